@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace morvane {
+
+// The core's only way to the file. Reads and writes name their offset, so
+// nothing depends on a hidden file position. Implementations throw WadError
+// (kRead or kWrite, naming Path()) when the system reports a failure.
+class RandomAccessFile {
+ public:
+  virtual ~RandomAccessFile() = default;
+
+  // The full path, for messages.
+  virtual const std::string& Path() const = 0;
+
+  virtual std::int64_t Size() const = 0;
+
+  // Reads up to out.size() bytes at `offset`; returns how many were read,
+  // fewer only at the end of the file.
+  virtual std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) = 0;
+
+  // Writes all of `data` at `offset` or throws.
+  virtual void WriteAt(std::int64_t offset, std::span<const std::byte> data) = 0;
+
+  // Makes what was written durable, or throws; a write error may only show
+  // here.
+  virtual void Flush() {}
+};
+
+}  // namespace morvane

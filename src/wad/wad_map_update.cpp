@@ -1,0 +1,174 @@
+#include "wad/wad_map_update.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "things/change_thing.h"
+#include "wad/wad_error.h"
+
+namespace morvane {
+namespace {
+
+constexpr std::string_view kThingsName = "THINGS";
+
+// The lumps that follow a map's THINGS lump in a binary map.
+constexpr std::string_view kMapLumpNames[] = {
+    "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",     "SSECTORS", "NODES",
+    "SECTORS",  "REJECT",   "BLOCKMAP", "BEHAVIOR", "SCRIPTS",
+};
+
+std::string_view UpToNul(std::string_view name) { return name.substr(0, name.find('\0')); }
+
+bool IsMapLumpName(std::string_view name) {
+  return std::find(std::begin(kMapLumpNames), std::end(kMapLumpNames), name) !=
+         std::end(kMapLumpNames);
+}
+
+std::string Printable(std::string_view name) {
+  std::string text(UpToNul(name));
+  for (char& c : text) {
+    if (c < '!' || c > '~') c = '?';
+  }
+  return text;
+}
+
+}  // namespace
+
+WadMapUpdate::WadMapUpdate(RandomAccessFile& file, const WalkOptions& options,
+                           RandomSource& random, MapObserver observer)
+    : WadStream(file),
+      options_(options),
+      random_(random),
+      observer_(std::move(observer)),
+      directory_(file),
+      lump_block_(BufferedReader::kBlockSize) {}
+
+void WadMapUpdate::ReadStr(int count, std::string& text) {
+  for (int i = 0; i < count; ++i) {
+    std::byte b;
+    directory_.Read(std::span(&b, 1));
+    text.push_back(static_cast<char>(b));
+  }
+}
+
+WalkSummary WadMapUpdate::Run() {
+  const std::string& path = WadStream.Path();
+  file_size_ = WadStream.Size();
+  if (file_size_ > kMaxWadSize) {
+    throw WadError(WadError::Kind::kOpen, path,
+                   "The file is larger than 2 GiB, more than a WAD file can address");
+  }
+  if (file_size_ < static_cast<std::int64_t>(sizeof(RawWadHeader))) {
+    throw WadError(WadError::Kind::kDamaged, path,
+                   "it is " + std::to_string(file_size_) +
+                       " bytes long, shorter than the 12-byte WAD header");
+  }
+
+  WalkSummary summary;
+  directory_.Seek(0);
+  directory_.Skip(4);  // identification, never examined
+  LumpCount = directory_.ReadInt32();
+  DirectoryOffset = directory_.ReadInt32();
+  if (LumpCount <= 0) return summary;
+
+  const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
+  const std::int64_t directory_end =
+      std::int64_t{DirectoryOffset} + std::int64_t{LumpCount} * entry_size;
+  if (DirectoryOffset < 0 || directory_end > file_size_) {
+    throw WadError(WadError::Kind::kDamaged, path,
+                   "its directory of " + std::to_string(LumpCount) + " entries at offset " +
+                       std::to_string(DirectoryOffset) + " lies outside the file (" +
+                       std::to_string(file_size_) + " bytes)");
+  }
+
+  directory_.Seek(DirectoryOffset);
+  std::string previous_name;
+  for (std::int32_t i = 0; i < LumpCount; ++i) {
+    const std::int32_t lump_offset = directory_.ReadInt32();
+    const std::int32_t lump_size = directory_.ReadInt32();
+    std::string name;
+    ReadStr(6, name);
+    std::string name_tail;  // only for the report and the format check
+    ReadStr(2, name_tail);
+
+    if (name == kThingsName) {
+      ResumePosition = directory_.Position();
+      MapResult result;
+      result.marker = Printable(previous_name);
+      result.format = DetectFormat(i);
+      Replace(lump_offset, lump_size, result);
+      directory_.Seek(ResumePosition);
+
+      ++summary.maps;
+      summary.things += result.things;
+      summary.changed += result.changed;
+      summary.clipped_maps += result.clipped();
+      if (observer_) observer_(result);
+    }
+    previous_name = name + name_tail;
+  }
+  if (!options_.dry_run && summary.things > 0) WadStream.Flush();
+  return summary;
+}
+
+ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
+  const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
+  const std::int64_t last =
+      std::min<std::int64_t>(LumpCount, things_index + 1 + std::size(kMapLumpNames));
+  for (std::int64_t j = things_index + 1; j < last; ++j) {
+    std::array<char, kLumpNameSize> raw;
+    directory_.Seek(DirectoryOffset + j * entry_size + offsetof(RawDirectoryEntry, name));
+    directory_.Read(std::as_writable_bytes(std::span(raw)));
+    const std::string_view name = UpToNul(std::string_view(raw.data(), raw.size()));
+    if (!IsMapLumpName(name)) break;
+    if (name == "BEHAVIOR") return ThingFormat::kHexen;
+  }
+  return ThingFormat::kDoom;
+}
+
+void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapResult& result) {
+  const ThingLayout layout = LayoutOf(result.format);
+  const auto record_size = static_cast<std::int64_t>(layout.record_size);
+  result.lump_offset = lumpOffset;
+  result.lump_size = lumpSize;
+  result.records = lumpSize / record_size;  // truncates toward zero
+  if (result.records <= 0) {
+    result.records = 0;
+    return;
+  }
+  if (lumpOffset < 0 || lumpOffset >= file_size_) return;
+  result.things = std::min(result.records, (file_size_ - lumpOffset) / record_size);
+
+  const std::int64_t block_records = static_cast<std::int64_t>(lump_block_.size()) / record_size;
+  for (std::int64_t done = 0; done < result.things;) {
+    const std::int64_t count = std::min(block_records, result.things - done);
+    const std::int64_t offset = lumpOffset + done * record_size;
+    const auto bytes = static_cast<std::size_t>(count * record_size);
+    if (WadStream.ReadAt(offset, std::span(lump_block_.data(), bytes)) != bytes) {
+      throw WadError(WadError::Kind::kRead, WadStream.Path(),
+                     "The file ended early, in the THINGS lump at offset " +
+                         std::to_string(lumpOffset));
+    }
+    std::byte* type_field = lump_block_.data() + layout.type_offset;
+    for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
+      Le16 field = LoadRaw<Le16>(type_field);
+      const ThingType type = field.get();
+      const ThingType replacement = ChangeThing(type, options_.switches, random_);
+      result.changed += replacement != type;
+      field.set(replacement);
+      std::memcpy(type_field, &field, sizeof field);
+    }
+    if (!options_.dry_run) {
+      // From the first type field to the last: the bytes between are written
+      // back as they were read.
+      const std::size_t span_length = bytes - layout.record_size + sizeof(Le16);
+      WadStream.WriteAt(offset + static_cast<std::int64_t>(layout.type_offset),
+                        std::span(lump_block_.data() + layout.type_offset, span_length));
+      directory_.Invalidate(offset, offset + static_cast<std::int64_t>(bytes));
+    }
+    done += count;
+  }
+}
+
+}  // namespace morvane

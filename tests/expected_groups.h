@@ -1,0 +1,69 @@
+#pragma once
+
+// The replacement tables written out a second time, as the design lists them,
+// so a slip in either copy shows.
+
+#include <cstdint>
+#include <vector>
+
+#include "things/category_switches.h"
+
+namespace morvane::testing {
+
+struct ExpectedGroup {
+  Category category;
+  std::vector<std::uint16_t> inputs;
+  std::vector<std::uint16_t> candidates;  // in order
+};
+
+inline const std::vector<ExpectedGroup>& ExpectedGroups() {
+  using enum Category;
+  static const std::vector<ExpectedGroup> groups = {
+      {kMonsters, {9, 65, 84, 3001, 3004, 3006}, {3004, 9, 3001, 65, 3006, 84}},
+      {kMonsters, {58, 3002}, {3002, 58}},
+      {kMonsters, {66, 69, 3003}, {66, 69, 3003}},
+      {kMonsters, {67}, {66, 69, 3003, 67}},
+      {kMonsters, {68}, {67, 68}},
+      {kMonsters, {71, 3005}, {3005, 71}},
+      {kMonsters, {7}, {7, 16}},
+      {kArmor, {2011, 2012}, {2011, 2012}},
+      {kArmor, {2014, 2015}, {2014, 2015}},
+      {kArmor, {2018, 2019}, {2018, 2019}},
+      {kAmmo,
+       {17, 2007, 2008, 2010, 2046, 2047, 2048, 2049},
+       {2007, 2048, 2046, 2049, 2047, 2008, 2010, 17}},
+      {kPowerUps, {83, 2013}, {83, 2013}},
+      {kPowerUps, {2023, 2024, 2026, 2045}, {2023, 2026, 2024, 2045}},
+  };
+  return groups;
+}
+
+inline const ExpectedGroup* ExpectedGroupOf(std::uint16_t type) {
+  for (const ExpectedGroup& group : ExpectedGroups()) {
+    for (std::uint16_t input : group.inputs) {
+      if (input == type) return &group;
+    }
+  }
+  return nullptr;
+}
+
+inline CategorySwitches OnlySwitch(Category category) {
+  CategorySwitches switches = CategorySwitches::None();
+  switch (category) {
+    case Category::kMonsters:
+      switches.m = true;
+      break;
+    case Category::kArmor:
+      switches.ar = true;
+      break;
+    case Category::kAmmo:
+      switches.am = true;
+      break;
+    case Category::kPowerUps:
+      switches.p = true;
+      break;
+  }
+  return switches;
+}
+
+}  // namespace morvane::testing

@@ -1,0 +1,506 @@
+#include "wad/wad_map_update.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "reference_walk.h"
+#include "wad/memory_file.h"
+#include "wad/wad_error.h"
+#include "wad_builder.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+using testing::ChangesOutsideTypeFields;
+using testing::DoomThingsOfTypes;
+using testing::Get16;
+using testing::HexenThing;
+using testing::HexenThings;
+using testing::ReferenceWalk;
+using testing::WadBuilder;
+
+const std::vector<std::uint16_t> kWorkedTypes = {9, 16, 2011, 17, 2023, 3005, 2014, 67, 0};
+const std::vector<std::uint16_t> kWorkedResults = {3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0};
+
+// Two Doom maps, one Hexen map, and lumps whose names only look alike.
+WadBuilder SampleWad() {
+  WadBuilder wad;
+  wad.Add("MAP01")
+      .AddDoomThings("THINGS", DoomThingsOfTypes(kWorkedTypes))
+      .Add("LINEDEFS", Bytes(14, std::byte{0x11}))
+      .Add("SIDEDEFS", Bytes(30, std::byte{0x22}))
+      .Add("VERTEXES", Bytes(8, std::byte{0x33}))
+      .Add("MAP02");
+  Bytes map02 = DoomThingsOfTypes({3001, 3004});
+  for (int i = 0; i < 5; ++i) map02.push_back(std::byte(0xA0 + i));  // 25 bytes
+  wad.AddDoomThings("THINGSxx", map02)
+      .Add("things", DoomThingsOfTypes({9, 9, 9}))  // lower case: not a THINGS lump
+      .Add("THING", DoomThingsOfTypes({9}))
+      .Add("MAP03")
+      .AddHexenThings("THINGS",
+                      HexenThings({{1, 10, 20, 3001, 0, 9, 7, 80, {1, 2, 3, 4, 5}},
+                                   {2, 30, 40, 64, 90, 2012, 7, 81, {6, 7, 8, 9, 10}},
+                                   {3, 50, 60, 16, 180, 68, 7, 82, {11, 12, 13, 14, 15}}}))
+      .Add("LINEDEFS", Bytes(16, std::byte{0x44}))
+      .Add("BEHAVIOR", Bytes(16, std::byte{0x55}))
+      .Add("ENDOOM", Bytes(20, std::byte{0x66}));
+  return wad;
+}
+
+std::uint16_t TypeAt(const Bytes& wad, std::size_t lump_offset, std::size_t record,
+                     std::size_t record_size = 10, std::size_t type_at = 6) {
+  return Get16(wad, lump_offset + record * record_size + type_at);
+}
+
+struct WalkRun {
+  Bytes bytes;
+  WalkSummary summary;
+  std::vector<MapResult> maps;
+};
+
+WalkRun Walk(Bytes wad, const WalkOptions& options = {}, std::uint32_t seed = 1) {
+  MemoryFile file(std::move(wad));
+  RandomSource random;
+  random.RandomState = seed;
+  WalkRun run;
+  run.summary = UpdateWadMaps(file, options, random, [&](const MapResult& m) {
+    run.maps.push_back(m);
+  });
+  run.bytes = file.bytes();
+  return run;
+}
+
+TEST(WadMapUpdate, RewritesEveryThingsLumpInDirectoryOrder) {
+  WadBuilder builder = SampleWad();
+  const Bytes before = builder.Build();
+  const WalkRun run = Walk(before);
+
+  // The first map holds the worked sequence, so its result is known exactly.
+  for (std::size_t i = 0; i < kWorkedTypes.size(); ++i) {
+    EXPECT_EQ(TypeAt(run.bytes, builder.lump_offset(1), i), kWorkedResults[i]) << "thing " << i;
+  }
+  Bytes expected = before;
+  RandomSource random;
+  random.RandomState = 1;
+  ASSERT_TRUE(ReferenceWalk(expected, {}, random));
+  EXPECT_EQ(run.bytes, expected);
+  EXPECT_EQ(ChangesOutsideTypeFields(before, run.bytes, builder.type_fields()),
+            std::vector<std::size_t>{});
+
+  ASSERT_EQ(run.maps.size(), 3u);
+  EXPECT_EQ(run.maps[0].marker, "MAP01");
+  EXPECT_EQ(run.maps[0].format, ThingFormat::kDoom);
+  EXPECT_EQ(run.maps[0].things, 9);
+  EXPECT_EQ(run.maps[1].marker, "MAP02");
+  EXPECT_EQ(run.maps[1].things, 2);  // 25 bytes hold two records
+  EXPECT_EQ(run.maps[2].marker, "MAP03");
+  EXPECT_EQ(run.maps[2].format, ThingFormat::kHexen);
+  EXPECT_EQ(run.maps[2].things, 3);
+  EXPECT_EQ(run.summary.maps, 3);
+  EXPECT_EQ(run.summary.things, 14);
+  std::int64_t changed = 0;
+  for (const MapResult& m : run.maps) changed += m.changed;
+  EXPECT_EQ(run.summary.changed, changed);
+  EXPECT_EQ(run.summary.clipped_maps, 0);
+}
+
+TEST(WadMapUpdate, LeavesTheTailOfA25ByteLumpAndLookAlikeNamesAlone) {
+  WadBuilder builder = SampleWad();
+  const Bytes before = builder.Build();
+  const WalkRun run = Walk(before);
+  const std::size_t map02 = builder.lump_offset(6);
+  for (std::size_t i = 20; i < 25; ++i) EXPECT_EQ(run.bytes[map02 + i], before[map02 + i]);
+  for (std::size_t lump : {7, 8}) {  // "things" and "THING"
+    const std::size_t at = builder.lump_offset(lump);
+    EXPECT_TRUE(std::equal(before.begin() + at, before.begin() + at + 10, run.bytes.begin() + at));
+  }
+}
+
+bool IsOneOf(std::uint16_t type, std::initializer_list<std::uint16_t> allowed) {
+  return std::find(allowed.begin(), allowed.end(), type) != allowed.end();
+}
+
+TEST(WadMapUpdate, RewritesHexenRecordsAtTheirOwnTypeField) {
+  // The sample's Hexen records keep Doom monster numbers in their height
+  // field, where a Doom record has its type: a 10-byte walk would change them.
+  WadBuilder builder = SampleWad();
+  const Bytes before = builder.Build();
+  for (std::uint32_t seed = 0; seed < 20; ++seed) {
+    const WalkRun run = Walk(before, {}, seed);
+    const std::size_t map03 = builder.lump_offset(10);
+    for (std::size_t r = 0; r < 3; ++r) {
+      EXPECT_EQ(Get16(run.bytes, map03 + r * 20 + 6), Get16(before, map03 + r * 20 + 6));
+    }
+    EXPECT_TRUE(IsOneOf(TypeAt(run.bytes, map03, 0, 20, 10), {3004, 9, 3001, 65, 3006, 84}));
+    EXPECT_TRUE(IsOneOf(TypeAt(run.bytes, map03, 1, 20, 10), {2011, 2012}));
+    EXPECT_TRUE(IsOneOf(TypeAt(run.bytes, map03, 2, 20, 10), {67, 68}));
+    EXPECT_EQ(ChangesOutsideTypeFields(before, run.bytes, builder.type_fields()),
+              std::vector<std::size_t>{});
+  }
+}
+
+TEST(WadMapUpdate, WithEverySwitchClearedWritesEveryTypeFieldBackUnchanged) {
+  struct RecordingFile : MemoryFile {
+    using MemoryFile::MemoryFile;
+    void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
+      for (std::size_t i = 0; i < data.size(); ++i) written.insert(offset + i);
+      MemoryFile::WriteAt(offset, data);
+    }
+    std::set<std::int64_t> written;
+  };
+  WadBuilder builder = SampleWad();
+  const Bytes before = builder.Build();
+  RecordingFile file(before);
+  RandomSource random;
+  random.RandomState = 5;
+  WalkOptions options;
+  options.switches = CategorySwitches::None();
+  const WalkSummary summary = UpdateWadMaps(file, options, random);
+  EXPECT_EQ(file.bytes(), before);
+  EXPECT_EQ(summary.changed, 0);
+  EXPECT_EQ(random.RandomState, 5u);
+  for (std::size_t field : builder.type_fields()) {
+    EXPECT_TRUE(file.written.count(field) && file.written.count(field + 1)) << field;
+  }
+}
+
+TEST(WadMapUpdate, DryRunDrawsAndCountsAsARealRunButWritesNothing) {
+  struct NoWrites : MemoryFile {
+    using MemoryFile::MemoryFile;
+    void WriteAt(std::int64_t, std::span<const std::byte>) override { ADD_FAILURE() << "write"; }
+    void Flush() override { ADD_FAILURE() << "flush"; }
+  };
+  const Bytes before = SampleWad().Build();
+  const WalkRun real = Walk(before, {}, 42);
+
+  NoWrites file(before);
+  RandomSource random;
+  random.RandomState = 42;
+  WalkOptions options;
+  options.dry_run = true;
+  std::vector<MapResult> maps;
+  const WalkSummary summary =
+      UpdateWadMaps(file, options, random, [&](const MapResult& m) { maps.push_back(m); });
+  EXPECT_EQ(file.bytes(), before);
+  EXPECT_EQ(summary.changed, real.summary.changed);
+  EXPECT_EQ(summary.things, real.summary.things);
+  ASSERT_EQ(maps.size(), real.maps.size());
+  for (std::size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(maps[i].changed, real.maps[i].changed);
+}
+
+TEST(WadMapUpdate, TreatsAnyIdentificationAlike) {
+  for (const char* id : {"IWAD", "PWAD", "\0\0\0\0", "ZZZZ"}) {
+    WadBuilder builder = SampleWad();
+    Bytes wad = builder.Build();
+    std::copy(id, id + 4, reinterpret_cast<char*>(wad.data()));
+    EXPECT_EQ(Walk(wad).summary.maps, 3) << id;
+  }
+}
+
+TEST(WadMapUpdate, LeavesAWadWithoutThingsByteForByte) {
+  WadBuilder builder;
+  builder.Add("MAP01").Add("TEXTMAP", Bytes(40, std::byte{'x'})).Add("ENDMAP");
+  const Bytes before = builder.Build();
+  const WalkRun run = Walk(before);
+  EXPECT_EQ(run.bytes, before);
+  EXPECT_EQ(run.summary.maps, 0);
+}
+
+TEST(WadMapUpdate, CrossesBlockBoundariesWithTheSameDrawsAsAFieldByFieldWalk) {
+  // 20,000 records span several 64 KiB blocks and do not divide evenly into them.
+  std::vector<std::uint16_t> types;
+  for (int i = 0; i < 20000; ++i) types.push_back(std::uint16_t(i % 3 ? 3001 : 2011));
+  WadBuilder builder;
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(types)).Add("MAP02");
+  builder.AddDoomThings("THINGS", DoomThingsOfTypes({9, 9, 9}));
+  const Bytes before = builder.Build();
+  Bytes expected = before;
+  RandomSource random;
+  random.RandomState = 3;
+  ASSERT_TRUE(ReferenceWalk(expected, {}, random));
+  const WalkRun run = Walk(before, {}, 3);
+  EXPECT_EQ(run.bytes, expected);
+  EXPECT_EQ(ChangesOutsideTypeFields(before, run.bytes, builder.type_fields()),
+            std::vector<std::size_t>{});
+  EXPECT_GT(run.summary.changed, 10000);
+}
+
+TEST(WadMapUpdate, ReadsDirectoryEntriesAfterAThingsLumpThatCoversThem) {
+  // A hostile THINGS lump whose one type field is the offset of a later
+  // THINGS entry: that entry must be read as it is after the rewrite, as a
+  // field-by-field walk would read it.
+  Bytes wad(3200);
+  for (std::size_t i = 76; i + 1 < wad.size(); i += 2) wad[i] = std::byte(0xDB), wad[i + 1] = std::byte(0x07);
+  std::memcpy(wad.data(), "PWAD", 4);
+  testing::Set32(wad, 4, 4);
+  testing::Set32(wad, 8, 12);
+  auto entry = [&](std::size_t index, std::uint32_t offset, std::uint32_t size, const char* name) {
+    const std::size_t at = 12 + 16 * index;
+    testing::Set32(wad, at, offset);
+    testing::Set32(wad, at + 4, size);
+    std::memcpy(wad.data() + at + 8, name, std::strlen(name));
+  };
+  entry(0, 0, 0, "MAP01");
+  entry(1, 54, 10, "THINGS");    // its type field is bytes 60-61
+  entry(2, 0, 0, "MAP02");
+  entry(3, 3001, 100, "THINGS");  // bytes 60-63: a monster number as an offset
+  int moved = 0;
+  for (std::uint32_t seed = 0; seed < 12; ++seed) {
+    Bytes expected = wad;
+    RandomSource random;
+    random.RandomState = seed;
+    ASSERT_TRUE(ReferenceWalk(expected, {}, random));
+    moved += Get16(expected, 60) != 3001;
+    EXPECT_EQ(Walk(wad, {}, seed).bytes, expected) << seed;
+  }
+  EXPECT_GT(moved, 0);
+}
+
+// Damaged and hostile files: refused whole, or rewritten only where records
+// lie wholly inside the file.
+struct Damage {
+  const char* name;
+  std::function<void(Bytes&)> damage;
+  std::optional<WadError::Kind> error;  // nullopt: the walk succeeds
+  std::int64_t things;                  // things rewritten when it succeeds
+  friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+};
+
+class DamagedWad : public ::testing::TestWithParam<Damage> {};
+
+// Header, directory at 12, then MAP01 and a THINGS lump of three records.
+WadBuilder SmallWad() {
+  WadBuilder builder;
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 9, 2011}));
+  return builder;
+}
+constexpr std::size_t kThingsEntry = 12 + 16;  // directory entry of the THINGS lump
+
+TEST_P(DamagedWad, IsRefusedOrRewrittenOnlyInsideTheFile) {
+  const Damage& d = GetParam();
+  WadBuilder builder = SmallWad();
+  Bytes before = builder.Build(/*directory_first=*/true);
+  d.damage(before);
+  MemoryFile file(before);
+  RandomSource random;
+  random.RandomState = 1;
+  try {
+    const WalkSummary summary = UpdateWadMaps(file, {}, random);
+    ASSERT_FALSE(d.error.has_value()) << "expected an error";
+    EXPECT_EQ(summary.things, d.things);
+  } catch (const WadError& error) {
+    ASSERT_TRUE(d.error.has_value()) << error.what();
+    EXPECT_EQ(error.kind(), *d.error);
+    EXPECT_EQ(error.path(), "memory.wad");
+    EXPECT_NE(std::string(error.what()).find("\"memory.wad\""), std::string::npos);
+    EXPECT_EQ(file.bytes(), before) << "a refused file was written";
+  }
+  std::set<std::size_t> fields;
+  for (std::size_t f : builder.type_fields()) {
+    if (f + 4 <= before.size()) fields.insert(f);  // the record's flags must fit too
+  }
+  EXPECT_EQ(ChangesOutsideTypeFields(before, file.bytes(), fields), std::vector<std::size_t>{});
+}
+
+auto Truncate(std::size_t size) {
+  return [size](Bytes& b) { b.resize(size); };
+}
+auto SetField(std::size_t at, std::int64_t value) {
+  return [at, value](Bytes& b) { testing::Set32(b, at, static_cast<std::uint32_t>(value)); };
+}
+auto Both(std::function<void(Bytes&)> a, std::function<void(Bytes&)> b) {
+  return [a, b](Bytes& bytes) { a(bytes), b(bytes); };
+}
+
+using Kind = WadError::Kind;
+const std::size_t kSmallSize = 12 + 32 + 30;
+const std::size_t kLumpAt = 12 + 32;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedWad,
+    ::testing::Values(
+        Damage{"Empty", Truncate(0), Kind::kDamaged, 0},
+        Damage{"ShortHeader", Truncate(11), Kind::kDamaged, 0},
+        Damage{"HeaderOnlyNoLumps", Both(Truncate(12), SetField(4, 0)), std::nullopt, 0},
+        Damage{"ZeroLumps", SetField(4, 0), std::nullopt, 0},
+        Damage{"NegativeLumpCount", SetField(4, -5), std::nullopt, 0},
+        Damage{"ZeroLumpsWithWildDirectory", Both(SetField(4, 0), SetField(8, -7)), std::nullopt,
+               0},
+        Damage{"HugeLumpCount", SetField(4, 0x7FFFFFFF), Kind::kDamaged, 0},
+        Damage{"DirectoryOverrunsByTwoBytes", SetField(4, 4), Kind::kDamaged, 0},
+        Damage{"NegativeDirectory", SetField(8, -16), Kind::kDamaged, 0},
+        Damage{"DirectoryPastTheEnd", SetField(8, kSmallSize), Kind::kDamaged, 0},
+        Damage{"DirectoryCutShort", Truncate(12 + 20), Kind::kDamaged, 0},
+        Damage{"LumpCutAfterTwoRecords", Truncate(kLumpAt + 25), std::nullopt, 2},
+        Damage{"LumpSizePastTheEnd", SetField(kThingsEntry + 4, 1000), std::nullopt, 3},
+        Damage{"LumpOffsetPastTheEnd", SetField(kThingsEntry, 1 << 30), std::nullopt, 0},
+        Damage{"LumpOffsetAtTheEnd", SetField(kThingsEntry, kSmallSize), std::nullopt, 0},
+        Damage{"LumpStartsInTheLastRecord", SetField(kThingsEntry, kSmallSize - 9), std::nullopt,
+               0},
+        Damage{"NegativeLumpOffset", SetField(kThingsEntry, -10), std::nullopt, 0},
+        Damage{"NegativeLumpSize", SetField(kThingsEntry + 4, -30), std::nullopt, 0},
+        Damage{"LumpOfNineBytes", SetField(kThingsEntry + 4, 9), std::nullopt, 0},
+        Damage{"LumpOverflowsInt32", Both(SetField(kThingsEntry, 0x7FFFFFF0),
+                                          SetField(kThingsEntry + 4, 0x7FFFFFF0)),
+               std::nullopt, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every prefix of a valid file: refused, or rewritten only in type fields of
+// whole records inside what is left, and the same as a field-by-field walk.
+TEST(WadMapUpdate, EveryCutOfAValidFileEndsCleanly) {
+  for (bool directory_first : {true, false}) {
+    WadBuilder builder = SampleWad();
+    const Bytes whole = builder.Build(directory_first);
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+      Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+      Bytes expected = cut;
+      RandomSource reference_random;
+      reference_random.RandomState = 8;
+      const bool accepted = ReferenceWalk(expected, {}, reference_random);
+      MemoryFile file(cut);
+      RandomSource random;
+      random.RandomState = 8;
+      try {
+        UpdateWadMaps(file, {}, random);
+        ASSERT_TRUE(accepted) << "length " << length;
+      } catch (const WadError& error) {
+        ASSERT_FALSE(accepted) << "length " << length << ": " << error.what();
+        ASSERT_EQ(error.kind(), WadError::Kind::kDamaged);
+      }
+      ASSERT_EQ(file.bytes(), expected) << "length " << length;
+    }
+  }
+}
+
+// Files that fail on demand: the Nth read or write, or the final flush.
+class FaultyFile : public MemoryFile {
+ public:
+  FaultyFile(Bytes bytes, int fail_read, int fail_write, bool fail_flush)
+      : MemoryFile(std::move(bytes), "/maps/faulty.wad"),
+        fail_read_(fail_read),
+        fail_write_(fail_write),
+        fail_flush_(fail_flush) {}
+  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
+    if (++reads_ == fail_read_) throw WadError(WadError::Kind::kRead, Path(), "Input/output error");
+    return MemoryFile::ReadAt(offset, out);
+  }
+  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
+    if (++writes_ == fail_write_) {
+      throw WadError(WadError::Kind::kWrite, Path(), "No space left on device");
+    }
+    MemoryFile::WriteAt(offset, data);
+  }
+  void Flush() override {
+    if (fail_flush_) throw WadError(WadError::Kind::kWrite, Path(), "Input/output error");
+  }
+  int reads() const { return reads_; }
+  int writes() const { return writes_; }
+
+ private:
+  int fail_read_, fail_write_;
+  bool fail_flush_;
+  int reads_ = 0, writes_ = 0;
+};
+
+TEST(WadMapUpdate, ReportsEveryFailedReadWriteOrFlushNamingTheFile) {
+  WadBuilder builder = SampleWad();
+  const Bytes before = builder.Build();
+  FaultyFile probe(before, 0, 0, false);
+  RandomSource random;
+  UpdateWadMaps(probe, {}, random);
+  ASSERT_GT(probe.reads(), 3);
+  ASSERT_EQ(probe.writes(), 3);
+
+  struct Fault {
+    int read, write;
+    bool flush;
+    WadError::Kind kind;
+  };
+  std::vector<Fault> faults;
+  for (int r = 1; r <= probe.reads(); ++r) faults.push_back({r, 0, false, WadError::Kind::kRead});
+  for (int w = 1; w <= probe.writes(); ++w) faults.push_back({0, w, false, WadError::Kind::kWrite});
+  faults.push_back({0, 0, true, WadError::Kind::kWrite});
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(::testing::Message() << "read " << f.read << " write " << f.write);
+    FaultyFile file(before, f.read, f.write, f.flush);
+    RandomSource r;
+    try {
+      UpdateWadMaps(file, {}, r);
+      ADD_FAILURE() << "reported success";
+    } catch (const WadError& error) {
+      EXPECT_EQ(error.kind(), f.kind);
+      EXPECT_NE(std::string(error.what()).find("\"/maps/faulty.wad\""), std::string::npos);
+    }
+    EXPECT_EQ(ChangesOutsideTypeFields(before, file.bytes(), builder.type_fields()),
+              std::vector<std::size_t>{});
+  }
+}
+
+TEST(WadMapUpdate, RefusesAFileOverTwoGibibytesBeforeReadingIt) {
+  struct HugeFile : MemoryFile {
+    HugeFile(std::int64_t size) : MemoryFile(Bytes(12)), size(size) {}
+    std::int64_t Size() const override { return size; }
+    std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
+      ++reads;
+      return MemoryFile::ReadAt(offset, out);
+    }
+    std::int64_t size;
+    int reads = 0;
+  };
+  HugeFile over(kMaxWadSize + 1);
+  RandomSource random;
+  try {
+    UpdateWadMaps(over, {}, random);
+    ADD_FAILURE() << "accepted";
+  } catch (const WadError& error) {
+    EXPECT_EQ(error.kind(), WadError::Kind::kOpen);
+    EXPECT_NE(std::string(error.what()).find("larger than 2 GiB"), std::string::npos);
+  }
+  EXPECT_EQ(over.reads, 0);
+  HugeFile limit(kMaxWadSize);  // a zero lump count: walks nothing
+  EXPECT_EQ(UpdateWadMaps(limit, {}, random).maps, 0);
+}
+
+// Many small random WADs with directories pointing anywhere: the buffered
+// walk must match the field-by-field one byte for byte.
+TEST(WadMapUpdate, MatchesAFieldByFieldWalkOnRandomDirectories) {
+  RandomSource gen;
+  gen.RandomState = 2024;
+  const char* const names[] = {"THINGS", "MAP01", "BEHAVIOR", "LINEDEFS", "THINGSZZ", "SEGS"};
+  for (int round = 0; round < 3000; ++round) {
+    const std::uint32_t size = 12 + gen.RandomBelow(400);
+    Bytes wad(size);
+    for (auto& b : wad) b = std::byte(gen.RandomBelow(256));
+    const std::uint32_t count = gen.RandomBelow(8);
+    const std::uint32_t directory = 12 + gen.RandomBelow(size - 11);
+    testing::Set32(wad, 4, count);
+    testing::Set32(wad, 8, directory);
+    for (std::uint32_t i = 0; i < count && directory + 16 * (i + 1) <= size; ++i) {
+      const std::size_t e = directory + 16 * i;
+      testing::Set32(wad, e, gen.RandomBelow(size + 20) - 10);
+      testing::Set32(wad, e + 4, gen.RandomBelow(200) - 20);
+      const char* name = names[gen.RandomBelow(std::size(names))];
+      for (int c = 0; c < 8; ++c) wad[e + 8 + c] = std::byte(c < int(strlen(name)) ? name[c] : 0);
+    }
+    Bytes expected = wad;
+    RandomSource a, b;
+    a.RandomState = b.RandomState = static_cast<std::uint32_t>(round);
+    const bool accepted = ReferenceWalk(expected, {}, a);
+    MemoryFile file(wad);
+    bool ok = true;
+    try {
+      UpdateWadMaps(file, {}, b);
+    } catch (const WadError&) {
+      ok = false;
+    }
+    ASSERT_EQ(ok, accepted) << "round " << round;
+    ASSERT_EQ(file.bytes(), expected) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace morvane
