@@ -81,7 +81,9 @@ TEST(ChangeThing, DrawsOnlyForTypesOfEnabledGroups) {
       if (replaced) expected_after.RandomBelow(1);
       const std::uint16_t result = ChangeThing(type, switches, random);
       ASSERT_EQ(random.RandomState, expected_after.RandomState) << "type " << t;
-      if (!replaced) ASSERT_EQ(result, type) << "type " << t;
+      if (!replaced) {
+        ASSERT_EQ(result, type) << "type " << t;
+      }
     }
   }
 }

@@ -40,35 +40,50 @@ constexpr ThingType kSphereOut[] = {83, 2013};
 constexpr ThingType kPowerIn[] = {2023, 2024, 2026, 2045};
 constexpr ThingType kPowerOut[] = {2023, 2026, 2024, 2045};
 
-constexpr ThingGroup kGroups[] = {
-    {kMonsters, kSmallIn, kSmallOut},     {kMonsters, kDemonIn, kDemonOut},
-    {kMonsters, kKnightIn, kKnightOut},   {kMonsters, kMancubusIn, kMancubusOut},
-    {kMonsters, kArachnotronIn, kArachnotronOut}, {kMonsters, kFlyerIn, kFlyerOut},
-    {kMonsters, kMastermindIn, kMastermindOut},   {kArmor, kHealthIn, kHealthOut},
-    {kArmor, kBonusIn, kBonusOut},        {kArmor, kArmorIn, kArmorOut},
-    {kAmmo, kAmmoIn, kAmmoOut},           {kPowerUps, kSphereIn, kSphereOut},
-    {kPowerUps, kPowerIn, kPowerOut},
-};
-static_assert(std::size(kGroups) == 13);
+}  // namespace
 
-// Every listed type is below this bound, so a flat table answers lookups.
-constexpr std::size_t kTypeBound = 4096;
-constexpr std::int8_t kNoGroup = -1;
+// Step order: monsters, armor, ammunition, power-ups.
+constexpr std::array<ThingGroup, detail::kGroupCount> detail::kThingGroups = {{
+    {kMonsters, kSmallIn, kSmallOut},
+    {kMonsters, kDemonIn, kDemonOut},
+    {kMonsters, kKnightIn, kKnightOut},
+    {kMonsters, kMancubusIn, kMancubusOut},
+    {kMonsters, kArachnotronIn, kArachnotronOut},
+    {kMonsters, kFlyerIn, kFlyerOut},
+    {kMonsters, kMastermindIn, kMastermindOut},
+    {kArmor, kHealthIn, kHealthOut},
+    {kArmor, kBonusIn, kBonusOut},
+    {kArmor, kArmorIn, kArmorOut},
+    {kAmmo, kAmmoIn, kAmmoOut},
+    {kPowerUps, kSphereIn, kSphereOut},
+    {kPowerUps, kPowerIn, kPowerOut},
+}};
+
+namespace {
+
+using detail::kNoGroup;
+using detail::kThingGroups;
+using detail::kTypeBound;
 
 constexpr std::array<std::int8_t, kTypeBound> BuildIndex() {
   std::array<std::int8_t, kTypeBound> index{};
   index.fill(kNoGroup);
-  for (std::size_t g = 0; g < std::size(kGroups); ++g) {
-    for (ThingType type : kGroups[g].inputs) index[type] = static_cast<std::int8_t>(g);
+  for (std::size_t g = 0; g < kThingGroups.size(); ++g) {
+    for (ThingType type : kThingGroups[g].inputs) index[type] = static_cast<std::int8_t>(g);
   }
   return index;
 }
-constexpr auto kIndex = BuildIndex();
+
+}  // namespace
+
+constexpr std::array<std::int8_t, kTypeBound> detail::kGroupOfType = BuildIndex();
+
+namespace {
 
 // The properties the rules rest on, checked when the program is built.
 constexpr bool TablesAreSound() {
   std::size_t inputs = 0;
-  for (const ThingGroup& group : kGroups) {
+  for (const ThingGroup& group : kThingGroups) {
     inputs += group.inputs.size();
     for (ThingType type : group.inputs) {
       if (type >= kTypeBound) return false;
@@ -83,19 +98,14 @@ constexpr bool TablesAreSound() {
   }
   // No type is an input of two groups: the index then holds every input.
   std::size_t indexed = 0;
-  for (std::int8_t g : kIndex) indexed += g != kNoGroup;
+  for (std::int8_t g : detail::kGroupOfType) indexed += g != kNoGroup;
   return indexed == inputs;
 }
 static_assert(TablesAreSound());
 
 }  // namespace
 
-std::span<const ThingGroup> ThingGroups() { return kGroups; }
+std::span<const ThingGroup> ThingGroups() { return detail::kThingGroups; }
 
-const ThingGroup* FindThingGroup(ThingType type) {
-  if (type >= kTypeBound) return nullptr;
-  const std::int8_t g = kIndex[type];
-  return g == kNoGroup ? nullptr : &kGroups[g];
-}
 
 }  // namespace morvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -21,7 +23,22 @@ struct ThingGroup {
 // All thirteen groups, monsters first, then armor, ammunition, power-ups.
 std::span<const ThingGroup> ThingGroups();
 
+namespace detail {
+// Every listed type is below this bound, so a flat table answers lookups.
+inline constexpr std::size_t kTypeBound = 4096;
+inline constexpr std::int8_t kNoGroup = -1;
+inline constexpr std::size_t kGroupCount = 13;
+extern const std::array<ThingGroup, kGroupCount> kThingGroups;
+// For each type below kTypeBound, the index of its group or kNoGroup.
+extern const std::array<std::int8_t, kTypeBound> kGroupOfType;
+}  // namespace detail
+
 // The group whose inputs hold `type`, or nullptr. No type is in two groups.
-const ThingGroup* FindThingGroup(ThingType type);
+// Inline: the walk asks once for every thing.
+inline const ThingGroup* FindThingGroup(ThingType type) {
+  if (type >= detail::kTypeBound) return nullptr;
+  const std::int8_t group = detail::kGroupOfType[type];
+  return group == detail::kNoGroup ? nullptr : &detail::kThingGroups[static_cast<std::size_t>(group)];
+}
 
 }  // namespace morvane

@@ -1,0 +1,129 @@
+// Measures the rewrite of a large WAD against the plain cost of moving its
+// THINGS bytes, and against a walk that makes one system call per field.
+//
+//   build/bench/rewrite_benchmark [--benchmark_...]
+// The file goes to $MORVANE_BENCH_DIR (default: the system's temporary folder).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "generated_wad.h"
+#include "platform/posix_file.h"
+#include "random/random_source.h"
+#include "things/change_thing.h"
+#include "wad/memory_file.h"
+#include "wad/wad_map_update.h"
+
+namespace morvane::bench {
+namespace {
+
+constexpr int kMaps = 64;
+constexpr int kThings = 50000;
+
+struct Fixture {
+  Fixture() {
+    const char* dir = std::getenv("MORVANE_BENCH_DIR");
+    path = (std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
+            "morvane-bench.wad")
+               .string();
+    places = WriteGeneratedWad(path, kMaps, kThings);
+  }
+  ~Fixture() { std::filesystem::remove(path); }
+  std::string path;
+  std::vector<LumpPlace> places;
+};
+
+Fixture& File() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void SetCounters(benchmark::State& state) {
+  const double bytes = double{kMaps} * kThings * 10;
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * static_cast<double>(state.iterations())));
+  state.counters["things"] = double{kMaps} * kThings;
+}
+
+// The rewrite as the programs run it, through the POSIX file, flush included.
+void BM_Rewrite(benchmark::State& state) {
+  RandomSource random;
+  random.RandomState = 1;
+  for (auto _ : state) {
+    auto file = OpenWadFile(File().path, OpenMode::kReadWrite);
+    benchmark::DoNotOptimize(UpdateWadMaps(*file, {}, random));
+  }
+  SetCounters(state);
+}
+BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: read and write back the same THINGS bytes in 64 KiB blocks.
+void BM_CopyThingsBytes(benchmark::State& state) {
+  std::vector<char> block(64 * 1024);
+  for (auto _ : state) {
+    const int fd = ::open(File().path.c_str(), O_RDWR);
+    for (const LumpPlace& lump : File().places) {
+      for (std::int64_t done = 0; done < lump.size;) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(block.size()) / 10 * 10, lump.size - done));
+        if (::pread(fd, block.data(), n, lump.offset + done) != static_cast<ssize_t>(n)) std::abort();
+        if (::pwrite(fd, block.data(), n, lump.offset + done) != static_cast<ssize_t>(n)) std::abort();
+        done += static_cast<std::int64_t>(n);
+      }
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+  }
+  SetCounters(state);
+}
+BENCHMARK(BM_CopyThingsBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A walk that moves, reads and writes each field with its own system call.
+void BM_FieldByFieldWalk(benchmark::State& state) {
+  RandomSource random;
+  random.RandomState = 1;
+  const CategorySwitches all;
+  for (auto _ : state) {
+    const int fd = ::open(File().path.c_str(), O_RDWR);
+    for (const LumpPlace& lump : File().places) {
+      ::lseek(fd, lump.offset, SEEK_SET);
+      for (std::int64_t r = 0; r < lump.size / 10; ++r) {
+        std::uint16_t type;
+        ::lseek(fd, 6, SEEK_CUR);
+        if (::read(fd, &type, 2) != 2) std::abort();
+        type = ChangeThing(type, all, random);
+        ::lseek(fd, -2, SEEK_CUR);
+        if (::write(fd, &type, 2) != 2) std::abort();
+        ::lseek(fd, 2, SEEK_CUR);
+      }
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+  }
+  SetCounters(state);
+}
+BENCHMARK(BM_FieldByFieldWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The walk's own work with no file system at all.
+void BM_RewriteInMemory(benchmark::State& state) {
+  std::vector<std::byte> bytes(std::filesystem::file_size(File().path));
+  {
+    auto file = OpenWadFile(File().path, OpenMode::kReadOnly);
+    file->ReadAt(0, bytes);
+  }
+  MemoryFile file(std::move(bytes));
+  RandomSource random;
+  random.RandomState = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(UpdateWadMaps(file, {}, random));
+  SetCounters(state);
+}
+BENCHMARK(BM_RewriteInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace morvane::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+// Rewrites copies of a real WAD made by others: Freedoom's Doom II IWAD.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "expected_groups.h"
+#include "platform/posix_file.h"
+#include "reference_walk.h"
+#include "temp_dir.h"
+#include "wad/wad_map_update.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+
+Bytes RewrittenCopy(const testing::TempDir& dir, const std::string& name, std::uint32_t seed,
+                    WalkSummary* summary = nullptr) {
+  const std::string copy = dir.File(name);
+  std::filesystem::copy_file(FREEDOOM2_WAD, copy);
+  RandomSource random;
+  random.RandomState = seed;
+  {
+    auto file = OpenWadFile(copy, OpenMode::kReadWrite);
+    const WalkSummary result = UpdateWadMaps(*file, {}, random);
+    if (summary) *summary = result;
+  }
+  return testing::ReadBytes(copy);
+}
+
+TEST(Freedoom, ChangesOnlyTypeFieldsOfListedTypes) {
+  ASSERT_TRUE(std::filesystem::exists(FREEDOOM2_WAD))
+      << FREEDOOM2_WAD << " is missing: install Debian's freedoom package";
+  testing::TempDir dir;
+  const Bytes original = testing::ReadBytes(FREEDOOM2_WAD);
+  WalkSummary summary;
+  const Bytes rewritten = RewrittenCopy(dir, "copy.wad", 2024, &summary);
+  ASSERT_EQ(rewritten.size(), original.size());
+
+  // Where the type fields lie, read from the original's own directory.
+  std::vector<bool> is_type_field(original.size());
+  const std::int32_t count = testing::Get32(original, 4);
+  const std::int32_t directory = testing::Get32(original, 8);
+  int things_lumps = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int64_t entry = directory + 16 * std::int64_t{i};
+    if (testing::NameAt(original, entry + 8, 8) != std::string("THINGS\0\0", 8)) continue;
+    ++things_lumps;
+    const std::int32_t offset = testing::Get32(original, entry);
+    const std::int32_t size = testing::Get32(original, entry + 4);
+    for (std::int32_t r = 0; r + 10 <= size; r += 10) is_type_field[offset + r + 6] = true;
+  }
+  EXPECT_EQ(things_lumps, 32);
+  EXPECT_EQ(summary.maps, 32);
+
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    if (original[i] == rewritten[i]) continue;
+    const std::size_t field = is_type_field[i] ? i : i - 1;
+    ASSERT_TRUE(is_type_field[field]) << "byte " << i << " changed outside a type field";
+    const std::uint16_t before = testing::Get16(original, field);
+    const std::uint16_t after = testing::Get16(rewritten, field);
+    const auto* group = testing::ExpectedGroupOf(before);
+    ASSERT_NE(group, nullptr) << "type " << before << " at " << field << " is in no group";
+    EXPECT_NE(std::find(group->candidates.begin(), group->candidates.end(), after),
+              group->candidates.end())
+        << before << " became " << after;
+    changed += i == field;
+  }
+  EXPECT_GT(changed, 1000u);
+  EXPECT_EQ(static_cast<std::int64_t>(changed) <= summary.changed, true);
+
+  EXPECT_EQ(RewrittenCopy(dir, "again.wad", 2024), rewritten) << "same seed, other result";
+  EXPECT_NE(RewrittenCopy(dir, "other.wad", 2025), rewritten);
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,172 @@
+#include "platform/posix_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "temp_dir.h"
+#include "wad/memory_file.h"
+#include "wad/wad_error.h"
+#include "wad/wad_map_update.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+using testing::TempDir;
+
+Bytes SampleBytes() {
+  testing::WadBuilder builder;
+  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes({9, 3001, 2011, 17}));
+  return builder.Build();
+}
+
+// Opens `path` and returns the message of the error it must raise.
+std::string OpenError(const std::string& path, OpenMode mode = OpenMode::kReadWrite) {
+  try {
+    OpenWadFile(path, mode);
+  } catch (const WadError& error) {
+    EXPECT_EQ(error.kind(), WadError::Kind::kOpen);
+    return error.what();
+  }
+  ADD_FAILURE() << "opened " << path;
+  return "";
+}
+
+// Another process holding `path` open with an flock until destroyed.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, int operation) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(release_), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(release_[1]);
+      ::close(ready[0]);
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      char c = ::flock(fd, operation) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &c, 1);
+      (void)!::read(release_[0], &c, 1);  // until the parent closes its end
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    ::close(ready[0]);
+  }
+  ~LockHolder() {
+    ::close(release_[1]);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+};
+
+TEST(PosixFile, RewritesAFileAsTheInMemoryFileDoes) {
+  TempDir dir;
+  const std::string path = dir.File("map.wad");
+  testing::WriteBytes(path, SampleBytes());
+  MemoryFile memory(SampleBytes());
+  RandomSource a, b;
+  a.RandomState = b.RandomState = 77;
+  {
+    auto file = OpenWadFile(path, OpenMode::kReadWrite);
+    EXPECT_EQ(file->Path(), std::filesystem::canonical(path).string());
+    EXPECT_EQ(UpdateWadMaps(*file, {}, a).things, 4);
+  }
+  UpdateWadMaps(memory, {}, b);
+  EXPECT_EQ(testing::ReadBytes(path), memory.bytes());
+  EXPECT_NE(memory.bytes(), SampleBytes());
+}
+
+TEST(PosixFile, NamesTheFullPathOfAMissingFile) {
+  TempDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const std::string message = OpenError("sub/../missing.wad");
+  std::filesystem::current_path(previous);
+  const std::string full = std::filesystem::canonical(dir.path()).string() + "/missing.wad";
+  EXPECT_EQ(message, "Cannot open file \"" + full + "\". No such file or directory");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing.wad"))) << "the open created the file";
+}
+
+TEST(PosixFile, RefusesAFileThatAnotherProgramHolds) {
+  TempDir dir;
+  const std::string path = dir.File("held.wad");
+  testing::WriteBytes(path, SampleBytes());
+  const std::string expected =
+      "Cannot open file \"" + std::filesystem::canonical(path).string() +
+      "\". The file is in use by another program";
+  {
+    LockHolder holder(path, LOCK_EX);
+    EXPECT_EQ(OpenError(path), expected);
+    EXPECT_EQ(OpenError(path, OpenMode::kReadOnly), expected);
+  }
+  {
+    LockHolder reader(path, LOCK_SH);  // a reader keeps writers out, not readers
+    EXPECT_EQ(OpenError(path), expected);
+    EXPECT_NO_THROW(OpenWadFile(path, OpenMode::kReadOnly));
+  }
+  EXPECT_EQ(testing::ReadBytes(path), SampleBytes());
+  EXPECT_NO_THROW(OpenWadFile(path, OpenMode::kReadWrite));  // released
+}
+
+TEST(PosixFile, OneCommandKeepsAnotherOutInTheSameProcess) {
+  TempDir dir;
+  const std::string path = dir.File("twice.wad");
+  testing::WriteBytes(path, SampleBytes());
+  auto first = OpenWadFile(path, OpenMode::kReadWrite);
+  EXPECT_NE(OpenError(path).find("in use by another program"), std::string::npos);
+}
+
+TEST(PosixFile, RefusesWhatIsNotAWritableRegularFile) {
+  TempDir dir;
+  const std::string read_only = dir.File("read-only.wad");
+  testing::WriteBytes(read_only, SampleBytes());
+  ::chmod(read_only.c_str(), 0444);
+  const std::string fifo = dir.File("pipe.wad");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_directory(dir.File("folder.wad"));
+
+  struct Case {
+    std::string path;
+    OpenMode mode;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {read_only, OpenMode::kReadWrite, "The file is read-only"},
+      {dir.File("folder.wad"), OpenMode::kReadWrite, "It is a folder, not a file"},
+      {dir.File("folder.wad"), OpenMode::kReadOnly, "It is a folder, not a file"},
+      {fifo, OpenMode::kReadWrite, "It is not a regular file"},
+      {fifo, OpenMode::kReadOnly, "It is not a regular file"},
+      {"/dev/null", OpenMode::kReadWrite, "It is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const std::string full = FullPath(c.path);
+    EXPECT_EQ(OpenError(c.path, c.mode), "Cannot open file \"" + full + "\". " + c.reason);
+  }
+  EXPECT_EQ(testing::ReadBytes(read_only), SampleBytes());
+  EXPECT_NO_THROW(OpenWadFile(read_only, OpenMode::kReadOnly));  // a dry run may read it
+}
+
+TEST(PosixFile, ResolvesLinksToTheFileItself) {
+  TempDir dir;
+  const std::string target = dir.File("real.wad");
+  testing::WriteBytes(target, SampleBytes());
+  std::filesystem::create_symlink(target, dir.File("link.wad"));
+  EXPECT_EQ(OpenWadFile(dir.File("link.wad"), OpenMode::kReadWrite)->Path(),
+            std::filesystem::canonical(target).string());
+}
+
+}  // namespace
+}  // namespace morvane
