@@ -67,6 +67,15 @@ TEST(RandomSource, SeedsFromTheLowBitsOfTheCounter) {
   EXPECT_EQ(random.RandomState, 0x9ABCDEF0u);
 }
 
+TEST(RandomSource, SeedRandomTakesTheLowBitsOfTheClock) {
+  RandomSource random([] { return std::uint64_t{0xABCD00000001ull}; });
+  random.RandomState = 99;
+  random.SeedRandom();
+  EXPECT_EQ(random.RandomState, 1u);
+  EXPECT_EQ(random.RandomBelow(6), 0u);  // and draws continue as from state 1
+  EXPECT_EQ(random.RandomBelow(6), 5u);
+}
+
 TEST(RandomSource, SameSeedGivesTheSameDraws) {
   RandomSource a, b;
   a.SeedFromCounter(987654321);

@@ -4,9 +4,8 @@
 
 namespace morvane {
 
-void RandomSource::SeedRandom() {
-  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  SeedFromCounter(static_cast<std::uint64_t>(ticks));
+std::uint64_t RandomSource::SteadyClock() {
+  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 }  // namespace morvane

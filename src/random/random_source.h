@@ -12,8 +12,15 @@ class RandomSource {
   static constexpr std::uint32_t kMultiplier = 0x08088405u;  // 134775813
   static constexpr std::uint32_t kIncrement = 1u;
 
-  // Seeds from the monotonic high-resolution clock (its low 32 bits).
-  void SeedRandom();
+  // A reading of a high-resolution counter.
+  using Clock = std::uint64_t (*)();
+  // The monotonic clock of the standard library, in its own ticks.
+  static std::uint64_t SteadyClock();
+
+  explicit RandomSource(Clock clock = SteadyClock) : clock_(clock) {}
+
+  // Seeds from the clock's reading (its low 32 bits).
+  void SeedRandom() { SeedFromCounter(clock_()); }
 
   // Seeds as SeedRandom would from a clock reading of `counter`.
   void SeedFromCounter(std::uint64_t counter) {
@@ -28,6 +35,9 @@ class RandomSource {
   }
 
   std::uint32_t RandomState = 0;
+
+ private:
+  Clock clock_;
 };
 
 }  // namespace morvane

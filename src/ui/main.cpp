@@ -1,0 +1,15 @@
+// Morvane's desktop program: one window, run until it is closed.
+
+#include <QtWidgets/QApplication>
+
+#include "random/random_source.h"
+#include "ui/unit1.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setWindowIcon(QIcon(":/skin/sysmenu.png"));
+  static morvane::RandomSource random;  // lives as long as the process
+  morvane::TForm1 Form1(random);
+  Form1.show();
+  return application.exec();
+}

@@ -1,0 +1,101 @@
+#include "ui/unit1.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QPushButton>
+#include <exception>
+
+#include "platform/posix_file.h"
+#include "ui/error_display.h"
+#include "ui/skin_data.h"
+#include "ui/skin_form.h"
+#include "ui/wad_file_dialog.h"
+
+namespace morvane {
+namespace {
+
+QCheckBox* CategoryBox(QWidget* parent, const char* name, const QString& caption, int top) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  box->setGeometry(8, top, 75, 25);
+  box->setTristate(false);
+  box->setChecked(true);
+  return box;
+}
+
+// Shows a busy cursor while a file is rewritten, as the window cannot answer
+// input meanwhile.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+// Passes the choice on and starts the busy cursor once a file is chosen, so
+// it lasts until the rewrite has ended.
+class BusyAfterChoice : public FileChooser {
+ public:
+  explicit BusyAfterChoice(FileChooser& chooser) : chooser_(chooser) {}
+  std::optional<std::string> ChooseWadFile() override {
+    std::optional<std::string> path = chooser_.ChooseWadFile();
+    if (path) busy_.emplace();
+    return path;
+  }
+
+ private:
+  FileChooser& chooser_;
+  std::optional<BusyCursor> busy_;
+};
+
+}  // namespace
+
+TForm1::TForm1(RandomSource& random, FileChooser* chooser, FileOpener open)
+    : random_(random), chooser_(chooser), open_(std::move(open)) {
+  setObjectName("Form1");
+  QFont font("Tahoma");
+  font.setPixelSize(11);  // 8 points at 96 pixels per inch
+  setFont(font);
+
+  spDynamicSkinForm1 = new SkinForm(this, kClientSize, "Morvane");
+  QWidget* client = spDynamicSkinForm1->client();
+
+  spSkinButton1 = new QPushButton(QStringLiteral("Заменить"), client);
+  spSkinButton1->setObjectName("spSkinButton1");
+  spSkinButton1->setGeometry(8, 8, 75, 25);
+  spSkinButton1->setAutoDefault(true);  // Enter fires it as well as Space
+  m = CategoryBox(client, "m", QStringLiteral("Монстры"), 39);
+  ar = CategoryBox(client, "ar", QStringLiteral("Броня"), 63);
+  am = CategoryBox(client, "am", QStringLiteral("Патроны"), 87);
+  p = CategoryBox(client, "p", QStringLiteral("Поверапы"), 111);
+  setTabOrder(spSkinButton1, m);
+  setTabOrder(m, ar);
+  setTabOrder(ar, am);
+  setTabOrder(am, p);
+  spSkinButton1->setFocus();
+
+  SkinData::Apply(this);
+
+  spSkinOpenDialog1 = std::make_unique<WadFileDialog>(this);
+  if (!chooser_) chooser_ = spSkinOpenDialog1.get();
+  if (!open_) {
+    open_ = [](const std::string& path) { return OpenWadFile(path, OpenMode::kReadWrite); };
+  }
+  connect(spSkinButton1, &QPushButton::clicked, this, &TForm1::Button1Click);
+}
+
+TForm1::~TForm1() = default;
+
+CategorySwitches TForm1::Switches() const {
+  return {m->isChecked(), ar->isChecked(), am->isChecked(), p->isChecked()};
+}
+
+void TForm1::Button1Click() {
+  try {
+    BusyAfterChoice chooser(*chooser_);
+    RunButtonCommand(random_, chooser, open_, [this] { return Switches(); });
+  } catch (const std::exception& error) {
+    ShowErrorMessage(this, QString::fromStdString(error.what()));
+  }
+}
+
+}  // namespace morvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtWidgets/QWidget>
+#include <memory>
+
+#include "random/random_source.h"
+#include "things/category_switches.h"
+#include "ui/logic/button_command.h"
+
+class QCheckBox;
+class QPushButton;
+
+namespace morvane {
+
+class SkinForm;
+class WadFileDialog;
+
+// The main window: one button that shuffles a WAD file's maps, and the four
+// category switches it reads.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr QSize kClientSize{153, 145};
+
+  // `chooser` and `open` stand in for the open dialog and the file system in
+  // tests; by default the window uses its own dialog and opens files
+  // exclusively for reading and writing.
+  explicit TForm1(RandomSource& random, FileChooser* chooser = nullptr, FileOpener open = {});
+  ~TForm1() override;
+
+  // The command: seed, ask for a file, rewrite it; errors go to the
+  // application's error display and the window goes on working.
+  void Button1Click();
+
+  // The four check boxes as switches.
+  CategorySwitches Switches() const;
+
+  QPushButton* spSkinButton1;
+  QCheckBox* m;
+  QCheckBox* ar;
+  QCheckBox* am;
+  QCheckBox* p;
+  SkinForm* spDynamicSkinForm1;
+  std::unique_ptr<WadFileDialog> spSkinOpenDialog1;
+
+ private:
+  RandomSource& random_;
+  FileChooser* chooser_;
+  FileOpener open_;
+};
+
+}  // namespace morvane

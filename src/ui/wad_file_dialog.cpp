@@ -1,0 +1,57 @@
+#include "ui/wad_file_dialog.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtGui/QScreen>
+#include <QtWidgets/QFileDialog>
+
+namespace morvane {
+namespace {
+
+// Accepts only an existing file, silently: no "file not found" box.
+class ExistingWadDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.size() != 1) return;
+    const QFileInfo info(files.front());
+    if (info.isDir() || info.isFile()) QFileDialog::accept();  // a folder is opened, not chosen
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QFileDialog::showEvent(event);
+    if (QScreen* screen = this->screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> WadFileDialog::ChooseWadFile() {
+  ExistingWadDialog dialog(parent_, "Open file");
+  dialog.setObjectName("spSkinOpenDialog1");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);  // so the skin reaches it
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter("WAD files (*.wad)");
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  if (file_name_.isEmpty()) {
+    dialog.setDirectory(QCoreApplication::applicationDirPath());
+  } else {
+    dialog.setDirectory(QFileInfo(file_name_).absolutePath());
+    dialog.selectFile(QFileInfo(file_name_).fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.size() != 1 || !QFileInfo(files.front()).isFile()) return std::nullopt;
+  file_name_ = QFileInfo(files.front()).absoluteFilePath();
+  return file_name_.toStdString();
+}
+
+}  // namespace morvane

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "expected_groups.h"
+#include "ui/logic/application_title.h"
+#include "ui/logic/button_command.h"
+#include "ui/logic/edge_snapper.h"
+#include "ui/logic/error_display_text.h"
+#include "ui/logic/fade_in.h"
+#include "ui/logic/system_menu.h"
+#include "wad/memory_file.h"
+#include "wad/wad_error.h"
+#include "wad_builder.h"
+
+namespace morvane {
+namespace {
+
+TEST(ApplicationTitle, CutsAtTheFirstDotAndLowersAllButTheFirstCharacter) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ABC.DEF.EXE", "Abc"},
+      {"C:\\Games\\MORVANE.EXE", "Morvane"},
+      {"/usr/bin/morvane", "morvane"},
+      {"/opt/x/MorVane", "Morvane"},
+      {"/opt/x.y/NAME", "Name"},  // dots in folders do not count
+      {"МОРВАНЕ.EXE", "Морване"},  // Cyrillic lowers too
+      {"ЁЛКА", "Ёлка"},
+      {".hidden", ""},
+      {"", ""},
+      {"a", "a"},
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(ApplicationTitle(path), title) << path;
+}
+
+TEST(ErrorDisplayText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Cannot open file \"/a.wad\". No such file or directory",
+       "Cannot open file \"/a.wad\". No such file or directory."},
+      {"Ends with a stop.", "Ends with a stop."},
+      {"Ends with a comma,", "Ends with a comma,"},  // ',' sorts before '.'
+      {"Ends with a bang!", "Ends with a bang!"},
+      {"Ends with a digit 7", "Ends with a digit 7."},
+      {"Ends with a slash/", "Ends with a slash/."},
+      {"Кириллица", "Кириллица."},
+      {"", ""},
+  };
+  for (const auto& [message, text] : cases) EXPECT_EQ(ErrorDisplayText(message), text) << message;
+}
+
+std::vector<std::string> Captions(const WindowState& state) {
+  std::vector<std::string> captions;
+  for (const SystemMenuItem& item : SystemMenuItems(state)) {
+    captions.push_back(item.command == SystemCommand::kSeparator ? "-" : item.caption);
+  }
+  return captions;
+}
+
+TEST(SystemMenu, ShowsOnlyTheItemsThatApply) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Captions({}), (V{"Mi&nimize", "Ma&ximize", "Ro&llUp", "-", "&Close"}));
+  EXPECT_EQ(Captions({.maximized = true}), (V{"Mi&nimize", "&Restore", "Ro&llUp", "-", "&Close"}));
+  EXPECT_EQ(Captions({.minimized = true}), (V{"Ma&ximize", "&Restore", "-", "&Close"}));
+  EXPECT_EQ(Captions({.rolled_up = true}), (V{"Mi&nimize", "Ma&ximize", "&Restore", "-", "&Close"}));
+  EXPECT_EQ(Captions({.maximized = true, .rolled_up = true}),
+            (V{"Mi&nimize", "&Restore", "-", "&Close"}));
+  EXPECT_EQ(SystemMenuItems({}).back().shortcut, "Alt+F4");
+}
+
+TEST(EdgeSnapper, SnapsEachEdgeWithinTenPixelsAndHoldsUntilDraggedFurther) {
+  const ScreenRect area{0, 0, 1000, 700};
+  struct Step {
+    int drag_left, drag_top;  // where the drag alone would put the window
+    int left, top;            // where it goes
+  };
+  // A 100x80 window dragged towards the top left corner and away again.
+  const std::vector<Step> steps = {
+      {50, 50, 50, 50},  // far from every edge
+      {10, 50, 10, 50},  // exactly 10: not yet closer than 10
+      {9, 50, 0, 50},    // closer: snaps flush
+      {-5, 9, 0, 0},     // past the edge: stays flush; top snaps too
+      {10, 10, 0, 0},    // 10 further: still held
+      {11, 10, 11, 0},   // more than 10: the left edge lets go, the top holds
+      {11, 11, 11, 11},
+      {895, 615, 900, 620},  // the right and bottom edges snap to theirs
+      {889, 609, 889, 609},
+  };
+  EdgeSnapper snapper;
+  for (const Step& s : steps) {
+    const ScreenRect placed = snapper.Place({s.drag_left, s.drag_top, 100, 80}, area);
+    EXPECT_EQ(placed, (ScreenRect{s.left, s.top, 100, 80}))
+        << "drag to " << s.drag_left << "," << s.drag_top;
+  }
+}
+
+TEST(EdgeSnapper, SnapsToAWorkAreaThatDoesNotStartAtZero) {
+  EdgeSnapper snapper;
+  const ScreenRect area{1920, 32, 1280, 992};  // a second monitor below a top panel
+  EXPECT_EQ(snapper.Place({1925, 40, 200, 100}, area), (ScreenRect{1920, 32, 200, 100}));
+  snapper.Reset();
+  EXPECT_EQ(snapper.Place({2995, 920, 200, 100}, area), (ScreenRect{3000, 924, 200, 100}));
+}
+
+TEST(FadeIn, RisesInStepsOfTenOnlyAfterMoreThanFiveMilliseconds) {
+  FadeIn fade;
+  EXPECT_TRUE(fade.done());  // a window not being shown is opaque
+  fade.Start();
+  EXPECT_EQ(fade.opacity(), 0);
+  EXPECT_FALSE(fade.Advance(5));  // exactly 5 ms: not more than 5
+  EXPECT_TRUE(fade.Advance(1));
+  EXPECT_EQ(fade.opacity(), 10);
+  EXPECT_FALSE(fade.Advance(3));
+  EXPECT_FALSE(fade.Advance(2));
+  EXPECT_TRUE(fade.Advance(1));
+  EXPECT_EQ(fade.opacity(), 20);
+  int steps = 2;
+  while (!fade.done()) steps += fade.Advance(6);
+  EXPECT_EQ(fade.opacity(), 255);  // 250, then the last step stops at full
+  EXPECT_EQ(steps, 26);
+  EXPECT_FALSE(fade.Advance(100));
+}
+
+class FakeChooser : public FileChooser {
+ public:
+  explicit FakeChooser(std::optional<std::string> answer) : answer_(std::move(answer)) {}
+  std::optional<std::string> ChooseWadFile() override {
+    ++asked;
+    return answer_;
+  }
+  int asked = 0;
+
+ private:
+  std::optional<std::string> answer_;
+};
+
+// A file in memory that hands its bytes over when the command is done with it.
+struct CapturingFile : MemoryFile {
+  CapturingFile(testing::Bytes bytes, testing::Bytes& out) : MemoryFile(std::move(bytes)), out(out) {}
+  ~CapturingFile() override { out = this->bytes(); }
+  testing::Bytes& out;
+};
+
+std::uint64_t ClockAtOne() { return 0x500000001ull; }  // low 32 bits: 1
+
+TEST(ButtonCommand, SeedsThenRewritesTheChosenFileWithTheSwitchesAsTheyStand) {
+  // The worked sequence from state 1: with every switch on these become
+  // 3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0.
+  testing::WadBuilder builder;
+  builder.Add("MAP01").AddDoomThings(
+      "THINGS", testing::DoomThingsOfTypes({9, 16, 2011, 17, 2023, 3005, 2014, 67, 0}));
+  const testing::Bytes before = builder.Build();
+  for (const bool armor_only : {false, true}) {
+    testing::Bytes after;
+    FakeChooser chooser("/maps/a.wad");
+    RandomSource random(ClockAtOne);
+    random.RandomState = 12345;
+    RunButtonCommand(
+        random, chooser,
+        [&](const std::string& path) {
+          EXPECT_EQ(path, "/maps/a.wad");
+          return std::make_unique<CapturingFile>(before, after);
+        },
+        [&] { return armor_only ? CategorySwitches{false, true, false, false} : CategorySwitches{}; });
+    EXPECT_EQ(chooser.asked, 1);
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<std::uint16_t> types;
+    for (int i = 0; i < 9; ++i) {
+      types.push_back(testing::Get16(after, builder.lump_offset(1) + 10 * i + 6));
+    }
+    if (armor_only) {
+      // Only 2011 and 2014 draw: 0 then 1 of 2 from state 1, so 2011 and 2015.
+      EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 16, 2011, 17, 2023, 3005, 2015, 67, 0}));
+    } else {
+      EXPECT_EQ(types, (std::vector<std::uint16_t>{3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0}));
+    }
+  }
+}
+
+TEST(ButtonCommand, SeedsAlsoWhenTheUserCancelsAndOpensNothing) {
+  FakeChooser chooser(std::nullopt);
+  RandomSource random(ClockAtOne);
+  random.RandomState = 777;
+  bool opened = false;
+  RunButtonCommand(
+      random, chooser, [&](const std::string&) -> std::unique_ptr<RandomAccessFile> {
+        opened = true;
+        return nullptr;
+      },
+      [] { return CategorySwitches{}; });
+  EXPECT_EQ(chooser.asked, 1);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(random.RandomState, 1u);
+}
+
+TEST(ButtonCommand, LetsTheOpenErrorOut) {
+  FakeChooser chooser("/maps/held.wad");
+  RandomSource random;
+  EXPECT_THROW(RunButtonCommand(
+                   random, chooser,
+                   [](const std::string& path) -> std::unique_ptr<RandomAccessFile> {
+                     throw WadError(WadError::Kind::kOpen, path, "The file is in use");
+                   },
+                   [] { return CategorySwitches{}; }),
+               WadError);
+}
+
+}  // namespace
+}  // namespace morvane
