@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "lock_holder.h"
 #include "temp_dir.h"
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
@@ -18,6 +19,7 @@ namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::LockHolder;
 using testing::TempDir;
 
 Bytes SampleBytes() {
@@ -37,40 +39,6 @@ std::string OpenError(const std::string& path, OpenMode mode = OpenMode::kReadWr
   ADD_FAILURE() << "opened " << path;
   return "";
 }
-
-// Another process holding `path` open with an flock until destroyed.
-class LockHolder {
- public:
-  LockHolder(const std::string& path, int operation) {
-    int ready[2];
-    EXPECT_EQ(::pipe(ready), 0);
-    EXPECT_EQ(::pipe(release_), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(release_[1]);
-      ::close(ready[0]);
-      const int fd = ::open(path.c_str(), O_RDONLY);
-      char c = ::flock(fd, operation) == 0 ? 'y' : 'n';
-      (void)!::write(ready[1], &c, 1);
-      (void)!::read(release_[0], &c, 1);  // until the parent closes its end
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    char c = 0;
-    EXPECT_EQ(::read(ready[0], &c, 1), 1);
-    EXPECT_EQ(c, 'y');
-    ::close(ready[0]);
-  }
-  ~LockHolder() {
-    ::close(release_[1]);
-    ::waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-};
 
 TEST(PosixFile, RewritesAFileAsTheInMemoryFileDoes) {
   TempDir dir;
@@ -109,11 +77,13 @@ TEST(PosixFile, RefusesAFileThatAnotherProgramHolds) {
       "\". The file is in use by another program";
   {
     LockHolder holder(path, LOCK_EX);
+    ASSERT_TRUE(holder.locked());
     EXPECT_EQ(OpenError(path), expected);
     EXPECT_EQ(OpenError(path, OpenMode::kReadOnly), expected);
   }
   {
     LockHolder reader(path, LOCK_SH);  // a reader keeps writers out, not readers
+    ASSERT_TRUE(reader.locked());
     EXPECT_EQ(OpenError(path), expected);
     EXPECT_NO_THROW(OpenWadFile(path, OpenMode::kReadOnly));
   }

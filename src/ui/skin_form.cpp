@@ -26,6 +26,16 @@ QToolButton* CaptionButton(QWidget* bar, const char* name, const char* icon, con
   return button;
 }
 
+// Platforms that cannot make a window translucent: there the window simply
+// appears.
+bool PlatformCanFade() {
+  const QString platform = QGuiApplication::platformName();
+  for (const char* opaque : {"offscreen", "minimal", "wayland", "vnc", "linuxfb", "eglfs"}) {
+    if (platform.startsWith(opaque)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SkinForm::SkinForm(QWidget* window, QSize client_size, const QString& caption)
@@ -280,6 +290,7 @@ bool SkinForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SkinForm::StartFade() {
+  if (!PlatformCanFade()) return;
   fade_.Start();
   window_->setWindowOpacity(0.0);
   fade_clock_.start();

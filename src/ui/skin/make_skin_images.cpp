@@ -30,7 +30,8 @@ bool Save(const QString& folder, const QString& name, QSize size, const Draw& dr
     draw(painter, QSizeF(size));
     painter.end();
     const QString file = folder + "/" + name + (scale == 2 ? "@2x.png" : ".png");
-    if (!image.save(file)) return false;
+    // Stored uncompressed here: the resources compress the whole skin.
+    if (!image.save(file, "PNG", 100)) return false;
   }
   return true;
 }

@@ -1,0 +1,168 @@
+// The open dialog, driven through its own widgets while it is up.
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtGui/QScreen>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMessageBox>
+#include <filesystem>
+#include <functional>
+
+#include "temp_dir.h"
+#include "ui/wad_file_dialog.h"
+
+using namespace morvane;
+
+namespace {
+
+// Runs `step` on the open dialog once it is up, inside its event loop.
+void WhenDialogShows(std::function<void(QFileDialog*)> step) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, step] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    step(dialog);
+  });
+  timer->start(10);
+}
+
+// The names the dialog lists, once its folder has loaded.
+QStringList Listed(QFileDialog* dialog, int expected) {
+  auto* view = dialog->findChild<QListView*>("listView");
+  QStringList names;
+  QTest::qWaitFor([&] {
+    names.clear();
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+      names << view->model()->index(row, 0, root).data().toString();
+    }
+    return names.size() >= expected;
+  }, 3000);
+  names.sort(Qt::CaseInsensitive);
+  return names;
+}
+
+// Clicks `name` in the dialog's list.
+void PickInList(QFileDialog* dialog, const QString& name) {
+  auto* view = dialog->findChild<QListView*>("listView");
+  const QModelIndex root = view->rootIndex();
+  for (int row = 0; row < view->model()->rowCount(root); ++row) {
+    const QModelIndex index = view->model()->index(row, 0, root);
+    if (index.data().toString() != name) continue;
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+  }
+}
+
+bool AnyMessageBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+class TestWadFileDialog : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<testing::TempDir>();
+    for (const char* name : {"DOOM2.WAD", "map.wad", "Mixed.Wad", "notes.txt"}) {
+      testing::WriteBytes(dir_->File(name), testing::Bytes(12));
+    }
+    std::filesystem::create_directory(dir_->File("sub"));
+    folder_ = QString::fromStdString(std::filesystem::canonical(dir_->path()).string());
+  }
+
+  void choosesOneExistingWadAndRemembersItsFolder() {
+    WadFileDialog chooser(nullptr);
+    QString first_folder, title;
+    QStringList filters, listed;
+    QFileDialog::FileMode mode{};
+    bool modal = false, resizable = false, centred = false;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      first_folder = dialog->directory().absolutePath();
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      mode = dialog->fileMode();
+      modal = dialog->isModal();
+      resizable = dialog->minimumSize() != dialog->maximumSize();
+      const QRect screen = dialog->screen()->availableGeometry();
+      centred = (dialog->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
+      dialog->setDirectory(folder_);
+      listed = Listed(dialog, 4);
+      PickInList(dialog, "DOOM2.WAD");
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const auto chosen = chooser.ChooseWadFile();
+    QCOMPARE(first_folder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    QCOMPARE(title, QString("Open file"));
+    QCOMPARE(filters, QStringList{"WAD files (*.wad)"});
+    QCOMPARE(mode, QFileDialog::ExistingFile);
+    QVERIFY(modal);
+    QVERIFY(resizable);
+    QVERIFY(centred);
+    // Folders and *.wad in any case; nothing else.
+    QCOMPARE(listed, (QStringList{"DOOM2.WAD", "map.wad", "Mixed.Wad", "sub"}));
+    QVERIFY(chosen.has_value());
+    QCOMPARE(QString::fromStdString(*chosen), folder_ + "/DOOM2.WAD");
+
+    // The next time: the last file's folder, with its name filled in.
+    QString second_folder, name_box;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      second_folder = dialog->directory().absolutePath();
+      name_box = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+      dialog->reject();
+    });
+    QVERIFY(!chooser.ChooseWadFile().has_value());
+    QCOMPARE(second_folder, folder_);
+    QCOMPARE(name_box, QString("DOOM2.WAD"));
+    QCOMPARE(chooser.FileName(), folder_ + "/DOOM2.WAD");  // cancel keeps the last name
+  }
+
+  void acceptingWithoutAnExistingFileDoesNothingSilently_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty name") << "";
+    QTest::newRow("missing file") << "gone.wad";
+    QTest::newRow("vanished file") << "map.wad";
+  }
+  void acceptingWithoutAnExistingFileDoesNothingSilently() {
+    QFETCH(QString, typed);
+    WadFileDialog chooser(nullptr);
+    bool stayed = false, boxed = true;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      dialog->setDirectory(folder_);
+      Listed(dialog, 4);
+      if (typed == "map.wad") {
+        PickInList(dialog, typed);
+        std::filesystem::remove(dir_->File("map.wad"));
+      } else {
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+      }
+      QMetaObject::invokeMethod(dialog, "accept");
+      QTest::qWait(50);
+      stayed = dialog->isVisible();
+      boxed = AnyMessageBox();
+      dialog->reject();
+    });
+    QVERIFY(!chooser.ChooseWadFile().has_value());
+    QVERIFY(stayed);
+    QVERIFY(!boxed);
+    QVERIFY(chooser.FileName().isEmpty());
+  }
+
+ private:
+  std::unique_ptr<testing::TempDir> dir_;
+  QString folder_;
+};
+
+QTEST_MAIN(TestWadFileDialog)
+#include "wad_file_dialog_test.moc"
