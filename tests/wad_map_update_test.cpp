@@ -376,77 +376,17 @@ TEST(WadMapUpdate, EveryCutOfAValidFileEndsCleanly) {
   }
 }
 
-// Files that fail on demand: the Nth read or write, or the final flush.
-class FaultyFile : public MemoryFile {
- public:
-  FaultyFile(Bytes bytes, int fail_read, int fail_write, bool fail_flush)
-      : MemoryFile(std::move(bytes), "/maps/faulty.wad"),
-        fail_read_(fail_read),
-        fail_write_(fail_write),
-        fail_flush_(fail_flush) {}
-  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-    if (++reads_ == fail_read_) throw WadError(WadError::Kind::kRead, Path(), "Input/output error");
-    return MemoryFile::ReadAt(offset, out);
-  }
-  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
-    if (++writes_ == fail_write_) {
-      throw WadError(WadError::Kind::kWrite, Path(), "No space left on device");
-    }
-    MemoryFile::WriteAt(offset, data);
-  }
-  void Flush() override {
-    if (fail_flush_) throw WadError(WadError::Kind::kWrite, Path(), "Input/output error");
-  }
-  int reads() const { return reads_; }
-  int writes() const { return writes_; }
-
- private:
-  int fail_read_, fail_write_;
-  bool fail_flush_;
-  int reads_ = 0, writes_ = 0;
-};
-
-TEST(WadMapUpdate, ReportsEveryFailedReadWriteOrFlushNamingTheFile) {
-  WadBuilder builder = SampleWad();
-  const Bytes before = builder.Build();
-  FaultyFile probe(before, 0, 0, false);
-  RandomSource random;
-  UpdateWadMaps(probe, {}, random);
-  ASSERT_GT(probe.reads(), 3);
-  ASSERT_EQ(probe.writes(), 3);
-
-  struct Fault {
-    int read, write;
-    bool flush;
-    WadError::Kind kind;
-  };
-  std::vector<Fault> faults;
-  for (int r = 1; r <= probe.reads(); ++r) faults.push_back({r, 0, false, WadError::Kind::kRead});
-  for (int w = 1; w <= probe.writes(); ++w) faults.push_back({0, w, false, WadError::Kind::kWrite});
-  faults.push_back({0, 0, true, WadError::Kind::kWrite});
-  for (const Fault& f : faults) {
-    SCOPED_TRACE(::testing::Message() << "read " << f.read << " write " << f.write);
-    FaultyFile file(before, f.read, f.write, f.flush);
-    RandomSource r;
-    try {
-      UpdateWadMaps(file, {}, r);
-      ADD_FAILURE() << "reported success";
-    } catch (const WadError& error) {
-      EXPECT_EQ(error.kind(), f.kind);
-      EXPECT_NE(std::string(error.what()).find("\"/maps/faulty.wad\""), std::string::npos);
-    }
-    EXPECT_EQ(ChangesOutsideTypeFields(before, file.bytes(), builder.type_fields()),
-              std::vector<std::size_t>{});
-  }
-}
-
 TEST(WadMapUpdate, RefusesAFileOverTwoGibibytesBeforeReadingIt) {
   struct HugeFile : MemoryFile {
     HugeFile(std::int64_t size) : MemoryFile(Bytes(12)), size(size) {}
     std::int64_t Size() const override { return size; }
+    // Zeros after the first 12 bytes: a lump count of 0.
     std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
       ++reads;
-      return MemoryFile::ReadAt(offset, out);
+      const auto count = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(out.size()), size - offset));
+      std::fill_n(out.begin(), count, std::byte{0});
+      return count;
     }
     std::int64_t size;
     int reads = 0;

@@ -46,8 +46,8 @@ class PosixFile : public RandomAccessFile {
     while (done < data.size()) {
       const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, offset + done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw WadError(WadError::Kind::kWrite, path_, ErrnoText(errno));
-      if (n == 0) throw WadError(WadError::Kind::kWrite, path_, "Nothing could be written");
+      if (n < 0) throw WadError(WadError::Kind::kWrite, path_, ErrnoText(errno), done);
+      if (n == 0) throw WadError(WadError::Kind::kWrite, path_, "Nothing could be written", done);
       done += static_cast<std::size_t>(n);
     }
   }

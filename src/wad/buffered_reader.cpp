@@ -41,11 +41,15 @@ void BufferedReader::Fill() {
                    "The file ended early: nothing to read at offset " + std::to_string(position_));
   }
   block_start_ = position_;
-  block_length_ = file_.ReadAt(position_, block_);
-  if (block_length_ == 0) {
+  const auto expected = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(block_.size()), file_.Size() - position_));
+  const std::size_t got = file_.ReadAt(position_, std::span(block_.data(), expected));
+  if (got < expected) {
     throw WadError(WadError::Kind::kRead, file_.Path(),
-                   "The file ended early, at offset " + std::to_string(position_));
+                   "The file ended early, at offset " + std::to_string(position_ + got) +
+                       ": it is shorter than when it was opened");
   }
+  block_length_ = got;
 }
 
 }  // namespace morvane

@@ -23,7 +23,8 @@ class RandomAccessFile {
   // fewer only at the end of the file.
   virtual std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) = 0;
 
-  // Writes all of `data` at `offset` or throws.
+  // Writes all of `data` at `offset` or throws; the error's bytes_written()
+  // tells how much of `data` had reached the file.
   virtual void WriteAt(std::int64_t offset, std::span<const std::byte> data) = 0;
 
   // Makes what was written durable, or throws; a write error may only show

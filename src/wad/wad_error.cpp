@@ -21,11 +21,12 @@ std::string FormatMessage(WadError::Kind kind, const std::string& path, const st
 
 }  // namespace
 
-WadError::WadError(Kind kind, std::string path, std::string reason)
+WadError::WadError(Kind kind, std::string path, std::string reason, std::size_t bytes_written)
     : std::runtime_error(FormatMessage(kind, path, TrimReason(reason))),
       kind_(kind),
       path_(std::move(path)),
-      reason_(TrimReason(std::move(reason))) {}
+      reason_(TrimReason(std::move(reason))),
+      bytes_written_(bytes_written) {}
 
 std::string TrimReason(std::string reason) {
   while (!reason.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -16,16 +17,20 @@ class WadError : public std::runtime_error {
     kWrite,    // a write failed or came up short
   };
 
-  WadError(Kind kind, std::string path, std::string reason);
+  // `bytes_written`: for a failed write, how many of its leading bytes
+  // reached the file before it failed.
+  WadError(Kind kind, std::string path, std::string reason, std::size_t bytes_written = 0);
 
   Kind kind() const { return kind_; }
   const std::string& path() const { return path_; }
   const std::string& reason() const { return reason_; }
+  std::size_t bytes_written() const { return bytes_written_; }
 
  private:
   Kind kind_;
   std::string path_;
   std::string reason_;
+  std::size_t bytes_written_;
 };
 
 // Removes trailing blanks, line breaks and full stops, as the system's own

@@ -127,6 +127,25 @@ ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
   return ThingFormat::kDoom;
 }
 
+void WadMapUpdate::WriteTypeFields(std::int64_t offset, std::span<const std::byte> fields,
+                                   std::size_t record_size) {
+  try {
+    WadStream.WriteAt(offset, fields);
+  } catch (const WadError& error) {
+    // A write that stopped between the two bytes of a type field would leave
+    // that thing half-written: finish the field, then report the failure.
+    const std::size_t landed = error.bytes_written();
+    if (landed < fields.size() && landed % record_size == 1) {
+      try {
+        WadStream.WriteAt(offset + static_cast<std::int64_t>(landed), fields.subspan(landed, 1));
+      } catch (const WadError&) {
+        // The original failure is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
 void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapResult& result) {
   const ThingLayout layout = LayoutOf(result.format);
   const auto record_size = static_cast<std::int64_t>(layout.record_size);
@@ -145,10 +164,12 @@ void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapRe
     const std::int64_t count = std::min(block_records, result.things - done);
     const std::int64_t offset = lumpOffset + done * record_size;
     const auto bytes = static_cast<std::size_t>(count * record_size);
-    if (WadStream.ReadAt(offset, std::span(lump_block_.data(), bytes)) != bytes) {
+    const std::size_t got = WadStream.ReadAt(offset, std::span(lump_block_.data(), bytes));
+    if (got != bytes) {
       throw WadError(WadError::Kind::kRead, WadStream.Path(),
-                     "The file ended early, in the THINGS lump at offset " +
-                         std::to_string(lumpOffset));
+                     "The file ended early, at offset " +
+                         std::to_string(offset + static_cast<std::int64_t>(got)) +
+                         ": it is shorter than when it was opened");
     }
     std::byte* type_field = lump_block_.data() + layout.type_offset;
     for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
@@ -163,8 +184,9 @@ void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapRe
       // From the first type field to the last: the bytes between are written
       // back as they were read.
       const std::size_t span_length = bytes - layout.record_size + sizeof(Le16);
-      WadStream.WriteAt(offset + static_cast<std::int64_t>(layout.type_offset),
-                        std::span(lump_block_.data() + layout.type_offset, span_length));
+      WriteTypeFields(offset + static_cast<std::int64_t>(layout.type_offset),
+                      std::span(lump_block_.data() + layout.type_offset, span_length),
+                      layout.record_size);
       directory_.Invalidate(offset, offset + static_cast<std::int64_t>(bytes));
     }
     done += count;

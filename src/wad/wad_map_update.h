@@ -75,6 +75,9 @@ class WadMapUpdate {
 
  private:
   ThingFormat DetectFormat(std::int64_t things_index);
+  // Writes a block's run of type fields, `record_size` bytes apart.
+  void WriteTypeFields(std::int64_t offset, std::span<const std::byte> fields,
+                       std::size_t record_size);
 
   WalkOptions options_;
   RandomSource& random_;

@@ -36,7 +36,7 @@ void WhenDialogShows(std::function<void(QFileDialog*)> step) {
 QStringList Listed(QFileDialog* dialog, int expected) {
   auto* view = dialog->findChild<QListView*>("listView");
   QStringList names;
-  QTest::qWaitFor([&] {
+  (void)QTest::qWaitFor([&] {
     names.clear();
     const QModelIndex root = view->rootIndex();
     for (int row = 0; row < view->model()->rowCount(root); ++row) {
