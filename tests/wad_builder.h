@@ -3,6 +3,8 @@
 // Builds small WAD files in memory for tests, and remembers where every thing
 // type field lies so tests can check that nothing else changed.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <set>

@@ -1,0 +1,99 @@
+// A Doom engine made by others loads every map of our output: Freedoom's
+// Doom II IWAD, rewritten, played for one second of a demo in each map.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/posix_file.h"
+#include "run_program.h"
+#include "wad/wad_map_update.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+
+// A vanilla demo: a 13-byte header for MAPnn, 35 tics of a player standing
+// still, and the end mark.
+std::string WriteDemo(const testing::TempDir& dir, int map) {
+  const std::string path = dir.File("map" + std::to_string(map) + ".lmp");
+  std::ofstream out(path, std::ios::binary);
+  const unsigned char header[13] = {109, 2, 1, static_cast<unsigned char>(map), 0, 0, 0, 0, 0,
+                                    1,   0, 0, 0};
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  for (int tic = 0; tic < 35; ++tic) out.write("\0\0\0\0", 4);
+  out.put(static_cast<char>(0x80));
+  return path;
+}
+
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(DSDA_DOOM)) << "install Debian's dsda-doom";
+    ASSERT_TRUE(std::filesystem::exists(FREEDOOM2_WAD)) << "install Debian's freedoom";
+    setenv("HOME", dir_.path().c_str(), 1);  // the engine writes its settings there
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  testing::ProgramResult Play(const std::string& iwad, int map) {
+    return testing::RunProgram(DSDA_DOOM,
+                               {"-iwad", iwad, "-nosound", "-nomusic", "-nodraw", "-timedemo",
+                                WriteDemo(dir_, map)},
+                               dir_);
+  }
+
+  std::string Rewritten(std::uint32_t seed) {
+    const std::string copy = dir_.File("rewritten.wad");
+    std::filesystem::copy_file(FREEDOOM2_WAD, copy, std::filesystem::copy_options::overwrite_existing);
+    RandomSource random;
+    random.RandomState = seed;
+    auto file = OpenWadFile(copy, OpenMode::kReadWrite);
+    EXPECT_EQ(UpdateWadMaps(*file, {}, random).maps, 32);
+    return copy;
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(Engine, LoadsEveryMapOfTheOriginalAndOfARewrittenCopy) {
+  const std::string rewritten = Rewritten(77);
+  for (const std::string& iwad : {std::string(FREEDOOM2_WAD), rewritten}) {
+    for (int map = 1; map <= 32; ++map) {
+      const testing::ProgramResult result = Play(iwad, map);
+      EXPECT_EQ(result.status, 0) << iwad << " MAP" << map << "\n" << result.out << result.err;
+      EXPECT_NE(result.out.find("Timed 35 gametics"), std::string::npos)
+          << iwad << " MAP" << map << "\n" << result.out;
+    }
+  }
+}
+
+TEST_F(Engine, RefusesAMapItCannotSetUp) {
+  // The control: without its player start MAP01 cannot be played, so a test
+  // above that passes has really loaded each map.
+  const std::string broken = dir_.File("no-start.wad");
+  std::filesystem::copy_file(FREEDOOM2_WAD, broken);
+  Bytes bytes = testing::ReadBytes(broken);
+  const std::int32_t count = static_cast<std::int32_t>(testing::Get16(bytes, 4));
+  const std::uint32_t directory = std::to_integer<std::uint32_t>(bytes[8]) |
+                                  std::to_integer<std::uint32_t>(bytes[9]) << 8 |
+                                  std::to_integer<std::uint32_t>(bytes[10]) << 16 |
+                                  std::to_integer<std::uint32_t>(bytes[11]) << 24;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::size_t entry = directory + 16 * static_cast<std::size_t>(i);
+    if (std::memcmp(bytes.data() + entry + 8, "THINGS\0\0", 8) != 0) continue;
+    const std::size_t offset = testing::Get16(bytes, entry) | testing::Get16(bytes, entry + 2) << 16;
+    const std::size_t size = testing::Get16(bytes, entry + 4) | testing::Get16(bytes, entry + 6) << 16;
+    for (std::size_t r = 0; r + 10 <= size; r += 10) {
+      if (testing::Get16(bytes, offset + r + 6) == 1) bytes[offset + r + 6] = std::byte{0};
+    }
+    break;  // MAP01's
+  }
+  testing::WriteBytes(broken, bytes);
+  EXPECT_NE(Play(broken, 1).status, 0);
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,47 @@
+// Writes the fuzzer's seed corpus: a few small WADs, sound and damaged.
+//   make_corpus FOLDER
+
+#include <fstream>
+#include <string>
+
+#include "wad_builder.h"
+
+using namespace morvane::testing;
+
+namespace {
+
+void Save(const std::string& folder, const std::string& name, const Bytes& bytes) {
+  std::ofstream out(folder + "/" + name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::string folder = argv[1];
+  WadBuilder doom;
+  doom.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({1, 9, 3001, 2011, 2048, 7, 67}));
+  doom.Add("LINEDEFS", Bytes(14)).Add("SIDEDEFS", Bytes(30)).Add("MAP02");
+  doom.AddDoomThings("THINGSZZ", DoomThingsOfTypes({3004, 2014, 83}));
+  Save(folder, "doom.wad", doom.Build());
+  Save(folder, "doom-directory-first.wad", doom.Build(true));
+
+  WadBuilder hexen;
+  hexen.Add("MAP01").AddHexenThings("THINGS", HexenThings({{1, 2, 3, 3001, 5, 9, 7, 8, {1, 2, 3, 4, 5}},
+                                                          {2, 3, 4, 16, 6, 2012, 7, 9, {0}}}));
+  hexen.Add("LINEDEFS", Bytes(16)).Add("BEHAVIOR", Bytes(16));
+  Save(folder, "hexen.wad", hexen.Build());
+
+  Bytes cut = doom.Build(true);
+  cut.resize(cut.size() - 13);
+  Save(folder, "cut-lump.wad", cut);
+  Bytes bad_directory = doom.Build();
+  Set32(bad_directory, 8, 0x7FFFFFF0);
+  Save(folder, "directory-past-end.wad", bad_directory);
+  Bytes negative = doom.Build(true);
+  Set32(negative, 12 + 16, 0xFFFFFFF6);  // the THINGS lump at offset -10
+  Save(folder, "negative-offset.wad", negative);
+  Save(folder, "short-header.wad", Bytes(7));
+  return 0;
+}
