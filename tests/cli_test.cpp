@@ -160,3 +160,105 @@ TEST_F(Cli, AnswersUsageQuestionsAndErrors) {
 
 }  // namespace
 }  // namespace morvane
+
+namespace morvane {
+namespace {
+
+class CliCopies : public Cli {};
+
+TEST_F(CliCopies, OutputRewritesACopyAndNeverTheInput) {
+  const std::string in = Sample("in.wad");
+  ::chmod(in.c_str(), 0444);  // only read
+  const std::string out = dir_.File("out.wad");
+  const auto result = Run({"--seed", "4", "--output", out, in});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadBytes(in), SampleBytes());
+  EXPECT_EQ(ReadBytes(out), Expected({SampleBytes()}, 4)[0]);
+
+  // An existing OUT is refused, then replaced with --force.
+  WriteBytes(out, Bytes(3));
+  const auto refused = Run({"--seed", "4", "--output", out, in});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadBytes(out), Bytes(3));
+  ASSERT_EQ(Run({"--seed", "4", "--force", "--output", out, in}).status, 0);
+  EXPECT_EQ(ReadBytes(out), Expected({SampleBytes()}, 4)[0]);
+
+  // The input itself is never the output, even with --force.
+  const auto itself = Run({"--force", "--output", in, in});
+  EXPECT_EQ(itself.status, 1);
+  EXPECT_EQ(ReadBytes(in), SampleBytes());
+}
+
+TEST_F(CliCopies, BackupCopiesTheOriginalBeforeTheRewrite) {
+  const std::string path = Sample("map.wad");
+  const auto result = Run({"--seed", "6", "--backup", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadBytes(path + ".bak"), SampleBytes());
+  EXPECT_EQ(ReadBytes(path), Expected({SampleBytes()}, 6)[0]);
+
+  // A second backup would lose the first original: refused, file untouched.
+  const Bytes once = ReadBytes(path);
+  EXPECT_EQ(Run({"--seed", "6", "--backup", path}).status, 1);
+  EXPECT_EQ(ReadBytes(path), once);
+  EXPECT_EQ(ReadBytes(path + ".bak"), SampleBytes());
+  ASSERT_EQ(Run({"--seed", "6", "--backup", "--force", path}).status, 0);
+  EXPECT_EQ(ReadBytes(path + ".bak"), once);
+}
+
+TEST_F(CliCopies, AFailedCopyLeavesTheFileUntouched) {
+  const std::string path = Sample("map.wad");
+  std::filesystem::create_directory(path + ".bak");  // no file can be renamed over it
+  const auto backup = Run({"--backup", "--force", path});
+  EXPECT_EQ(backup.status, 1);
+  EXPECT_NE(backup.err.find("Cannot make the copy"), std::string::npos) << backup.err;
+  EXPECT_EQ(ReadBytes(path), SampleBytes());
+
+  const auto output = Run({"--output", dir_.File("missing/out.wad"), path});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(ReadBytes(path), SampleBytes());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("morvane-") != std::string::npos) left.push_back(name);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{}) << "a temporary copy was left behind";
+}
+
+TEST_F(CliCopies, RefusesCopyOptionsThatCannotGoTogether) {
+  const std::string a = Sample("a.wad"), b = Sample("b.wad");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--output", dir_.File("o.wad"), a, b},
+      {"--output", dir_.File("o.wad"), "--dry-run", a},
+      {"--backup", "--dry-run", a},
+      {"--backup", "--output", dir_.File("o.wad"), a},
+      {"--force", a},
+  };
+  for (const auto& args : cases) EXPECT_EQ(Run(args).status, 2) << args[0] << " " << args[1];
+  EXPECT_EQ(ReadBytes(a), SampleBytes());
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("o.wad")));
+}
+
+TEST_F(CliCopies, SafeReportsWhatItKeptOrNarrowed) {
+  testing::WadBuilder builder;
+  builder.Add("MAP07").AddDoomThings("THINGS", testing::DoomThingsOfTypes({67, 68, 9}));
+  builder.Add("E1M1").AddDoomThings("THINGS", testing::DoomThingsOfTypes({9, 3005}));
+  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes({9}));
+  const std::string path = Sample("safe.wad", builder.Build());
+  const auto result = Run({"--seed", "2", "--safe", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(MAP07 .*\(safe: 2 bosses kept for the exit\)\n)")))
+      << result.out;
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(E1M1 .*\(safe: 1 drawn from Doom 1 types only; 1 kept, no other Doom 1 type\)\n)")))
+      << result.out;
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(MAP01 +Doom +things +1 +changed +\d\n)")))
+      << result.out;
+  const Bytes after = ReadBytes(path);
+  EXPECT_EQ(testing::Get16(after, builder.lump_offset(1) + 6), 67);
+  EXPECT_EQ(testing::Get16(after, builder.lump_offset(1) + 16), 68);
+  EXPECT_EQ(testing::Get16(after, builder.lump_offset(3) + 16), 3005);
+}
+
+}  // namespace
+}  // namespace morvane

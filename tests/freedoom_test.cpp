@@ -8,6 +8,7 @@
 #include "platform/posix_file.h"
 #include "reference_walk.h"
 #include "temp_dir.h"
+#include "things/safe_rules.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {
@@ -73,6 +74,40 @@ TEST(Freedoom, ChangesOnlyTypeFieldsOfListedTypes) {
 
   EXPECT_EQ(RewrittenCopy(dir, "again.wad", 2024), rewritten) << "same seed, other result";
   EXPECT_NE(RewrittenCopy(dir, "other.wad", 2025), rewritten);
+}
+
+TEST(Freedoom, SafeLeavesNoDoom2TypeInTheFirstGame) {
+  ASSERT_TRUE(std::filesystem::exists(FREEDOOM1_WAD)) << "install Debian's freedoom package";
+  testing::TempDir dir;
+  const std::string copy = dir.File("freedoom1.wad");
+  std::filesystem::copy_file(FREEDOOM1_WAD, copy);
+  const Bytes original = testing::ReadBytes(copy);
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    RandomSource random;
+    random.RandomState = seed;
+    WalkOptions options;
+    options.safe = true;
+    auto file = OpenWadFile(copy, OpenMode::kReadWrite);
+    WalkSummary summary = UpdateWadMaps(*file, options, random);
+    EXPECT_EQ(summary.maps, 36);
+    EXPECT_GT(summary.changed, 1000);
+  }
+  const Bytes rewritten = testing::ReadBytes(copy);
+  const std::int32_t count = testing::Get32(rewritten, 4);
+  const std::int32_t directory = testing::Get32(rewritten, 8);
+  std::size_t things = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int64_t entry = directory + 16 * std::int64_t{i};
+    if (testing::NameAt(rewritten, entry + 8, 6) != "THINGS") continue;
+    const std::int32_t offset = testing::Get32(rewritten, entry);
+    const std::int32_t size = testing::Get32(rewritten, entry + 4);
+    for (std::int32_t r = 0; r + 10 <= size; r += 10, ++things) {
+      const std::uint16_t type = testing::Get16(rewritten, offset + r + 6);
+      ASSERT_FALSE(IsDoom2OnlyType(type) && !IsDoom2OnlyType(testing::Get16(original, offset + r + 6)))
+          << "type " << type << " at " << offset + r + 6;
+    }
+  }
+  EXPECT_GT(things, 5000u);
 }
 
 }  // namespace

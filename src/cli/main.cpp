@@ -3,11 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/posix_file.h"
+#include "platform/safe_copy.h"
 #include "random/random_source.h"
 #include "wad/wad_error.h"
 #include "wad/wad_map_update.h"
@@ -51,7 +53,48 @@ void PrintMap(const morvane::MapResult& map) {
                 " records rewritten)",
                 map.things, map.records);
   }
+  if (map.safe.any()) {
+    std::string notes;
+    auto note = [&](std::int64_t count, const char* what) {
+      if (count == 0) return;
+      notes += (notes.empty() ? "" : "; ") + std::to_string(count) + " " + what;
+    };
+    note(map.safe.kept_bosses, "bosses kept for the exit");
+    note(map.safe.narrowed, "drawn from Doom 1 types only");
+    note(map.safe.kept_no_choice, "kept, no other Doom 1 type");
+    std::printf("  (safe: %s)", notes.c_str());
+  }
   std::printf("\n");
+}
+
+// Rewrites one file as the options say; throws WadError.
+void RewriteOne(const std::string& name, const std::string& output, bool backup, bool force,
+                const morvane::WalkOptions& options, morvane::RandomSource& random) {
+  using morvane::OpenMode;
+  std::string target = name;
+  if (!output.empty()) {
+    // The input is only read; the copy is what gets rewritten.
+    auto input = morvane::OpenWadFile(name, OpenMode::kReadOnly);
+    std::error_code ignored;
+    if (std::filesystem::equivalent(input->Path(), output, ignored)) {
+      throw morvane::WadError(morvane::WadError::Kind::kCopy, morvane::FullPath(output),
+                              "It is the input file itself");
+    }
+    morvane::CopyToNewFile(*input, output, force);
+    std::printf("copied %s to %s\n", input->Path().c_str(), morvane::FullPath(output).c_str());
+    target = output;
+  }
+  auto file =
+      morvane::OpenWadFile(target, options.dry_run ? OpenMode::kReadOnly : OpenMode::kReadWrite);
+  if (backup) {
+    // Taken under the file's lock, so it is exactly what the rewrite starts from.
+    morvane::CopyToNewFile(*file, file->Path() + ".bak", force);
+    std::printf("backed up %s to %s.bak\n", file->Path().c_str(), file->Path().c_str());
+  }
+  std::printf("%s\n", file->Path().c_str());
+  const morvane::WalkSummary total = morvane::UpdateWadMaps(*file, options, random, PrintMap);
+  std::printf("  total: %" PRId64 " maps, %" PRId64 " things, %" PRId64 " changed\n", total.maps,
+              total.things, total.changed);
 }
 
 }  // namespace
@@ -74,7 +117,24 @@ int main(int argc, char** argv) {
   app.add_option("--only", only, "Comma-separated categories to shuffle: monsters,armor,ammo,"
                                  "powerups (default: all four)")
       ->type_name("LIST");
-  app.add_flag("--dry-run", dry_run, "Walk and report as usual, but write nothing");
+  bool safe = false, backup = false, force = false;
+  std::string output;
+  auto* dry_run_flag =
+      app.add_flag("--dry-run", dry_run, "Walk and report as usual, but write nothing");
+  app.add_flag("--safe", safe,
+               "Keep maps playable: boss maps keep the monsters their exits wait for, and Doom 1 "
+               "maps (ExMy) get no type that Doom 1 lacks");
+  auto* output_option =
+      app.add_option("--output", output,
+                     "Copy the one FILE to OUT and rewrite the copy; FILE is only read")
+          ->type_name("OUT")
+          ->excludes(dry_run_flag);
+  app.add_flag("--backup", backup,
+                                   "Copy each FILE to FILE.bak before rewriting it")
+                          ->excludes(dry_run_flag)
+                          ->excludes(output_option);
+  app.add_flag("--force", force, "Let --output or --backup replace a file that exists");
+
   app.add_option("FILE", files, "WAD files to rewrite in place")->required();
   try {
     app.parse(argc, argv);
@@ -83,8 +143,16 @@ int main(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : 2;
   }
 
+  auto usage_error = [](const char* text) {
+    std::fprintf(stderr, "morvane-cli: %s\n", text);
+    return 2;
+  };
+  if (!output.empty() && files.size() != 1) return usage_error("--output takes one FILE");
+  if (force && output.empty() && !backup) return usage_error("--force goes with --output or --backup");
+
   morvane::WalkOptions options;
   options.dry_run = dry_run;
+  options.safe = safe;
   if (const std::string error = ParseCategories(only, options.switches); !error.empty()) {
     std::fprintf(stderr, "morvane-cli: --only: %s\n", error.c_str());
     return 2;
@@ -101,16 +169,13 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const std::string& name : files) {
     try {
-      auto file = morvane::OpenWadFile(
-          name, dry_run ? morvane::OpenMode::kReadOnly : morvane::OpenMode::kReadWrite);
-      std::printf("%s\n", file->Path().c_str());
-      const morvane::WalkSummary total =
-          morvane::UpdateWadMaps(*file, options, random, PrintMap);
-      std::printf("  total: %" PRId64 " maps, %" PRId64 " things, %" PRId64 " changed\n",
-                  total.maps, total.things, total.changed);
+      RewriteOne(name, output, backup, force, options, random);
     } catch (const morvane::WadError& error) {
       std::fflush(stdout);
       std::fprintf(stderr, "morvane-cli: %s\n", error.what());
+      if (error.kind() == morvane::WadError::Kind::kCopy && error.reason() == "It already exists") {
+        std::fprintf(stderr, "morvane-cli: --force replaces it\n");
+      }
       status = 1;
     }
   }

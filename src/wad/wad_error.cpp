@@ -15,6 +15,8 @@ std::string FormatMessage(WadError::Kind kind, const std::string& path, const st
       return "Cannot read file \"" + path + "\". " + reason;
     case WadError::Kind::kWrite:
       return "Cannot write file \"" + path + "\". " + reason;
+    case WadError::Kind::kCopy:
+      return "Cannot make the copy \"" + path + "\". " + reason;
   }
   return reason;
 }

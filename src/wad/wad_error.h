@@ -15,6 +15,7 @@ class WadError : public std::runtime_error {
     kDamaged,  // the header or directory does not fit the file
     kRead,     // a read failed or came up short
     kWrite,    // a write failed or came up short
+    kCopy,     // a copy of the file could not be made
   };
 
   // `bytes_written`: for a failed write, how many of its leading bytes

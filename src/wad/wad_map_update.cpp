@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "things/change_thing.h"
+#include "things/safe_rules.h"
 #include "wad/wad_error.h"
 
 namespace morvane {
@@ -127,6 +128,17 @@ ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
   return ThingFormat::kDoom;
 }
 
+ThingType WadMapUpdate::ChangeSafely(ThingType type, const SafeMapRules& rules,
+                                     SafeCounts& counts) {
+  SafeOutcome outcome;
+  const ThingType replacement =
+      ChangeThingSafely(type, options_.switches, random_, rules, outcome);
+  counts.kept_bosses += outcome == SafeOutcome::kKeptBoss;
+  counts.narrowed += outcome == SafeOutcome::kNarrowed;
+  counts.kept_no_choice += outcome == SafeOutcome::kKeptNoDoom1Choice;
+  return replacement;
+}
+
 void WadMapUpdate::WriteTypeFields(std::int64_t offset, std::span<const std::byte> fields,
                                    std::size_t record_size) {
   try {
@@ -159,6 +171,7 @@ void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapRe
   if (lumpOffset < 0 || lumpOffset >= file_size_) return;
   result.things = std::min(result.records, (file_size_ - lumpOffset) / record_size);
 
+  const SafeMapRules rules = SafeMapRules::ForMap(result.marker);
   const std::int64_t block_records = static_cast<std::int64_t>(lump_block_.size()) / record_size;
   for (std::int64_t done = 0; done < result.things;) {
     const std::int64_t count = std::min(block_records, result.things - done);
@@ -175,7 +188,8 @@ void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapRe
     for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
       Le16 field = LoadRaw<Le16>(type_field);
       const ThingType type = field.get();
-      const ThingType replacement = ChangeThing(type, options_.switches, random_);
+      const ThingType replacement = options_.safe ? ChangeSafely(type, rules, result.safe)
+                                                  : ChangeThing(type, options_.switches, random_);
       result.changed += replacement != type;
       field.set(replacement);
       std::memcpy(type_field, &field, sizeof field);

@@ -8,6 +8,7 @@
 
 #include "random/random_source.h"
 #include "things/category_switches.h"
+#include "things/safe_rules.h"
 #include "wad/buffered_reader.h"
 #include "wad/random_access_file.h"
 #include "wad/wad_format.h"
@@ -17,6 +18,15 @@ namespace morvane {
 struct WalkOptions {
   CategorySwitches switches;
   bool dry_run = false;  // draw and count as usual, write nothing
+  bool safe = false;     // keep maps playable: boss maps, Doom 1 types (SafeMapRules)
+};
+
+// What the safe rules did in one map.
+struct SafeCounts {
+  std::int64_t kept_bosses = 0;      // bosses an exit waits for, kept
+  std::int64_t narrowed = 0;         // draws limited to Doom 1 types
+  std::int64_t kept_no_choice = 0;   // kept: no other Doom 1 type to draw
+  bool any() const { return kept_bosses + narrowed + kept_no_choice > 0; }
 };
 
 // What the walk did to one THINGS lump.
@@ -28,6 +38,7 @@ struct MapResult {
   std::int64_t records = 0;  // whole records the lump's size declares
   std::int64_t things = 0;   // of those, the ones lying wholly inside the file
   std::int64_t changed = 0;  // things whose type is now another
+  SafeCounts safe;
 
   bool clipped() const { return things < records; }
 };
@@ -75,6 +86,7 @@ class WadMapUpdate {
 
  private:
   ThingFormat DetectFormat(std::int64_t things_index);
+  ThingType ChangeSafely(ThingType type, const SafeMapRules& rules, SafeCounts& counts);
   // Writes a block's run of type fields, `record_size` bytes apart.
   void WriteTypeFields(std::int64_t offset, std::span<const std::byte> fields,
                        std::size_t record_size);

@@ -1,0 +1,71 @@
+#include "things/safe_rules.h"
+
+#include <algorithm>
+#include <array>
+
+namespace morvane {
+namespace {
+
+struct BossMap {
+  std::string_view name;
+  std::span<const ThingType> kept;
+};
+
+constexpr ThingType kMap07Bosses[] = {67, 68};  // mancubi and arachnotrons
+constexpr ThingType kBarons[] = {3003};
+constexpr ThingType kCyberdemons[] = {16};
+constexpr ThingType kMasterminds[] = {7};
+
+constexpr BossMap kBossMaps[] = {
+    {"MAP07", kMap07Bosses}, {"E1M8", kBarons},      {"E2M8", kCyberdemons},
+    {"E4M6", kCyberdemons},  {"E3M8", kMasterminds}, {"E4M8", kMasterminds},
+};
+
+bool IsDoom1MapName(std::string_view map) {
+  return map.size() == 4 && map[0] == 'E' && map[1] >= '1' && map[1] <= '9' && map[2] == 'M' &&
+         map[3] >= '1' && map[3] <= '9';
+}
+
+}  // namespace
+
+SafeMapRules SafeMapRules::ForMap(std::string_view map) {
+  SafeMapRules rules;
+  for (const BossMap& boss : kBossMaps) {
+    if (boss.name == map) rules.kept = boss.kept;
+  }
+  rules.doom1_only = IsDoom1MapName(map);
+  return rules;
+}
+
+bool IsDoom2OnlyType(ThingType type) {
+  return (type >= 64 && type <= 69) || type == 71 || type == 84 || type == 88 || type == 89 ||
+         type == 83;
+}
+
+ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches,
+                            RandomSource& random, const SafeMapRules& rules,
+                            SafeOutcome& outcome) {
+  outcome = SafeOutcome::kAsUsual;
+  const ThingGroup* group = FindThingGroup(type);
+  if (group == nullptr || !switches.Enabled(group->category)) return type;
+  if (std::find(rules.kept.begin(), rules.kept.end(), type) != rules.kept.end()) {
+    outcome = SafeOutcome::kKeptBoss;
+    return type;
+  }
+  if (!rules.doom1_only) return group->candidates[random.RandomBelow(
+      static_cast<std::uint32_t>(group->candidates.size()))];
+
+  std::array<ThingType, 16> allowed;
+  std::size_t count = 0;
+  for (ThingType candidate : group->candidates) {
+    if (!IsDoom2OnlyType(candidate) && count < allowed.size()) allowed[count++] = candidate;
+  }
+  if (count <= 1) {
+    outcome = SafeOutcome::kKeptNoDoom1Choice;
+    return type;
+  }
+  if (count < group->candidates.size()) outcome = SafeOutcome::kNarrowed;
+  return allowed[random.RandomBelow(static_cast<std::uint32_t>(count))];
+}
+
+}  // namespace morvane

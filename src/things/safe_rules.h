@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "random/random_source.h"
+#include "things/category_switches.h"
+#include "things/thing_groups.h"
+
+namespace morvane {
+
+// Rules that keep a map playable in engines that follow the original games:
+// a boss map keeps the monsters its exit waits for, and a Doom 1 map (ExMy)
+// is never given a type that the first game lacks.
+struct SafeMapRules {
+  std::span<const ThingType> kept;  // types that stay as they are
+  bool doom1_only = false;
+
+  // The rules for the map whose marker is named `map`.
+  static SafeMapRules ForMap(std::string_view map);
+};
+
+// What the safe rules did to one thing.
+enum class SafeOutcome {
+  kAsUsual,         // replaced or left as without the rules
+  kKeptBoss,        // a boss the map's exit waits for: kept, no draw
+  kNarrowed,        // drawn from the Doom 1 types of its list alone
+  kKeptNoDoom1Choice,  // its list has one Doom 1 type or none: kept, no draw
+};
+
+// True for the types that Doom 1 lacks (Doom II's monsters, the megasphere).
+bool IsDoom2OnlyType(ThingType type);
+
+// ChangeThing under `rules`: a kept thing draws nothing; a narrowed draw is
+// over the list with the Doom 1 types alone, in the list's order.
+ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches,
+                            RandomSource& random, const SafeMapRules& rules,
+                            SafeOutcome& outcome);
+
+}  // namespace morvane
