@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/posix_file.h"
+#include "reference_walk.h"
 #include "run_program.h"
 #include "wad/wad_map_update.h"
 
@@ -76,17 +77,14 @@ TEST_F(Engine, RefusesAMapItCannotSetUp) {
   const std::string broken = dir_.File("no-start.wad");
   std::filesystem::copy_file(FREEDOOM2_WAD, broken);
   Bytes bytes = testing::ReadBytes(broken);
-  const std::int32_t count = static_cast<std::int32_t>(testing::Get16(bytes, 4));
-  const std::uint32_t directory = std::to_integer<std::uint32_t>(bytes[8]) |
-                                  std::to_integer<std::uint32_t>(bytes[9]) << 8 |
-                                  std::to_integer<std::uint32_t>(bytes[10]) << 16 |
-                                  std::to_integer<std::uint32_t>(bytes[11]) << 24;
+  const std::int32_t count = testing::Get32(bytes, 4);
+  const std::int32_t directory = testing::Get32(bytes, 8);
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::size_t entry = directory + 16 * static_cast<std::size_t>(i);
-    if (std::memcmp(bytes.data() + entry + 8, "THINGS\0\0", 8) != 0) continue;
-    const std::size_t offset = testing::Get16(bytes, entry) | testing::Get16(bytes, entry + 2) << 16;
-    const std::size_t size = testing::Get16(bytes, entry + 4) | testing::Get16(bytes, entry + 6) << 16;
-    for (std::size_t r = 0; r + 10 <= size; r += 10) {
+    const std::int64_t entry = directory + 16 * std::int64_t{i};
+    if (testing::NameAt(bytes, entry + 8, 6) != "THINGS") continue;
+    const std::int32_t offset = testing::Get32(bytes, entry);
+    const std::int32_t size = testing::Get32(bytes, entry + 4);
+    for (std::int32_t r = 0; r + 10 <= size; r += 10) {
       if (testing::Get16(bytes, offset + r + 6) == 1) bytes[offset + r + 6] = std::byte{0};
     }
     break;  // MAP01's
