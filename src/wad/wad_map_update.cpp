@@ -184,15 +184,22 @@ void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapRe
                          std::to_string(offset + static_cast<std::int64_t>(got)) +
                          ": it is shorter than when it was opened");
     }
-    std::byte* type_field = lump_block_.data() + layout.type_offset;
-    for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
-      Le16 field = LoadRaw<Le16>(type_field);
-      const ThingType type = field.get();
-      const ThingType replacement = options_.safe ? ChangeSafely(type, rules, result.safe)
-                                                  : ChangeThing(type, options_.switches, random_);
-      result.changed += replacement != type;
-      field.set(replacement);
-      std::memcpy(type_field, &field, sizeof field);
+    // The choice of rules is made once per block, not once per thing.
+    auto rewrite_block = [&](auto change) {
+      std::byte* type_field = lump_block_.data() + layout.type_offset;
+      for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
+        Le16 field = LoadRaw<Le16>(type_field);
+        const ThingType type = field.get();
+        const ThingType replacement = change(type);
+        result.changed += replacement != type;
+        field.set(replacement);
+        std::memcpy(type_field, &field, sizeof field);
+      }
+    };
+    if (options_.safe) {
+      rewrite_block([&](ThingType type) { return ChangeSafely(type, rules, result.safe); });
+    } else {
+      rewrite_block([&](ThingType type) { return ChangeThing(type, options_.switches, random_); });
     }
     if (!options_.dry_run) {
       // From the first type field to the last: the bytes between are written
