@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "generated_wad.h"
-#include "platform/posix_file.h"
+#include "platform/wad_file.h"
 #include "random/random_source.h"
 #include "things/change_thing.h"
 #include "wad/memory_file.h"

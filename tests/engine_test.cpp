@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix_file.h"
+#include "platform/wad_file.h"
 #include "reference_walk.h"
 #include "run_program.h"
 #include "wad/wad_map_update.h"

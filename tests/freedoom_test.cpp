@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "expected_groups.h"
-#include "platform/posix_file.h"
+#include "platform/wad_file.h"
 #include "reference_walk.h"
 #include "temp_dir.h"
 #include "things/safe_rules.h"

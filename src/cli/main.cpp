@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file.h"
+#include "platform/wad_file.h"
+#include "platform/clock.h"
 #include "platform/safe_copy.h"
 #include "random/random_source.h"
 #include "wad/wad_error.h"
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  morvane::RandomSource random;
+  morvane::RandomSource random(morvane::HighResolutionCounter);
   if (seed) {
     random.SeedFromCounter(*seed);
   } else {

@@ -1,4 +1,4 @@
-#include "platform/posix_file.h"
+#include "platform/wad_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

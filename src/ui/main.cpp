@@ -2,13 +2,14 @@
 
 #include <QtWidgets/QApplication>
 
+#include "platform/clock.h"
 #include "random/random_source.h"
 #include "ui/unit1.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setWindowIcon(QIcon(":/skin/sysmenu.png"));
-  static morvane::RandomSource random;  // lives as long as the process
+  static morvane::RandomSource random(morvane::HighResolutionCounter);  // lives with the process
   morvane::TForm1 Form1(random);
   Form1.show();
   return application.exec();

@@ -5,7 +5,7 @@
 #include <QtWidgets/QPushButton>
 #include <exception>
 
-#include "platform/posix_file.h"
+#include "platform/wad_file.h"
 #include "ui/error_display.h"
 #include "ui/skin_data.h"
 #include "ui/skin_form.h"

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/posix_file.h"
+#include "platform/wad_file.h"
 #include "wad/wad_error.h"
 
 namespace morvane {

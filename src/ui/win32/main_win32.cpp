@@ -1,0 +1,17 @@
+// Morvane for Windows: one window, run until it is closed.
+
+#include <windows.h>
+
+#include "platform/clock.h"
+#include "random/random_source.h"
+#include "ui/win32/form_win32.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  morvane::EnableDpiAwareness();
+  static morvane::RandomSource random(morvane::HighResolutionCounter);  // lives with the process
+  auto form = morvane::Win32Form::Create(instance, random);
+  if (!form) return 1;
+  ::ShowWindow(form->window(), show);
+  ::UpdateWindow(form->window());
+  return morvane::Win32Form::RunMessageLoop(form->window());
+}
