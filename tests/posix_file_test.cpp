@@ -1,3 +1,4 @@
+#include "open_error.h"
 #include "platform/wad_file.h"
 
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 namespace morvane {
 namespace {
 
+using testing::OpenError;
+
 using testing::Bytes;
 using testing::LockHolder;
 using testing::TempDir;
@@ -28,17 +31,6 @@ Bytes SampleBytes() {
   return builder.Build();
 }
 
-// Opens `path` and returns the message of the error it must raise.
-std::string OpenError(const std::string& path, OpenMode mode = OpenMode::kReadWrite) {
-  try {
-    OpenWadFile(path, mode);
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kOpen);
-    return error.what();
-  }
-  ADD_FAILURE() << "opened " << path;
-  return "";
-}
 
 TEST(PosixFile, RewritesAFileAsTheInMemoryFileDoes) {
   TempDir dir;

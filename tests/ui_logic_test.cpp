@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fake_chooser.h"
 #include "expected_groups.h"
 #include "ui/logic/application_title.h"
 #include "ui/logic/button_command.h"
@@ -13,6 +14,8 @@
 
 namespace morvane {
 namespace {
+
+using testing::FakeChooser;
 
 TEST(ApplicationTitle, CutsAtTheFirstDotAndLowersAllButTheFirstCharacter) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -117,18 +120,6 @@ TEST(FadeIn, RisesInStepsOfTenOnlyAfterMoreThanFiveMilliseconds) {
   EXPECT_FALSE(fade.Advance(100));
 }
 
-class FakeChooser : public FileChooser {
- public:
-  explicit FakeChooser(std::optional<std::string> answer) : answer_(std::move(answer)) {}
-  std::optional<std::string> ChooseWadFile() override {
-    ++asked;
-    return answer_;
-  }
-  int asked = 0;
-
- private:
-  std::optional<std::string> answer_;
-};
 
 // A file in memory that hands its bytes over when the command is done with it.
 struct CapturingFile : MemoryFile {

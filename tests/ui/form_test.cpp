@@ -13,6 +13,7 @@
 #include <QtWidgets/QToolButton>
 #include <filesystem>
 
+#include "fake_chooser.h"
 #include "expected_groups.h"
 #include "lock_holder.h"
 #include "temp_dir.h"
@@ -25,15 +26,8 @@ using namespace morvane;
 
 namespace {
 
-class FakeChooser : public FileChooser {
- public:
-  std::optional<std::string> ChooseWadFile() override {
-    ++asked;
-    return answer;
-  }
-  std::optional<std::string> answer;
-  int asked = 0;
-};
+using morvane::testing::FakeChooser;
+
 
 struct SeenBox {
   QString title, text;

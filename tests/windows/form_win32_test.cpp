@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "fake_chooser.h"
 #include "expected_groups.h"
 #include "platform/wad_file.h"
 #include "platform/windows_text.h"
@@ -18,17 +19,10 @@
 namespace morvane {
 namespace {
 
+using testing::FakeChooser;
+
 using testing::Bytes;
 
-class FakeChooser : public FileChooser {
- public:
-  std::optional<std::string> ChooseWadFile() override {
-    ++asked;
-    return answer;
-  }
-  std::optional<std::string> answer;
-  int asked = 0;
-};
 
 std::wstring Text(HWND window) {
   wchar_t buffer[256] = {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "open_error.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
 #include "platform/windows_text.h"
@@ -14,18 +15,10 @@
 namespace morvane {
 namespace {
 
+using testing::OpenError;
+
 using testing::Bytes;
 
-std::string OpenError(const std::string& path, OpenMode mode = OpenMode::kReadWrite) {
-  try {
-    OpenWadFile(path, mode);
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kOpen);
-    return error.what();
-  }
-  ADD_FAILURE() << "opened " << path;
-  return "";
-}
 
 std::string Expected(const std::string& full, DWORD error) {
   return "Cannot open file \"" + full + "\". " + TrimReason(SystemErrorText(error));

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/wad_file.h"
+#include "wad/wad_error.h"
+
+namespace morvane::testing {
+
+// Opens `path` and returns the message of the open error it must raise.
+inline std::string OpenError(const std::string& path, OpenMode mode = OpenMode::kReadWrite) {
+  try {
+    OpenWadFile(path, mode);
+  } catch (const WadError& error) {
+    EXPECT_EQ(error.kind(), WadError::Kind::kOpen);
+    return error.what();
+  }
+  ADD_FAILURE() << "opened " << path;
+  return "";
+}
+
+}  // namespace morvane::testing
