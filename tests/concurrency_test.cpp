@@ -1,7 +1,10 @@
 // Two commands on one file at once: the exclusive lock decides.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -22,7 +25,7 @@ constexpr const char* kInUse = "The file is in use by another program";
 class Race : public ::testing::Test {
  protected:
   void SetUp() override {
-    bench::WriteGeneratedWad(original_ = dir_.File("original.wad"), 64, 20000);
+    bench::WriteGeneratedWad(original_ = dir_.File("original.wad"), 64, 50000);
     MemoryFile file(testing::ReadBytes(original_));
     RandomSource random;
     random.RandomState = 11;
@@ -36,12 +39,26 @@ class Race : public ::testing::Test {
 
 TEST_F(Race, OfTwoCommandsStartedAtOnceExactlyOneRewritesTheFile) {
   const std::string path = dir_.File("contested.wad");
+  // A start line: each command waits in a shell for a line on this FIFO, and
+  // one write releases both at once, even on a machine with few cores.
+  const std::string start = dir_.File("start");
+  ASSERT_EQ(::mkfifo(start.c_str(), 0600), 0);
+  const int start_line = ::open(start.c_str(), O_RDWR);  // never blocks, keeps what is written
+  ASSERT_GE(start_line, 0);
+  auto command = [&](const char* tag) {
+    return std::make_unique<testing::RunningProgram>(
+        "/bin/sh",
+        std::vector<std::string>{"-c", "read -r go < \"$0\" && exec \"$@\"", start, MORVANE_CLI,
+                                 "--seed", "11", path},
+        dir_, tag);
+  };
   int first_won = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::copy_file(original_, path, std::filesystem::copy_options::overwrite_existing);
-    testing::RunningProgram a(MORVANE_CLI, {"--seed", "11", path}, dir_, "a");
-    testing::RunningProgram b(MORVANE_CLI, {"--seed", "11", path}, dir_, "b");
-    const testing::ProgramResult ra = a.Wait(), rb = b.Wait();
+    auto a = command("a"), b = command("b");
+    ::usleep(20000);  // let both reach the start line
+    ASSERT_EQ(::write(start_line, "go\ngo\n", 6), 6);
+    const testing::ProgramResult ra = a->Wait(), rb = b->Wait();
     ASSERT_EQ(ra.status + rb.status, 1) << "attempt " << attempt << ": exits " << ra.status << " and "
                                         << rb.status << "\n" << ra.err << rb.err;
     const testing::ProgramResult& loser = ra.status == 1 ? ra : rb;
@@ -50,6 +67,7 @@ TEST_F(Race, OfTwoCommandsStartedAtOnceExactlyOneRewritesTheFile) {
     ASSERT_TRUE(testing::ReadBytes(path) == once_) << "attempt " << attempt;
     first_won += ra.status == 0;
   }
+  ::close(start_line);
   RecordProperty("first_won", first_won);
 }
 
