@@ -18,11 +18,12 @@ using testing::Bytes;
 
 // A vanilla demo: a 13-byte header for MAPnn, 35 tics of a player standing
 // still, and the end mark.
-std::string WriteDemo(const testing::TempDir& dir, int map) {
-  const std::string path = dir.File("map" + std::to_string(map) + ".lmp");
+std::string WriteDemo(const testing::TempDir& dir, int map, int episode = 1) {
+  const std::string path =
+      dir.File("e" + std::to_string(episode) + "m" + std::to_string(map) + ".lmp");
   std::ofstream out(path, std::ios::binary);
-  const unsigned char header[13] = {109, 2, 1, static_cast<unsigned char>(map), 0, 0, 0, 0, 0,
-                                    1,   0, 0, 0};
+  const unsigned char header[13] = {109, 2, static_cast<unsigned char>(episode),
+                                    static_cast<unsigned char>(map), 0, 0, 0, 0, 0, 1, 0, 0, 0};
   out.write(reinterpret_cast<const char*>(header), sizeof header);
   for (int tic = 0; tic < 35; ++tic) out.write("\0\0\0\0", 4);
   out.put(static_cast<char>(0x80));
@@ -39,20 +40,22 @@ class Engine : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
 
-  testing::ProgramResult Play(const std::string& iwad, int map) {
+  testing::ProgramResult Play(const std::string& iwad, int map, int episode = 1) {
     return testing::RunProgram(DSDA_DOOM,
                                {"-iwad", iwad, "-nosound", "-nomusic", "-nodraw", "-timedemo",
-                                WriteDemo(dir_, map)},
+                                WriteDemo(dir_, map, episode)},
                                dir_);
   }
 
-  std::string Rewritten(std::uint32_t seed) {
+  std::string Rewritten(const std::string& iwad, std::uint32_t seed, bool safe = false) {
     const std::string copy = dir_.File("rewritten.wad");
-    std::filesystem::copy_file(FREEDOOM2_WAD, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(iwad, copy, std::filesystem::copy_options::overwrite_existing);
     RandomSource random;
     random.RandomState = seed;
+    WalkOptions options;
+    options.safe = safe;
     auto file = OpenWadFile(copy, OpenMode::kReadWrite);
-    EXPECT_EQ(UpdateWadMaps(*file, {}, random).maps, 32);
+    EXPECT_GE(UpdateWadMaps(*file, options, random).maps, 32);
     return copy;
   }
 
@@ -60,13 +63,26 @@ class Engine : public ::testing::Test {
 };
 
 TEST_F(Engine, LoadsEveryMapOfTheOriginalAndOfARewrittenCopy) {
-  const std::string rewritten = Rewritten(77);
+  const std::string rewritten = Rewritten(FREEDOOM2_WAD, 77);
   for (const std::string& iwad : {std::string(FREEDOOM2_WAD), rewritten}) {
     for (int map = 1; map <= 32; ++map) {
       const testing::ProgramResult result = Play(iwad, map);
       EXPECT_EQ(result.status, 0) << iwad << " MAP" << map << "\n" << result.out << result.err;
       EXPECT_NE(result.out.find("Timed 35 gametics"), std::string::npos)
           << iwad << " MAP" << map << "\n" << result.out;
+    }
+  }
+}
+
+TEST_F(Engine, LoadsEveryMapOfTheFirstGameRewrittenWithTheSafeRules) {
+  ASSERT_TRUE(std::filesystem::exists(FREEDOOM1_WAD));
+  const std::string rewritten = Rewritten(FREEDOOM1_WAD, 5, /*safe=*/true);
+  for (int episode = 1; episode <= 4; ++episode) {
+    for (int map = 1; map <= 9; ++map) {
+      const testing::ProgramResult result = Play(rewritten, map, episode);
+      EXPECT_EQ(result.status, 0) << "E" << episode << "M" << map << "\n" << result.out << result.err;
+      EXPECT_NE(result.out.find("Timed 35 gametics"), std::string::npos)
+          << "E" << episode << "M" << map << "\n" << result.out;
     }
   }
 }
