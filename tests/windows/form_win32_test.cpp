@@ -160,6 +160,35 @@ TEST_F(Win32Window, AClickRewritesTheChosenFileAndClearedBoxesLeaveItAsItWas) {
   EXPECT_EQ(testing::ReadFile(path), before);
 }
 
+// Delivers keys as the message loop would, through IsDialogMessageW.
+void PressKey(HWND window, HWND target, WPARAM key) {
+  ::SetFocus(target);
+  ::PostMessageW(target, WM_KEYDOWN, key, 1);
+  ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+  const DWORD until = ::GetTickCount() + 300;
+  MSG message;
+  while (::GetTickCount() < until) {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (::IsDialogMessageW(window, &message)) continue;
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    ::Sleep(10);
+  }
+}
+
+TEST_F(Win32Window, EnterAndSpaceWorkAsInADialog) {
+  chooser_.answer = std::nullopt;
+  PressKey(form_->window(), Control(Win32Form::kButton), VK_RETURN);
+  EXPECT_EQ(chooser_.asked, 1);
+  PressKey(form_->window(), Control(Win32Form::kButton), VK_SPACE);
+  EXPECT_EQ(chooser_.asked, 2);
+  PressKey(form_->window(), Control(Win32Form::kArmor), VK_SPACE);
+  EXPECT_EQ(::SendMessageW(Control(Win32Form::kArmor), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  PressKey(form_->window(), Control(Win32Form::kArmor), VK_RETURN);  // Enter fires the button
+  EXPECT_EQ(chooser_.asked, 3);
+}
+
 TEST_F(Win32Window, CancelTouchesNothing) {
   testing::WindowsTempDir dir;
   const auto path = dir.File("maps.wad");
