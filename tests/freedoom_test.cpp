@@ -70,7 +70,7 @@ TEST(Freedoom, ChangesOnlyTypeFieldsOfListedTypes) {
     changed += i == field;
   }
   EXPECT_GT(changed, 1000u);
-  EXPECT_EQ(static_cast<std::int64_t>(changed) <= summary.changed, true);
+  EXPECT_LE(static_cast<std::int64_t>(changed), summary.changed);
 
   EXPECT_EQ(RewrittenCopy(dir, "again.wad", 2024), rewritten) << "same seed, other result";
   EXPECT_NE(RewrittenCopy(dir, "other.wad", 2025), rewritten);

@@ -200,7 +200,7 @@ void SkinForm::Run(SystemCommand command) {
   }
 }
 
-QMenu* SkinForm::CreateSystemMenu(QWidget* parent) const {
+QMenu* SkinForm::CreateSystemMenu(QWidget* parent) {
   auto* menu = new QMenu(parent);
   menu->setObjectName("systemMenu");
   for (const SystemMenuItem& item : SystemMenuItems(state())) {
@@ -212,8 +212,7 @@ QMenu* SkinForm::CreateSystemMenu(QWidget* parent) const {
     if (!item.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
     action->setShortcutVisibleInContextMenu(true);
     const SystemCommand command = item.command;
-    auto* self = const_cast<SkinForm*>(this);
-    connect(action, &QAction::triggered, self, [self, command] { self->Run(command); });
+    connect(action, &QAction::triggered, this, [this, command] { Run(command); });
   }
   return menu;
 }

@@ -41,7 +41,7 @@ class SkinForm : public QObject {
   void Run(SystemCommand command);
 
   // A fresh system menu for the window's current state; the caller owns it.
-  QMenu* CreateSystemMenu(QWidget* parent) const;
+  QMenu* CreateSystemMenu(QWidget* parent);
   void ShowSystemMenu(const QPoint& global_position);
 
  protected:

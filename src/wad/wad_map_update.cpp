@@ -161,8 +161,6 @@ void WadMapUpdate::WriteTypeFields(std::int64_t offset, std::span<const std::byt
 void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapResult& result) {
   const ThingLayout layout = LayoutOf(result.format);
   const auto record_size = static_cast<std::int64_t>(layout.record_size);
-  result.lump_offset = lumpOffset;
-  result.lump_size = lumpSize;
   result.records = lumpSize / record_size;  // truncates toward zero
   if (result.records <= 0) {
     result.records = 0;

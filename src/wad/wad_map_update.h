@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,8 +32,6 @@ struct SafeCounts {
 struct MapResult {
   std::string marker;  // the entry before the THINGS lump, as printable text
   ThingFormat format = ThingFormat::kDoom;
-  std::int32_t lump_offset = 0;
-  std::int32_t lump_size = 0;
   std::int64_t records = 0;  // whole records the lump's size declares
   std::int64_t things = 0;   // of those, the ones lying wholly inside the file
   std::int64_t changed = 0;  // things whose type is now another
