@@ -45,7 +45,8 @@ Fixture& File() {
 
 void SetCounters(benchmark::State& state) {
   const double bytes = double{kMaps} * kThings * 10;
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * static_cast<double>(state.iterations())));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(bytes * static_cast<double>(state.iterations())));
   state.counters["things"] = double{kMaps} * kThings;
 }
 
@@ -68,10 +69,12 @@ void BM_CopyThingsBytes(benchmark::State& state) {
     const int fd = ::open(File().path.c_str(), O_RDWR);
     for (const LumpPlace& lump : File().places) {
       for (std::int64_t done = 0; done < lump.size;) {
-        const auto n = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(block.size()) / 10 * 10, lump.size - done));
-        if (::pread(fd, block.data(), n, lump.offset + done) != static_cast<ssize_t>(n)) std::abort();
-        if (::pwrite(fd, block.data(), n, lump.offset + done) != static_cast<ssize_t>(n)) std::abort();
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(block.size()) / 10 * 10, lump.size - done));
+        if (::pread(fd, block.data(), n, lump.offset + done) != static_cast<ssize_t>(n))
+          std::abort();
+        if (::pwrite(fd, block.data(), n, lump.offset + done) != static_cast<ssize_t>(n))
+          std::abort();
         done += static_cast<std::int64_t>(n);
       }
     }

@@ -45,10 +45,11 @@ TEST_P(ChangeThingSequence, GivesTheWorkedResultsFromStateOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Worked, ChangeThingSequence,
-    ::testing::Values(
-        Sequence{"AllSwitches", kAll, {9, 16, 2011, 17, 2023, 3005, 2014, 67, 0},
-                 {3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0}},
-        Sequence{"OnlyMonsters", kOnlyMonsters, {9, 2011, 3001}, {3004, 2011, 84}}),
+    ::testing::Values(Sequence{"AllSwitches",
+                               kAll,
+                               {9, 16, 2011, 17, 2023, 3005, 2014, 67, 0},
+                               {3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0}},
+                      Sequence{"OnlyMonsters", kOnlyMonsters, {9, 2011, 3001}, {3004, 2011, 84}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChangeThing, EveryListedTypeCanBecomeEachCandidateInOrder) {
@@ -105,16 +106,16 @@ struct Outcome {
 
 TEST(ChangeThing, NotableTypesStayWithinTheirOutcomes) {
   const std::vector<Outcome> cases = {
-      {16, kAll, {16}},                     // cyberdemon: in no group
-      {64, kAll, {64}},                     // arch-vile: in no group
-      {7, kAll, {7, 16}},                   // spider mastermind may become a cyberdemon
-      {2013, kOnlyArmor, {2013}},           // soul sphere is a power-up, not armor
+      {16, kAll, {16}},            // cyberdemon: in no group
+      {64, kAll, {64}},            // arch-vile: in no group
+      {7, kAll, {7, 16}},          // spider mastermind may become a cyberdemon
+      {2013, kOnlyArmor, {2013}},  // soul sphere is a power-up, not armor
       {2013, OnlySwitch(Category::kPowerUps), {83, 2013}},
-      {2016, kAll, {2016}},                 // between the armor types, in no group
+      {2016, kAll, {2016}},  // between the armor types, in no group
       {2017, kAll, {2017}},
       {2011, kOnlyArmor, {2011, 2012}},
       {3001, kOnlyArmor, {3001}},
-      {32768 + 9, kAll, {32768 + 9}},       // high bit set: matches nothing
+      {32768 + 9, kAll, {32768 + 9}},  // high bit set: matches nothing
   };
   for (const Outcome& c : cases) {
     std::vector<bool> seen(c.possible.size());

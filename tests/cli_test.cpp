@@ -63,11 +63,14 @@ TEST_F(Cli, RewritesWithTheGivenSeedAndReportsEachMap) {
   EXPECT_EQ(ReadBytes(path), Expected({SampleBytes()}, 1)[0]);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(std::regex_search(result.out, std::regex("^seed 1\n")));
-  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(\n  MAP01 +Doom +things +6 +changed +\d+\n)")))
+  EXPECT_TRUE(
+      std::regex_search(result.out, std::regex(R"(\n  MAP01 +Doom +things +6 +changed +\d+\n)")))
       << result.out;
-  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(\n  E1M1 +Doom +things +3 +changed +\d+\n)")))
+  EXPECT_TRUE(
+      std::regex_search(result.out, std::regex(R"(\n  E1M1 +Doom +things +3 +changed +\d+\n)")))
       << result.out;
-  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(\n  total: 2 maps, 9 things, \d+ changed\n$)")))
+  EXPECT_TRUE(
+      std::regex_search(result.out, std::regex(R"(\n  total: 2 maps, 9 things, \d+ changed\n$)")))
       << result.out;
 }
 
@@ -120,9 +123,9 @@ TEST_F(Cli, ReportsAFailedFileAndStillDoesTheOthers) {
                             "\". No such file or directory\n"),
             std::string::npos)
       << result.err;
-  EXPECT_NE(result.err.find("morvane-cli: The WAD file \"" + FullPathOf("damaged.wad") +
-                            "\" is damaged"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("morvane-cli: The WAD file \"" + FullPathOf("damaged.wad") + "\" is damaged"),
+      std::string::npos)
       << result.err;
   EXPECT_EQ(ReadBytes(damaged), Bytes(7));
 }
@@ -153,7 +156,8 @@ TEST_F(Cli, AnswersUsageQuestionsAndErrors) {
     for (const auto& a : c.args) joined += a + " ";
     EXPECT_EQ(result.status, c.status) << joined;
     EXPECT_NE((result.out + result.err).find(c.output), std::string::npos)
-        << joined << "\n" << result.out << result.err;
+        << joined << "\n"
+        << result.out << result.err;
   }
   EXPECT_EQ(ReadBytes(path), SampleBytes()) << "a usage error wrote the file";
 }
@@ -248,9 +252,13 @@ TEST_F(CliCopies, SafeReportsWhatItKeptOrNarrowed) {
   const std::string path = Sample("safe.wad", builder.Build());
   const auto result = Run({"--seed", "2", "--safe", path});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(MAP07 .*\(safe: 2 bosses kept for the exit\)\n)")))
+  EXPECT_TRUE(std::regex_search(result.out,
+                                std::regex(R"(MAP07 .*\(safe: 2 bosses kept for the exit\)\n)")))
       << result.out;
-  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(E1M1 .*\(safe: 1 drawn from Doom 1 types only; 1 kept, no other Doom 1 type\)\n)")))
+  EXPECT_TRUE(std::regex_search(
+      result.out,
+      std::regex(
+          R"(E1M1 .*\(safe: 1 drawn from Doom 1 types only; 1 kept, no other Doom 1 type\)\n)")))
       << result.out;
   EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(MAP01 +Doom +things +1 +changed +\d\n)")))
       << result.out;

@@ -1,7 +1,7 @@
 // Two commands on one file at once: the exclusive lock decides.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,8 +59,9 @@ TEST_F(Race, OfTwoCommandsStartedAtOnceExactlyOneRewritesTheFile) {
     ::usleep(20000);  // let both reach the start line
     ASSERT_EQ(::write(start_line, "go\ngo\n", 6), 6);
     const testing::ProgramResult ra = a->Wait(), rb = b->Wait();
-    ASSERT_EQ(ra.status + rb.status, 1) << "attempt " << attempt << ": exits " << ra.status << " and "
-                                        << rb.status << "\n" << ra.err << rb.err;
+    ASSERT_EQ(ra.status + rb.status, 1)
+        << "attempt " << attempt << ": exits " << ra.status << " and " << rb.status << "\n"
+        << ra.err << rb.err;
     const testing::ProgramResult& loser = ra.status == 1 ? ra : rb;
     ASSERT_NE(loser.err.find(kInUse), std::string::npos) << loser.err;
     ASSERT_EQ(loser.out.find("total:"), std::string::npos) << "the loser walked the file";

@@ -22,8 +22,19 @@ std::string WriteDemo(const testing::TempDir& dir, int map, int episode = 1) {
   const std::string path =
       dir.File("e" + std::to_string(episode) + "m" + std::to_string(map) + ".lmp");
   std::ofstream out(path, std::ios::binary);
-  const unsigned char header[13] = {109, 2, static_cast<unsigned char>(episode),
-                                    static_cast<unsigned char>(map), 0, 0, 0, 0, 0, 1, 0, 0, 0};
+  const unsigned char header[13] = {109,
+                                    2,
+                                    static_cast<unsigned char>(episode),
+                                    static_cast<unsigned char>(map),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    1,
+                                    0,
+                                    0,
+                                    0};
   out.write(reinterpret_cast<const char*>(header), sizeof header);
   for (int tic = 0; tic < 35; ++tic) out.write("\0\0\0\0", 4);
   out.put(static_cast<char>(0x80));
@@ -69,7 +80,8 @@ TEST_F(Engine, LoadsEveryMapOfTheOriginalAndOfARewrittenCopy) {
       const testing::ProgramResult result = Play(iwad, map);
       EXPECT_EQ(result.status, 0) << iwad << " MAP" << map << "\n" << result.out << result.err;
       EXPECT_NE(result.out.find("Timed 35 gametics"), std::string::npos)
-          << iwad << " MAP" << map << "\n" << result.out;
+          << iwad << " MAP" << map << "\n"
+          << result.out;
     }
   }
 }
@@ -80,9 +92,11 @@ TEST_F(Engine, LoadsEveryMapOfTheFirstGameRewrittenWithTheSafeRules) {
   for (int episode = 1; episode <= 4; ++episode) {
     for (int map = 1; map <= 9; ++map) {
       const testing::ProgramResult result = Play(rewritten, map, episode);
-      EXPECT_EQ(result.status, 0) << "E" << episode << "M" << map << "\n" << result.out << result.err;
+      EXPECT_EQ(result.status, 0) << "E" << episode << "M" << map << "\n"
+                                  << result.out << result.err;
       EXPECT_NE(result.out.find("Timed 35 gametics"), std::string::npos)
-          << "E" << episode << "M" << map << "\n" << result.out;
+          << "E" << episode << "M" << map << "\n"
+          << result.out;
     }
   }
 }

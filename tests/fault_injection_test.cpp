@@ -14,8 +14,8 @@ using testing::Bytes;
 
 struct Fault {
   enum Kind { kNone, kShortRead, kReadError, kWriteError, kPartialWrite, kFlushError } kind = kNone;
-  int call = 0;               // which read or write, counting from 1
-  std::size_t landed = 0;     // for kPartialWrite: bytes that reach the file
+  int call = 0;            // which read or write, counting from 1
+  std::size_t landed = 0;  // for kPartialWrite: bytes that reach the file
   friend void PrintTo(const Fault& f, std::ostream* os) {
     *os << "kind " << f.kind << " call " << f.call << " landed " << f.landed;
   }
@@ -23,7 +23,8 @@ struct Fault {
 
 class FaultyFile : public MemoryFile {
  public:
-  FaultyFile(Bytes bytes, Fault fault) : MemoryFile(std::move(bytes), "/maps/faulty.wad"), fault_(fault) {}
+  FaultyFile(Bytes bytes, Fault fault)
+      : MemoryFile(std::move(bytes), "/maps/faulty.wad"), fault_(fault) {}
 
   std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
     ++reads;
@@ -110,8 +111,8 @@ std::vector<Fault> EveryFault() {
     const std::size_t size = r.write_sizes[call - 1];
     // Stopping in the middle of a type field, on a record's edge, and one
     // byte short of the end.
-    for (std::size_t landed : {std::size_t{1}, std::size_t{10 * 7 + 1}, std::size_t{20 * 3},
-                               size - 1}) {
+    for (std::size_t landed :
+         {std::size_t{1}, std::size_t{10 * 7 + 1}, std::size_t{20 * 3}, size - 1}) {
       if (landed < size) faults.push_back({Fault::kPartialWrite, call, landed});
     }
   }

@@ -103,7 +103,8 @@ TEST(Freedoom, SafeLeavesNoDoom2TypeInTheFirstGame) {
     const std::int32_t size = testing::Get32(rewritten, entry + 4);
     for (std::int32_t r = 0; r + 10 <= size; r += 10, ++things) {
       const std::uint16_t type = testing::Get16(rewritten, offset + r + 6);
-      ASSERT_FALSE(IsDoom2OnlyType(type) && !IsDoom2OnlyType(testing::Get16(original, offset + r + 6)))
+      ASSERT_FALSE(IsDoom2OnlyType(type) &&
+                   !IsDoom2OnlyType(testing::Get16(original, offset + r + 6)))
           << "type " << type << " at " << offset + r + 6;
     }
   }

@@ -1,6 +1,3 @@
-#include "open_error.h"
-#include "platform/wad_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -11,6 +8,8 @@
 #include <filesystem>
 
 #include "lock_holder.h"
+#include "open_error.h"
+#include "platform/wad_file.h"
 #include "temp_dir.h"
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
@@ -30,7 +29,6 @@ Bytes SampleBytes() {
   builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes({9, 3001, 2011, 17}));
   return builder.Build();
 }
-
 
 TEST(PosixFile, RewritesAFileAsTheInMemoryFileDoes) {
   TempDir dir;
@@ -64,9 +62,8 @@ TEST(PosixFile, RefusesAFileThatAnotherProgramHolds) {
   TempDir dir;
   const std::string path = dir.File("held.wad");
   testing::WriteBytes(path, SampleBytes());
-  const std::string expected =
-      "Cannot open file \"" + std::filesystem::canonical(path).string() +
-      "\". The file is in use by another program";
+  const std::string expected = "Cannot open file \"" + std::filesystem::canonical(path).string() +
+                               "\". The file is in use by another program";
   {
     LockHolder holder(path, LOCK_EX);
     ASSERT_TRUE(holder.locked());

@@ -69,7 +69,8 @@ TEST(SafeRules, NeverYieldADoom2TypeInADoom1Map) {
       RandomSource random;
       random.RandomState = s * 0x9E3779B9u;
       SafeOutcome outcome;
-      const ThingType result = ChangeThingSafely(static_cast<ThingType>(t), {}, random, rules, outcome);
+      const ThingType result =
+          ChangeThingSafely(static_cast<ThingType>(t), {}, random, rules, outcome);
       ASSERT_FALSE(IsDoom2OnlyType(result)) << t << " became " << result;
     }
   }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "fake_chooser.h"
 #include "expected_groups.h"
+#include "fake_chooser.h"
 #include "ui/logic/application_title.h"
 #include "ui/logic/button_command.h"
 #include "ui/logic/edge_snapper.h"
@@ -23,7 +23,7 @@ TEST(ApplicationTitle, CutsAtTheFirstDotAndLowersAllButTheFirstCharacter) {
       {"C:\\Games\\MORVANE.EXE", "Morvane"},
       {"/usr/bin/morvane", "morvane"},
       {"/opt/x/MorVane", "Morvane"},
-      {"/opt/x.y/NAME", "Name"},  // dots in folders do not count
+      {"/opt/x.y/NAME", "Name"},   // dots in folders do not count
       {"МОРВАНЕ.EXE", "Морване"},  // Cyrillic lowers too
       {"ЁЛКА", "Ёлка"},
       {".hidden", ""},
@@ -61,7 +61,8 @@ TEST(SystemMenu, ShowsOnlyTheItemsThatApply) {
   EXPECT_EQ(Captions({}), (V{"Mi&nimize", "Ma&ximize", "Ro&llUp", "-", "&Close"}));
   EXPECT_EQ(Captions({.maximized = true}), (V{"Mi&nimize", "&Restore", "Ro&llUp", "-", "&Close"}));
   EXPECT_EQ(Captions({.minimized = true}), (V{"Ma&ximize", "&Restore", "-", "&Close"}));
-  EXPECT_EQ(Captions({.rolled_up = true}), (V{"Mi&nimize", "Ma&ximize", "&Restore", "-", "&Close"}));
+  EXPECT_EQ(Captions({.rolled_up = true}),
+            (V{"Mi&nimize", "Ma&ximize", "&Restore", "-", "&Close"}));
   EXPECT_EQ(Captions({.maximized = true, .rolled_up = true}),
             (V{"Mi&nimize", "&Restore", "-", "&Close"}));
   EXPECT_EQ(SystemMenuItems({}).back().shortcut, "Alt+F4");
@@ -81,8 +82,7 @@ TEST(EdgeSnapper, SnapsEachEdgeWithinTenPixelsAndHoldsUntilDraggedFurther) {
       {-5, 9, 0, 0},     // past the edge: stays flush; top snaps too
       {10, 10, 0, 0},    // 10 further: still held
       {11, 10, 11, 0},   // more than 10: the left edge lets go, the top holds
-      {11, 11, 11, 11},
-      {895, 615, 900, 620},  // the right and bottom edges snap to theirs
+      {11, 11, 11, 11},     {895, 615, 900, 620},  // the right and bottom edges snap to theirs
       {889, 609, 889, 609},
   };
   EdgeSnapper snapper;
@@ -120,10 +120,10 @@ TEST(FadeIn, RisesInStepsOfTenOnlyAfterMoreThanFiveMilliseconds) {
   EXPECT_FALSE(fade.Advance(100));
 }
 
-
 // A file in memory that hands its bytes over when the command is done with it.
 struct CapturingFile : MemoryFile {
-  CapturingFile(testing::Bytes bytes, testing::Bytes& out) : MemoryFile(std::move(bytes)), out(out) {}
+  CapturingFile(testing::Bytes bytes, testing::Bytes& out)
+      : MemoryFile(std::move(bytes)), out(out) {}
   ~CapturingFile() override { out = this->bytes(); }
   testing::Bytes& out;
 };
@@ -148,7 +148,9 @@ TEST(ButtonCommand, SeedsThenRewritesTheChosenFileWithTheSwitchesAsTheyStand) {
           EXPECT_EQ(path, "/maps/a.wad");
           return std::make_unique<CapturingFile>(before, after);
         },
-        [&] { return armor_only ? CategorySwitches{false, true, false, false} : CategorySwitches{}; });
+        [&] {
+          return armor_only ? CategorySwitches{false, true, false, false} : CategorySwitches{};
+        });
     EXPECT_EQ(chooser.asked, 1);
     ASSERT_EQ(after.size(), before.size());
     std::vector<std::uint16_t> types;
@@ -170,7 +172,8 @@ TEST(ButtonCommand, SeedsAlsoWhenTheUserCancelsAndOpensNothing) {
   random.RandomState = 777;
   bool opened = false;
   RunButtonCommand(
-      random, chooser, [&](const std::string&) -> std::unique_ptr<RandomAccessFile> {
+      random, chooser,
+      [&](const std::string&) -> std::unique_ptr<RandomAccessFile> {
         opened = true;
         return nullptr;
       },

@@ -69,8 +69,8 @@ inline Bytes DoomThingsOfTypes(const std::vector<std::uint16_t>& types) {
   std::vector<DoomThing> things;
   for (std::size_t i = 0; i < types.size(); ++i) {
     const auto n = static_cast<std::int16_t>(i + 1);
-    things.push_back({n, static_cast<std::int16_t>(-n), static_cast<std::int16_t>(90 * n),
-                      types[i], static_cast<std::int16_t>(7 + n)});
+    things.push_back({n, static_cast<std::int16_t>(-n), static_cast<std::int16_t>(90 * n), types[i],
+                      static_cast<std::int16_t>(7 + n)});
   }
   return DoomThings(things);
 }
@@ -102,7 +102,8 @@ class WadBuilder {
     type_fields_.clear();
     lump_offsets_.clear();
     Bytes out(4);
-    std::memcpy(out.data(), identification_.data(), std::min<std::size_t>(4, identification_.size()));
+    std::memcpy(out.data(), identification_.data(),
+                std::min<std::size_t>(4, identification_.size()));
     Put32(out, static_cast<std::uint32_t>(lumps_.size()));
     Put32(out, 0);
     const std::size_t directory_size = 16 * lumps_.size();

@@ -67,9 +67,8 @@ WalkRun Walk(Bytes wad, const WalkOptions& options = {}, std::uint32_t seed = 1)
   RandomSource random;
   random.RandomState = seed;
   WalkRun run;
-  run.summary = UpdateWadMaps(file, options, random, [&](const MapResult& m) {
-    run.maps.push_back(m);
-  });
+  run.summary =
+      UpdateWadMaps(file, options, random, [&](const MapResult& m) { run.maps.push_back(m); });
   run.bytes = file.bytes();
   return run;
 }
@@ -234,7 +233,8 @@ TEST(WadMapUpdate, ReadsDirectoryEntriesAfterAThingsLumpThatCoversThem) {
   // THINGS entry: that entry must be read as it is after the rewrite, as a
   // field-by-field walk would read it.
   Bytes wad(3200);
-  for (std::size_t i = 76; i + 1 < wad.size(); i += 2) wad[i] = std::byte(0xDB), wad[i + 1] = std::byte(0x07);
+  for (std::size_t i = 76; i + 1 < wad.size(); i += 2)
+    wad[i] = std::byte(0xDB), wad[i + 1] = std::byte(0x07);
   std::memcpy(wad.data(), "PWAD", 4);
   testing::Set32(wad, 4, 4);
   testing::Set32(wad, 8, 12);
@@ -245,7 +245,7 @@ TEST(WadMapUpdate, ReadsDirectoryEntriesAfterAThingsLumpThatCoversThem) {
     std::memcpy(wad.data() + at + 8, name, std::strlen(name));
   };
   entry(0, 0, 0, "MAP01");
-  entry(1, 54, 10, "THINGS");    // its type field is bytes 60-61
+  entry(1, 54, 10, "THINGS");  // its type field is bytes 60-61
   entry(2, 0, 0, "MAP02");
   entry(3, 3001, 100, "THINGS");  // bytes 60-63: a monster number as an offset
   int moved = 0;
@@ -344,8 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"NegativeLumpOffset", SetField(kThingsEntry, -10), std::nullopt, 0},
         Damage{"NegativeLumpSize", SetField(kThingsEntry + 4, -30), std::nullopt, 0},
         Damage{"LumpOfNineBytes", SetField(kThingsEntry + 4, 9), std::nullopt, 0},
-        Damage{"LumpOverflowsInt32", Both(SetField(kThingsEntry, 0x7FFFFFF0),
-                                          SetField(kThingsEntry + 4, 0x7FFFFFF0)),
+        Damage{"LumpOverflowsInt32",
+               Both(SetField(kThingsEntry, 0x7FFFFFF0), SetField(kThingsEntry + 4, 0x7FFFFFF0)),
                std::nullopt, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/wad_file.h"
 #include "platform/clock.h"
 #include "platform/safe_copy.h"
+#include "platform/wad_file.h"
 #include "random/random_source.h"
 #include "wad/wad_error.h"
 #include "wad/wad_map_update.h"
@@ -111,12 +111,14 @@ int main(int argc, char** argv) {
   std::string only = "monsters,armor,ammo,powerups";
   bool dry_run = false;
   std::vector<std::string> files;
-  app.add_option("--seed", seed, "Seed the random source with N (0 to 4294967295); "
-                                 "without it the clock seeds and the seed is printed")
+  app.add_option("--seed", seed,
+                 "Seed the random source with N (0 to 4294967295); "
+                 "without it the clock seeds and the seed is printed")
       ->type_name("N")
       ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{UINT32_MAX}));
-  app.add_option("--only", only, "Comma-separated categories to shuffle: monsters,armor,ammo,"
-                                 "powerups (default: all four)")
+  app.add_option("--only", only,
+                 "Comma-separated categories to shuffle: monsters,armor,ammo,"
+                 "powerups (default: all four)")
       ->type_name("LIST");
   bool safe = false, backup = false, force = false;
   std::string output;
@@ -130,10 +132,9 @@ int main(int argc, char** argv) {
                      "Copy the one FILE to OUT and rewrite the copy; FILE is only read")
           ->type_name("OUT")
           ->excludes(dry_run_flag);
-  app.add_flag("--backup", backup,
-                                   "Copy each FILE to FILE.bak before rewriting it")
-                          ->excludes(dry_run_flag)
-                          ->excludes(output_option);
+  app.add_flag("--backup", backup, "Copy each FILE to FILE.bak before rewriting it")
+      ->excludes(dry_run_flag)
+      ->excludes(output_option);
   app.add_flag("--force", force, "Let --output or --backup replace a file that exists");
 
   app.add_option("FILE", files, "WAD files to rewrite in place")->required();
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
     return 2;
   };
   if (!output.empty() && files.size() != 1) return usage_error("--output takes one FILE");
-  if (force && output.empty() && !backup) return usage_error("--force goes with --output or --backup");
+  if (force && output.empty() && !backup)
+    return usage_error("--force goes with --output or --backup");
 
   morvane::WalkOptions options;
   options.dry_run = dry_run;
@@ -165,7 +167,8 @@ int main(int argc, char** argv) {
   } else {
     random.SeedRandom();
   }
-  std::printf("seed %" PRIu32 "%s\n", random.RandomState, dry_run ? " (dry run: nothing written)" : "");
+  std::printf("seed %" PRIu32 "%s\n", random.RandomState,
+              dry_run ? " (dry run: nothing written)" : "");
 
   int status = 0;
   for (const std::string& name : files) {

@@ -1,5 +1,3 @@
-#include "platform/wad_file.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/wad_file.h"
 #include "wad/wad_error.h"
 
 namespace morvane {
@@ -84,8 +83,8 @@ std::unique_ptr<RandomAccessFile> OpenWadFile(const std::string& path, OpenMode 
   const bool writable = mode == OpenMode::kReadWrite;
 
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  const int fd = ::open(full.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY |
-                                          O_NONBLOCK);
+  const int fd =
+      ::open(full.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
     struct stat info;

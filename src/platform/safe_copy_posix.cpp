@@ -1,5 +1,3 @@
-#include "platform/safe_copy.h"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/safe_copy.h"
 #include "platform/wad_file.h"
 #include "wad/wad_error.h"
 
@@ -25,10 +24,10 @@ class TemporaryFile {
   explicit TemporaryFile(const std::filesystem::path& beside) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      path_ = (beside.parent_path() / ("." + beside.filename().string() + ".morvane-" +
-                                       std::to_string(::getpid()) + "-" +
-                                       std::to_string(counter++)))
-                  .string();
+      path_ =
+          (beside.parent_path() / ("." + beside.filename().string() + ".morvane-" +
+                                   std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+              .string();
       // 0666 less the umask, as any new file the user makes.
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0 && errno != EEXIST) break;
@@ -100,7 +99,8 @@ void CopyToNewFile(RandomAccessFile& source, const std::string& destination, boo
   if (!moved) fail(errno == EEXIST ? "It already exists" : ErrnoText(errno));
   temporary.Keep();
   // The rename itself must reach the disk too.
-  const int folder = ::open(std::filesystem::path(full).parent_path().c_str(), O_RDONLY | O_CLOEXEC);
+  const int folder =
+      ::open(std::filesystem::path(full).parent_path().c_str(), O_RDONLY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);

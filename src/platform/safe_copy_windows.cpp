@@ -38,7 +38,8 @@ void CopyToNewFile(RandomAccessFile& source, const std::string& destination, boo
       if (got == 0) failure = "The file being copied ended early";
       DWORD put = 0;
       if (failure.empty() &&
-          (!::WriteFile(handle, block.data(), static_cast<DWORD>(got), &put, nullptr) || put != got)) {
+          (!::WriteFile(handle, block.data(), static_cast<DWORD>(got), &put, nullptr) ||
+           put != got)) {
         failure = SystemErrorText(::GetLastError());
       }
       offset += static_cast<std::int64_t>(got);

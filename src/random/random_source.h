@@ -23,9 +23,7 @@ class RandomSource {
   void SeedRandom() { SeedFromCounter(clock_()); }
 
   // Seeds as SeedRandom would from a clock reading of `counter`.
-  void SeedFromCounter(std::uint64_t counter) {
-    RandomState = static_cast<std::uint32_t>(counter);
-  }
+  void SeedFromCounter(std::uint64_t counter) { RandomState = static_cast<std::uint32_t>(counter); }
 
   // Returns k with 0 <= k < n and advances the state by one step. The state
   // is advanced before use and k comes from its high bits, not a remainder.

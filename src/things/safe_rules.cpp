@@ -42,9 +42,8 @@ bool IsDoom2OnlyType(ThingType type) {
          type == 83;
 }
 
-ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches,
-                            RandomSource& random, const SafeMapRules& rules,
-                            SafeOutcome& outcome) {
+ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches, RandomSource& random,
+                            const SafeMapRules& rules, SafeOutcome& outcome) {
   outcome = SafeOutcome::kAsUsual;
   const ThingGroup* group = FindThingGroup(type);
   if (group == nullptr || !switches.Enabled(group->category)) return type;
@@ -52,8 +51,9 @@ ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches,
     outcome = SafeOutcome::kKeptBoss;
     return type;
   }
-  if (!rules.doom1_only) return group->candidates[random.RandomBelow(
-      static_cast<std::uint32_t>(group->candidates.size()))];
+  if (!rules.doom1_only)
+    return group
+        ->candidates[random.RandomBelow(static_cast<std::uint32_t>(group->candidates.size()))];
 
   std::array<ThingType, 16> allowed;
   std::size_t count = 0;

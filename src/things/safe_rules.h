@@ -23,9 +23,9 @@ struct SafeMapRules {
 
 // What the safe rules did to one thing.
 enum class SafeOutcome {
-  kAsUsual,         // replaced or left as without the rules
-  kKeptBoss,        // a boss the map's exit waits for: kept, no draw
-  kNarrowed,        // drawn from the Doom 1 types of its list alone
+  kAsUsual,            // replaced or left as without the rules
+  kKeptBoss,           // a boss the map's exit waits for: kept, no draw
+  kNarrowed,           // drawn from the Doom 1 types of its list alone
   kKeptNoDoom1Choice,  // its list has one Doom 1 type or none: kept, no draw
 };
 
@@ -34,8 +34,7 @@ bool IsDoom2OnlyType(ThingType type);
 
 // ChangeThing under `rules`: a kept thing draws nothing; a narrowed draw is
 // over the list with the Doom 1 types alone, in the list's order.
-ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches,
-                            RandomSource& random, const SafeMapRules& rules,
-                            SafeOutcome& outcome);
+ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches, RandomSource& random,
+                            const SafeMapRules& rules, SafeOutcome& outcome);
 
 }  // namespace morvane

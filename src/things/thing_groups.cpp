@@ -107,5 +107,4 @@ static_assert(TablesAreSound());
 
 std::span<const ThingGroup> ThingGroups() { return detail::kThingGroups; }
 
-
 }  // namespace morvane

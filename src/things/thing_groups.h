@@ -38,7 +38,8 @@ extern const std::array<std::int8_t, kTypeBound> kGroupOfType;
 inline const ThingGroup* FindThingGroup(ThingType type) {
   if (type >= detail::kTypeBound) return nullptr;
   const std::int8_t group = detail::kGroupOfType[type];
-  return group == detail::kNoGroup ? nullptr : &detail::kThingGroups[static_cast<std::size_t>(group)];
+  return group == detail::kNoGroup ? nullptr
+                                   : &detail::kThingGroups[static_cast<std::size_t>(group)];
 }
 
 }  // namespace morvane

@@ -24,7 +24,8 @@ void ShowErrorMessage(QWidget* owner, const QString& message) {
   box.setWindowModality(Qt::ApplicationModal);
   if (owner) {
     box.winId();
-    if (QWindow* handle = box.windowHandle()) handle->setTransientParent(owner->window()->windowHandle());
+    if (QWindow* handle = box.windowHandle())
+      handle->setTransientParent(owner->window()->windowHandle());
   }
   box.exec();
 }

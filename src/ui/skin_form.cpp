@@ -81,8 +81,9 @@ SkinForm::SkinForm(QWidget* window, QSize client_size, const QString& caption)
   auto* close_keys = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), window_);
   connect(close_keys, &QShortcut::activated, window_, &QWidget::close);
   auto* menu_keys = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window_);
-  connect(menu_keys, &QShortcut::activated, this,
-          [this] { ShowSystemMenu(window_->mapToGlobal(QPoint(kBorder, kBorder + kCaptionHeight))); });
+  connect(menu_keys, &QShortcut::activated, this, [this] {
+    ShowSystemMenu(window_->mapToGlobal(QPoint(kBorder, kBorder + kCaptionHeight)));
+  });
 
   fade_timer_.setInterval(1);
   fade_timer_.setTimerType(Qt::PreciseTimer);
@@ -111,9 +112,7 @@ QToolButton* SkinForm::button(SystemCommand command) const {
   return system_button_;
 }
 
-WindowState SkinForm::state() const {
-  return {maximized_, window_->isMinimized(), rolled_up_};
-}
+WindowState SkinForm::state() const { return {maximized_, window_->isMinimized(), rolled_up_}; }
 
 QRect SkinForm::WorkArea(const QPoint& global_position) const {
   QScreen* screen = QGuiApplication::screenAt(global_position);
@@ -209,7 +208,8 @@ QMenu* SkinForm::CreateSystemMenu(QWidget* parent) {
       continue;
     }
     QAction* action = menu->addAction(QString::fromStdString(item.caption));
-    if (!item.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
+    if (!item.shortcut.empty())
+      action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
     action->setShortcutVisibleInContextMenu(true);
     const SystemCommand command = item.command;
     connect(action, &QAction::triggered, this, [this, command] { Run(command); });

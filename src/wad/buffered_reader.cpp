@@ -11,7 +11,8 @@ namespace morvane {
 void BufferedReader::Read(std::span<std::byte> out) {
   while (!out.empty()) {
     const std::int64_t in_block = position_ - block_start_;
-    if (block_length_ == 0 || in_block < 0 || in_block >= static_cast<std::int64_t>(block_length_)) {
+    if (block_length_ == 0 || in_block < 0 ||
+        in_block >= static_cast<std::int64_t>(block_length_)) {
       Fill();
       continue;
     }

@@ -36,8 +36,8 @@ std::string Printable(std::string_view name) {
 
 }  // namespace
 
-WadMapUpdate::WadMapUpdate(RandomAccessFile& file, const WalkOptions& options,
-                           RandomSource& random, MapObserver observer)
+WadMapUpdate::WadMapUpdate(RandomAccessFile& file, const WalkOptions& options, RandomSource& random,
+                           MapObserver observer)
     : WadStream(file),
       options_(options),
       random_(random),
@@ -61,9 +61,9 @@ WalkSummary WadMapUpdate::Run() {
                    "The file is larger than 2 GiB, more than a WAD file can address");
   }
   if (file_size_ < static_cast<std::int64_t>(sizeof(RawWadHeader))) {
-    throw WadError(WadError::Kind::kDamaged, path,
-                   "it is " + std::to_string(file_size_) +
-                       " bytes long, shorter than the 12-byte WAD header");
+    throw WadError(
+        WadError::Kind::kDamaged, path,
+        "it is " + std::to_string(file_size_) + " bytes long, shorter than the 12-byte WAD header");
   }
 
   WalkSummary summary;
@@ -131,8 +131,7 @@ ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
 ThingType WadMapUpdate::ChangeSafely(ThingType type, const SafeMapRules& rules,
                                      SafeCounts& counts) {
   SafeOutcome outcome;
-  const ThingType replacement =
-      ChangeThingSafely(type, options_.switches, random_, rules, outcome);
+  const ThingType replacement = ChangeThingSafely(type, options_.switches, random_, rules, outcome);
   counts.kept_bosses += outcome == SafeOutcome::kKeptBoss;
   counts.narrowed += outcome == SafeOutcome::kNarrowed;
   counts.kept_no_choice += outcome == SafeOutcome::kKeptNoDoom1Choice;

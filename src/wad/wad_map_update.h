@@ -22,9 +22,9 @@ struct WalkOptions {
 
 // What the safe rules did in one map.
 struct SafeCounts {
-  std::int64_t kept_bosses = 0;      // bosses an exit waits for, kept
-  std::int64_t narrowed = 0;         // draws limited to Doom 1 types
-  std::int64_t kept_no_choice = 0;   // kept: no other Doom 1 type to draw
+  std::int64_t kept_bosses = 0;     // bosses an exit waits for, kept
+  std::int64_t narrowed = 0;        // draws limited to Doom 1 types
+  std::int64_t kept_no_choice = 0;  // kept: no other Doom 1 type to draw
   bool any() const { return kept_bosses + narrowed + kept_no_choice > 0; }
 };
 

@@ -12,7 +12,8 @@ namespace {
 
 void Save(const std::string& folder, const std::string& name, const Bytes& bytes) {
   std::ofstream out(folder + "/" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -28,8 +29,9 @@ int main(int argc, char** argv) {
   Save(folder, "doom-directory-first.wad", doom.Build(true));
 
   WadBuilder hexen;
-  hexen.Add("MAP01").AddHexenThings("THINGS", HexenThings({{1, 2, 3, 3001, 5, 9, 7, 8, {1, 2, 3, 4, 5}},
-                                                          {2, 3, 4, 16, 6, 2012, 7, 9, {0}}}));
+  hexen.Add("MAP01").AddHexenThings("THINGS",
+                                    HexenThings({{1, 2, 3, 3001, 5, 9, 7, 8, {1, 2, 3, 4, 5}},
+                                                 {2, 3, 4, 16, 6, 2012, 7, 9, {0}}}));
   hexen.Add("LINEDEFS", Bytes(16)).Add("BEHAVIOR", Bytes(16));
   Save(folder, "hexen.wad", hexen.Build());
 

@@ -13,8 +13,8 @@
 #include <QtWidgets/QToolButton>
 #include <filesystem>
 
-#include "fake_chooser.h"
 #include "expected_groups.h"
+#include "fake_chooser.h"
 #include "lock_holder.h"
 #include "temp_dir.h"
 #include "ui/skin_data.h"
@@ -27,7 +27,6 @@ using namespace morvane;
 namespace {
 
 using morvane::testing::FakeChooser;
-
 
 struct SeenBox {
   QString title, text;
@@ -100,16 +99,21 @@ class TestForm1 : public QObject {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("checked");
-    QTest::newRow("button") << "spSkinButton1" << "QPushButton" << QRect(8, 8, 75, 25)
-                            << QStringLiteral("Заменить") << false;
-    QTest::newRow("monsters") << "m" << "QCheckBox" << QRect(8, 39, 75, 25)
-                              << QStringLiteral("Монстры") << true;
-    QTest::newRow("armor") << "ar" << "QCheckBox" << QRect(8, 63, 75, 25)
-                           << QStringLiteral("Броня") << true;
-    QTest::newRow("ammo") << "am" << "QCheckBox" << QRect(8, 87, 75, 25)
-                          << QStringLiteral("Патроны") << true;
-    QTest::newRow("powerups") << "p" << "QCheckBox" << QRect(8, 111, 75, 25)
-                              << QStringLiteral("Поверапы") << true;
+    QTest::newRow("button") << "spSkinButton1"
+                            << "QPushButton" << QRect(8, 8, 75, 25) << QStringLiteral("Заменить")
+                            << false;
+    QTest::newRow("monsters") << "m"
+                              << "QCheckBox" << QRect(8, 39, 75, 25) << QStringLiteral("Монстры")
+                              << true;
+    QTest::newRow("armor") << "ar"
+                           << "QCheckBox" << QRect(8, 63, 75, 25) << QStringLiteral("Броня")
+                           << true;
+    QTest::newRow("ammo") << "am"
+                          << "QCheckBox" << QRect(8, 87, 75, 25) << QStringLiteral("Патроны")
+                          << true;
+    QTest::newRow("powerups") << "p"
+                              << "QCheckBox" << QRect(8, 111, 75, 25) << QStringLiteral("Поверапы")
+                              << true;
   }
   void controls() {
     QFETCH(QString, name);
@@ -305,11 +309,14 @@ class TestForm1 : public QObject {
     QTest::addColumn<bool>("rolled");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("normal") << false << false
-                            << QStringList{"Mi&nimize", "Ma&ximize", "Ro&llUp", "-", "&Close\tAlt+F4"};
+                            << QStringList{"Mi&nimize", "Ma&ximize", "Ro&llUp", "-",
+                                           "&Close\tAlt+F4"};
     QTest::newRow("maximized") << true << false
-                               << QStringList{"Mi&nimize", "&Restore", "Ro&llUp", "-", "&Close\tAlt+F4"};
+                               << QStringList{"Mi&nimize", "&Restore", "Ro&llUp", "-",
+                                              "&Close\tAlt+F4"};
     QTest::newRow("rolled up") << false << true
-                               << QStringList{"Mi&nimize", "Ma&ximize", "&Restore", "-", "&Close\tAlt+F4"};
+                               << QStringList{"Mi&nimize", "Ma&ximize", "&Restore", "-",
+                                              "&Close\tAlt+F4"};
   }
   void systemMenuShowsTheItemsThatApply() {
     QFETCH(bool, maximized);
@@ -355,8 +362,9 @@ class TestForm1 : public QObject {
     form_->move(work.topLeft() + QPoint(100, 100));
     const QPoint grip(60, 10);
     auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
-      QMouseEvent event(type, caption->mapFromGlobal(global), caption->mapFromGlobal(global), global,
-                        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
+      QMouseEvent event(type, caption->mapFromGlobal(global), caption->mapFromGlobal(global),
+                        global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                        {});
       QCoreApplication::sendEvent(caption, &event);
     };
     const QPoint start = caption->mapToGlobal(grip);

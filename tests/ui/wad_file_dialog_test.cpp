@@ -1,5 +1,7 @@
 // The open dialog, driven through its own widgets while it is up.
 
+#include "ui/wad_file_dialog.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtGui/QScreen>
@@ -13,7 +15,6 @@
 #include <functional>
 
 #include "temp_dir.h"
-#include "ui/wad_file_dialog.h"
 
 using namespace morvane;
 
@@ -36,14 +37,16 @@ void WhenDialogShows(std::function<void(QFileDialog*)> step) {
 QStringList Listed(QFileDialog* dialog, int expected) {
   auto* view = dialog->findChild<QListView*>("listView");
   QStringList names;
-  (void)QTest::qWaitFor([&] {
-    names.clear();
-    const QModelIndex root = view->rootIndex();
-    for (int row = 0; row < view->model()->rowCount(root); ++row) {
-      names << view->model()->index(row, 0, root).data().toString();
-    }
-    return names.size() >= expected;
-  }, 3000);
+  (void)QTest::qWaitFor(
+      [&] {
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+          names << view->model()->index(row, 0, root).data().toString();
+        }
+        return names.size() >= expected;
+      },
+      3000);
   names.sort(Qt::CaseInsensitive);
   return names;
 }

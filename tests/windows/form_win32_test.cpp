@@ -1,17 +1,18 @@
 // The Win32 window, driven through its controls as a user would, under Wine
 // (with a display) or on Windows.
 
+#include "ui/win32/form_win32.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <thread>
 
-#include "fake_chooser.h"
 #include "expected_groups.h"
+#include "fake_chooser.h"
 #include "platform/wad_file.h"
 #include "platform/windows_text.h"
-#include "ui/win32/form_win32.h"
 #include "wad/wad_error.h"
 #include "wad_builder.h"
 #include "windows_temp_dir.h"
@@ -22,7 +23,6 @@ namespace {
 using testing::FakeChooser;
 
 using testing::Bytes;
-
 
 std::wstring Text(HWND window) {
   wchar_t buffer[256] = {};
@@ -99,8 +99,8 @@ TEST_F(Win32Window, HasTheControlsCaptionsPlacesAndDefaults) {
     bool box;
   };
   const Expected controls[] = {
-      {Win32Form::kButton, L"Заменить", 8, false}, {Win32Form::kMonsters, L"Монстры", 39, true},
-      {Win32Form::kArmor, L"Броня", 63, true},     {Win32Form::kAmmo, L"Патроны", 87, true},
+      {Win32Form::kButton, L"Заменить", 8, false},    {Win32Form::kMonsters, L"Монстры", 39, true},
+      {Win32Form::kArmor, L"Броня", 63, true},        {Win32Form::kAmmo, L"Патроны", 87, true},
       {Win32Form::kPowerUps, L"Поверапы", 111, true},
   };
   for (const Expected& c : controls) {
@@ -119,7 +119,8 @@ TEST_F(Win32Window, HasTheControlsCaptionsPlacesAndDefaults) {
       EXPECT_EQ(::SendMessageW(control, BM_GETCHECK, 0, 0), BST_CHECKED);
     }
     LOGFONTW font{};
-    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+                 &font);
     EXPECT_STREQ(font.lfFaceName, L"Tahoma");
     EXPECT_EQ(font.lfHeight, -11);
   }
@@ -149,7 +150,8 @@ TEST_F(Win32Window, AClickRewritesTheChosenFileAndClearedBoxesLeaveItAsItWas) {
     EXPECT_TRUE(in_lump % 10 == 6 || in_lump % 10 == 7) << "byte " << i;
   }
 
-  for (auto id : {Win32Form::kMonsters, Win32Form::kArmor, Win32Form::kAmmo, Win32Form::kPowerUps}) {
+  for (auto id :
+       {Win32Form::kMonsters, Win32Form::kArmor, Win32Form::kAmmo, Win32Form::kPowerUps}) {
     Click(id);
     EXPECT_EQ(::SendMessageW(Control(id), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   }
@@ -214,8 +216,8 @@ TEST_F(Win32Window, AHeldFileGivesOneStopBoxNamingItAndTheWindowGoesOn) {
     Click(Win32Form::kButton);
     EXPECT_EQ(answerer.seen(), 1);
     EXPECT_EQ(answerer.title, L"form_win32_tests");  // from this program's name
-    const std::wstring expected =
-        Widen("Cannot open file \"" + full + "\". " + TrimReason(SystemErrorText(ERROR_SHARING_VIOLATION)) + ".");
+    const std::wstring expected = Widen("Cannot open file \"" + full + "\". " +
+                                        TrimReason(SystemErrorText(ERROR_SHARING_VIOLATION)) + ".");
     EXPECT_EQ(answerer.text, expected);
   }
   EXPECT_EQ(testing::ReadFile(path), testing::SampleWad());

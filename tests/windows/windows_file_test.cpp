@@ -19,7 +19,6 @@ using testing::OpenError;
 
 using testing::Bytes;
 
-
 std::string Expected(const std::string& full, DWORD error) {
   return "Cannot open file \"" + full + "\". " + TrimReason(SystemErrorText(error));
 }
@@ -65,7 +64,8 @@ TEST(WindowsFile, RefusesReadOnlyAndMissingFilesNamingTheirFullPath) {
   EXPECT_NO_THROW(OpenWadFile(testing::Utf8(read_only), OpenMode::kReadOnly));
 
   const auto missing = dir.File("missing.wad");
-  EXPECT_EQ(OpenError(testing::Utf8(missing)), Expected(testing::Utf8(missing), ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(OpenError(testing::Utf8(missing)),
+            Expected(testing::Utf8(missing), ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(std::filesystem::exists(missing)) << "the open created the file";
 }
 
@@ -87,7 +87,8 @@ TEST(WindowsFile, CopiesRefuseToReplaceUnlessTold) {
   CopyToNewFile(other, copy, true);
   EXPECT_EQ(testing::ReadFile(dir.File("копия.wad")), Bytes(5));
   std::size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) files += !!entry.exists();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("")))
+    files += !!entry.exists();
   EXPECT_EQ(files, 1u) << "a temporary copy was left behind";
 }
 

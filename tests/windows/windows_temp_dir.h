@@ -15,8 +15,9 @@ class WindowsTempDir {
  public:
   WindowsTempDir() {
     static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("morvane-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++));
+    path_ =
+        std::filesystem::temp_directory_path() /
+        ("morvane-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(path_);
   }
   ~WindowsTempDir() {
@@ -42,7 +43,8 @@ inline std::string Utf8(const std::filesystem::path& path) {
 
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes ReadFile(const std::filesystem::path& path) {

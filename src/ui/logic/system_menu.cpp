@@ -9,7 +9,8 @@ std::vector<SystemMenuItem> SystemMenuItems(const WindowState& state) {
   if (state.maximized || state.minimized || state.rolled_up) {
     items.push_back({SystemCommand::kRestore, "&Restore", ""});
   }
-  if (!state.rolled_up && !state.minimized) items.push_back({SystemCommand::kRollUp, "Ro&llUp", ""});
+  if (!state.rolled_up && !state.minimized)
+    items.push_back({SystemCommand::kRollUp, "Ro&llUp", ""});
   items.push_back({SystemCommand::kSeparator, "", ""});
   items.push_back({SystemCommand::kClose, "&Close", "Alt+F4"});
   return items;

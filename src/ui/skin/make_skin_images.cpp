@@ -2,11 +2,11 @@
 // time, so the skin stays sharp at any scale and needs no binary sources.
 //   make_skin_images OUTPUT_FOLDER
 
+#include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtCore/QDir>
 #include <cmath>
 #include <functional>
 

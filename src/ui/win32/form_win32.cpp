@@ -30,8 +30,8 @@ constexpr ControlSpec kCheckBoxes[] = {
 
 UINT WindowDpi(HWND window) {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   if (get_dpi && window) return get_dpi(window);
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
@@ -42,7 +42,8 @@ UINT WindowDpi(HWND window) {
 std::wstring ExecutablePath() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length < buffer.size()) return std::wstring(buffer.data(), length);
     buffer.resize(buffer.size() * 2);
   }
@@ -92,9 +93,9 @@ std::unique_ptr<Win32Form> Win32Form::Create(HINSTANCE instance, RandomSource& r
   std::unique_ptr<Win32Form> form(new Win32Form(random, chooser, std::move(open)));
   // Not resizable: no sizing frame; maximize fills the work area.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-  form->window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"Morvane", style,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, 200, 200, nullptr, nullptr,
-                                    instance, form.get());
+  form->window_ =
+      ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"Morvane", style, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 200, 200, nullptr, nullptr, instance, form.get());
   if (!form->window_) return nullptr;
   const UINT dpi = WindowDpi(form->window_);
   RECT frame{0, 0, ::MulDiv(kClientWidth, dpi, 96), ::MulDiv(kClientHeight, dpi, 96)};
@@ -121,11 +122,10 @@ void Win32Form::CreateControls() {
                         CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
   auto make = [&](const wchar_t* window_class, const wchar_t* caption, DWORD style, int id,
                   int top) {
-    HWND control = ::CreateWindowExW(0, window_class, caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style,
-                                     scale(8), scale(top), scale(75), scale(25), window_,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                     reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(window_, GWLP_HINSTANCE)),
-                                     nullptr);
+    HWND control = ::CreateWindowExW(
+        0, window_class, caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, scale(8), scale(top),
+        scale(75), scale(25), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(window_, GWLP_HINSTANCE)), nullptr);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     return control;
   };
