@@ -16,6 +16,7 @@ class WadError : public std::runtime_error {
     kRead,     // a read failed or came up short
     kWrite,    // a write failed or came up short
     kCopy,     // a copy of the file could not be made
+    kInterrupted,  // the user stopped the command
   };
 
   // `bytes_written`: for a failed write, how many of its leading bytes
