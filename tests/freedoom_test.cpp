@@ -8,7 +8,7 @@
 #include "platform/wad_file.h"
 #include "reference_walk.h"
 #include "temp_dir.h"
-#include "things/safe_rules.h"
+#include "things/playable_rules.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

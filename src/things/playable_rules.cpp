@@ -1,4 +1,4 @@
-#include "things/safe_rules.h"
+#include "things/playable_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -28,8 +28,8 @@ bool IsDoom1MapName(std::string_view map) {
 
 }  // namespace
 
-SafeMapRules SafeMapRules::ForMap(std::string_view map) {
-  SafeMapRules rules;
+PlayableMapRules PlayableMapRules::ForMap(std::string_view map) {
+  PlayableMapRules rules;
   for (const BossMap& boss : kBossMaps) {
     if (boss.name == map) rules.kept = boss.kept;
   }
@@ -42,13 +42,14 @@ bool IsDoom2OnlyType(ThingType type) {
          type == 83;
 }
 
-ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches, RandomSource& random,
-                            const SafeMapRules& rules, SafeOutcome& outcome) {
-  outcome = SafeOutcome::kAsUsual;
+ThingType ChangeThingPlayably(ThingType type, const CategorySwitches& switches,
+                              RandomSource& random, const PlayableMapRules& rules,
+                              PlayableOutcome& outcome) {
+  outcome = PlayableOutcome::kAsUsual;
   const ThingGroup* group = FindThingGroup(type);
   if (group == nullptr || !switches.Enabled(group->category)) return type;
   if (std::find(rules.kept.begin(), rules.kept.end(), type) != rules.kept.end()) {
-    outcome = SafeOutcome::kKeptBoss;
+    outcome = PlayableOutcome::kKeptBoss;
     return type;
   }
   if (!rules.doom1_only)
@@ -61,10 +62,10 @@ ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches, Ra
     if (!IsDoom2OnlyType(candidate) && count < allowed.size()) allowed[count++] = candidate;
   }
   if (count <= 1) {
-    outcome = SafeOutcome::kKeptNoDoom1Choice;
+    outcome = PlayableOutcome::kKeptNoDoom1Choice;
     return type;
   }
-  if (count < group->candidates.size()) outcome = SafeOutcome::kNarrowed;
+  if (count < group->candidates.size()) outcome = PlayableOutcome::kNarrowed;
   return allowed[random.RandomBelow(static_cast<std::uint32_t>(count))];
 }
 
