@@ -15,10 +15,14 @@ constexpr ThingType kMap07Bosses[] = {67, 68};  // mancubi and arachnotrons
 constexpr ThingType kBarons[] = {3003};
 constexpr ThingType kCyberdemons[] = {16};
 constexpr ThingType kMasterminds[] = {7};
+// Source ports open the exits of later episodes' eighth maps when any boss
+// has died out.
+constexpr ThingType kEveryBoss[] = {67, 68, 3003, 7, 16};
 
 constexpr BossMap kBossMaps[] = {
-    {"MAP07", kMap07Bosses}, {"E1M8", kBarons},      {"E2M8", kCyberdemons},
-    {"E4M6", kCyberdemons},  {"E3M8", kMasterminds}, {"E4M8", kMasterminds},
+    {"MAP07", kMap07Bosses}, {"E1M8", kBarons},      {"E2M8", kCyberdemons}, {"E4M6", kCyberdemons},
+    {"E3M8", kMasterminds},  {"E4M8", kMasterminds}, {"E5M8", kEveryBoss},   {"E6M8", kEveryBoss},
+    {"E7M8", kEveryBoss},    {"E8M8", kEveryBoss},   {"E9M8", kEveryBoss},
 };
 
 bool IsDoom1MapName(std::string_view map) {
@@ -28,12 +32,20 @@ bool IsDoom1MapName(std::string_view map) {
 
 }  // namespace
 
-PlayableMapRules PlayableMapRules::ForMap(std::string_view map) {
+PlayableMapRules PlayableMapRules::ForMap(std::string_view map_name, const Umapinfo* umapinfo) {
   PlayableMapRules rules;
-  for (const BossMap& boss : kBossMaps) {
-    if (boss.name == map) rules.kept = boss.kept;
+  rules.doom1_only = IsDoom1MapName(map_name);
+  if (umapinfo != nullptr) {
+    const auto entry = umapinfo->maps.find(std::string(map_name));
+    if (entry != umapinfo->maps.end() && entry->second.boss_types) {
+      rules.kept = *entry->second.boss_types;
+      rules.from_umapinfo = true;
+      return rules;
+    }
   }
-  rules.doom1_only = IsDoom1MapName(map);
+  for (const BossMap& boss : kBossMaps) {
+    if (boss.name == map_name) rules.kept = boss.kept;
+  }
   return rules;
 }
 

@@ -7,6 +7,7 @@
 #include "random/random_source.h"
 #include "things/category_switches.h"
 #include "things/thing_groups.h"
+#include "things/umapinfo.h"
 
 namespace morvane {
 
@@ -15,10 +16,14 @@ namespace morvane {
 // is never given a type that the first game lacks.
 struct PlayableMapRules {
   std::span<const ThingType> kept;  // types that stay as they are
-  bool doom1_only = false;
+  bool doom1_only = false;          // E1M1 to E9M9, in upper case
+  bool from_umapinfo = false;       // `kept` is the map's UMAPINFO bossaction list
 
-  // The rules for the map whose marker is named `map`.
-  static PlayableMapRules ForMap(std::string_view map);
+  // The rules for the map whose marker is `map_name`, compared as it is
+  // written. Where `umapinfo` (may be null) has bossaction entries for the
+  // map, they replace its boss defaults; `kept` then points into `umapinfo`,
+  // which must outlive the rules.
+  static PlayableMapRules ForMap(std::string_view map_name, const Umapinfo* umapinfo);
 };
 
 // What the playable rules did to one thing.

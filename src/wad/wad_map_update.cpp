@@ -169,7 +169,7 @@ void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapRe
   if (lumpOffset < 0 || lumpOffset >= file_size_) return;
   result.things = std::min(result.records, (file_size_ - lumpOffset) / record_size);
 
-  const PlayableMapRules rules = PlayableMapRules::ForMap(result.marker);
+  const PlayableMapRules rules = PlayableMapRules::ForMap(result.marker, nullptr);
   const std::int64_t block_records = static_cast<std::int64_t>(lump_block_.size()) / record_size;
   for (std::int64_t done = 0; done < result.things;) {
     const std::int64_t count = std::min(block_records, result.things - done);
