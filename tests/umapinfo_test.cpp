@@ -257,5 +257,34 @@ TEST(Umapinfo, DamagedTextThrowsWithLineAndReason) {
   }
 }
 
+// Every cut of a sound lump, and every byte of it replaced, either parses or
+// throws UmapinfoError: nothing reads past the text or fails otherwise.
+TEST(Umapinfo, CutOrChangedTextParsesOrThrowsUmapinfoError) {
+  const std::string text =
+      "MAP E1M8 /* bosses */ {\n levelname = \"A \\\"q\\\" b\" // x\n"
+      " bossaction = BaronOfHell, 23, 666\n partime = -0x1F intertext = \"a\", \"b\"\n"
+      " future = 1.5e3, +.5, word }\nMAP \"MAP07\" { bossaction = clear }\n";
+  ASSERT_NO_THROW(ParseUmapinfo(text));
+  std::size_t failures = 0;
+  auto try_parse = [&failures](const std::string& variant) {
+    try {
+      ParseUmapinfo(variant);
+    } catch (const UmapinfoError&) {
+      ++failures;
+    }
+  };
+  for (std::size_t cut = 0; cut < text.size(); ++cut) try_parse(text.substr(0, cut));
+  const char replacements[] = {'\0', '"', '/', '*', '\\', '{',  '}',
+                               '=',  ',', '-', '.', 'x',  '\n', '\xff'};
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (char c : replacements) {
+      std::string variant = text;
+      variant[at] = c;
+      try_parse(variant);
+    }
+  }
+  EXPECT_GT(failures, text.size()) << "the cuts and changes should mostly fail";
+}
+
 }  // namespace
 }  // namespace morvane

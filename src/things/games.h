@@ -43,8 +43,8 @@ enum class MapLayout {
 //   Heretic; else Strife's when it holds none against Strife and a type that
 //   Strife alone takes; else Doom's;
 // - a Hexen-format or UDMF map is Hexen's when it holds no evidence against
-//   Hexen, then the same two tests follow; else Doom's. ZDoom writes maps of
-//   every game in these formats.
+//   Hexen; else the same two tests follow, as ZDoom's kin load maps of every
+//   game in these formats; else Doom's.
 class GameJudge {
  public:
   void Add(ThingType type) {
