@@ -1,18 +1,18 @@
 #include "things/umapinfo.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 
 namespace morvane {
 namespace {
 
 // Doom's actor classes as UMAPINFO names them, in the order of the engines'
-// thing table (its index is the class's number), each with its thing number,
-// or -1 for a class no map can place (projectiles, effects).
+// thing table, each with its thing number (doomednum) from that table, or -1
+// for a class no map can place (projectiles, effects). The numbers are those
+// of chocolate-doom's src/doom/info.c, then of PrBoom+'s prboom2/src/info.c
+// for the eight classes Boom, MBF and PrBoom+ added.
 struct ActorClass {
   std::string_view name;
   std::int32_t doomednum;
@@ -179,7 +179,7 @@ constexpr ActorClass kOldSpelling = {"Slalagtite", 47};
 constexpr int kExitSpecials[] = {11, 51, 52, 124};
 
 constexpr bool ClassTableIsSound() {
-  // Vanilla's 137 classes, then Boom's and MBF's eight.
+  // The original 137 classes, then the eight added.
   if (std::size(kActorClasses) != 145) return false;
   for (const ActorClass& actor : kActorClasses) {
     if (actor.doomednum < -1 || actor.doomednum > 0xFFFF) return false;
