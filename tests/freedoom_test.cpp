@@ -8,7 +8,8 @@
 #include "platform/wad_file.h"
 #include "reference_walk.h"
 #include "temp_dir.h"
-#include "things/safe_rules.h"
+#include "things/games.h"
+#include "things/playable_rules.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {
@@ -109,6 +110,56 @@ TEST(Freedoom, SafeLeavesNoDoom2TypeInTheFirstGame) {
     }
   }
   EXPECT_GT(things, 5000u);
+}
+
+// The game judge must call no map of Freedoom's two games, nor of FreeDM,
+// another game's, in whatever layout its things came.
+TEST(Freedoom, EveryMapIsJudgedDoomsInEveryLayout) {
+  struct Wad {
+    const char* path;
+    int maps;
+  };
+  const Wad wads[] = {{FREEDOOM1_WAD, 36}, {FREEDOOM2_WAD, 32}, {FREEDM_WAD, 32}};
+  bool saw_strife_pickups_alone = false;
+  for (const Wad& wad : wads) {
+    SCOPED_TRACE(wad.path);
+    ASSERT_TRUE(std::filesystem::exists(wad.path))
+        << "install Debian's freedoom and freedm packages";
+    const Bytes bytes = testing::ReadBytes(wad.path);
+    const std::int32_t count = testing::Get32(bytes, 4);
+    const std::int32_t directory = testing::Get32(bytes, 8);
+    int maps = 0;
+    for (std::int32_t i = 1; i < count; ++i) {
+      const std::int64_t entry = directory + 16 * std::int64_t{i};
+      if (testing::NameAt(bytes, entry + 8, 8) != std::string("THINGS\0\0", 8)) continue;
+      ++maps;
+      std::string marker = testing::NameAt(bytes, entry - 16 + 8, 8);
+      marker = marker.substr(0, marker.find('\0'));
+      SCOPED_TRACE(marker);
+      const bool hexen = testing::IsHexenMap(bytes, directory, count, i);
+      const std::int32_t offset = testing::Get32(bytes, entry);
+      const std::int32_t size = testing::Get32(bytes, entry + 4);
+      const std::int32_t record = hexen ? 20 : 10;
+      ASSERT_LE(std::int64_t{offset} + size, static_cast<std::int64_t>(bytes.size()));
+      GameJudge judge;
+      bool all_strife = true;
+      for (std::int32_t r = 0; r + record <= size; r += record) {
+        const ThingType type = testing::Get16(bytes, offset + r + (hexen ? 10 : 6));
+        judge.Add(type);
+        all_strife = all_strife && GameTakesType(Game::kStrife, type);
+      }
+      saw_strife_pickups_alone = saw_strife_pickups_alone || all_strife;
+      EXPECT_EQ(judge.Judge(hexen ? MapLayout::kHexenBinary : MapLayout::kDoomBinary), Game::kDoom);
+      EXPECT_EQ(judge.Judge(MapLayout::kDoomBinary), Game::kDoom);
+      EXPECT_EQ(judge.Judge(MapLayout::kHexenBinary), Game::kDoom);
+      for (const char* name_space : {"doom", "zdoom", "eternity"}) {
+        EXPECT_EQ(judge.Judge(MapLayout::kUdmf, name_space), Game::kDoom) << name_space;
+      }
+    }
+    EXPECT_EQ(maps, wad.maps);
+  }
+  EXPECT_TRUE(saw_strife_pickups_alone)
+      << "FreeDM's MAP12 holds only types Strife takes: the case the Strife rule is for";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,6 +15,17 @@ enum class Game { kDoom, kHeretic, kHexen, kStrife };
 // "Doom", "Heretic", "Hexen", "Strife".
 std::string_view GameName(Game game);
 
+// True when `game`'s engine takes things of `type`: its thing table defines
+// it, or its spawn code handles it (player starts, polyobject spots, ...).
+bool GameTakesType(Game game, ThingType type);
+
+namespace detail {
+// Every number a game takes is below this bound.
+inline constexpr std::size_t kGameTypeBound = 16384;
+// For each type, the evidence bits that GameJudge gathers.
+extern const std::array<std::uint8_t, kGameTypeBound> kGameEvidence;
+}  // namespace detail
+
 // How a map stores its things; the judge's rules differ by layout.
 enum class MapLayout {
   kDoomBinary,   // 10-byte THINGS records
@@ -22,9 +35,21 @@ enum class MapLayout {
 
 // Collects the thing types of one map, then says whose game the map is.
 // Adding a type is one table lookup: the walk feeds it every thing.
+//
+// "Doom's evidence against" a game is a thing of a type that Doom takes and
+// that game does not. A map whose things are all starts (1-4, 11), or which
+// has none, is Doom's. Otherwise:
+// - a Doom-format map is Heretic's when it holds no evidence against
+//   Heretic; else Strife's when it holds none against Strife and a type that
+//   Strife alone takes; else Doom's;
+// - a Hexen-format or UDMF map is Hexen's when it holds no evidence against
+//   Hexen; else the same two tests follow, as ZDoom's kin load maps of every
+//   game in these formats; else Doom's.
 class GameJudge {
  public:
-  void Add(ThingType type);
+  void Add(ThingType type) {
+    if (type < detail::kGameTypeBound) seen_ |= detail::kGameEvidence[type];
+  }
 
   // The game the types seen so far belong to. `udmf_namespace` is the
   // TEXTMAP's namespace in lower case (empty for binary maps): heretic, hexen

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +26,27 @@ struct Umapinfo {
   std::vector<std::string> warnings;
 };
 
-// Parses a UMAPINFO lump. Throws UmapinfoError ("line N: reason") when the
-// text does not parse.
+// A UMAPINFO text that does not parse. what() is "line N: reason".
+class UmapinfoError : public std::runtime_error {
+ public:
+  UmapinfoError(std::size_t line, const std::string& reason);
+
+  std::size_t line() const { return line_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::size_t line_;
+  std::string reason_;
+};
+
+// Parses a UMAPINFO lump: `MAP name { key = value, ... }` entries with `//`
+// and `/* */` comments; keys, class names and `MAP` in any case. Every key
+// the format knows is checked for the values it takes; other keys of sound
+// syntax are skipped, as engines skip them. A later entry for the same map
+// replaces an earlier one, as in the engines. A bossaction whose class is not
+// known, or with tag 0 on a line special that is no exit (engines drop
+// those), is left out with a warning. Throws UmapinfoError when the text
+// does not parse.
 Umapinfo ParseUmapinfo(std::string_view text);
 
 }  // namespace morvane

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "things/change_thing.h"
-#include "things/safe_rules.h"
+#include "things/playable_rules.h"
 #include "wad/wad_error.h"
 
 namespace morvane {
@@ -128,13 +128,14 @@ ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
   return ThingFormat::kDoom;
 }
 
-ThingType WadMapUpdate::ChangeSafely(ThingType type, const SafeMapRules& rules,
+ThingType WadMapUpdate::ChangeSafely(ThingType type, const PlayableMapRules& rules,
                                      SafeCounts& counts) {
-  SafeOutcome outcome;
-  const ThingType replacement = ChangeThingSafely(type, options_.switches, random_, rules, outcome);
-  counts.kept_bosses += outcome == SafeOutcome::kKeptBoss;
-  counts.narrowed += outcome == SafeOutcome::kNarrowed;
-  counts.kept_no_choice += outcome == SafeOutcome::kKeptNoDoom1Choice;
+  PlayableOutcome outcome;
+  const ThingType replacement =
+      ChangeThingPlayably(type, options_.switches, random_, rules, outcome);
+  counts.kept_bosses += outcome == PlayableOutcome::kKeptBoss;
+  counts.narrowed += outcome == PlayableOutcome::kNarrowed;
+  counts.kept_no_choice += outcome == PlayableOutcome::kKeptNoDoom1Choice;
   return replacement;
 }
 
@@ -168,7 +169,7 @@ void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapRe
   if (lumpOffset < 0 || lumpOffset >= file_size_) return;
   result.things = std::min(result.records, (file_size_ - lumpOffset) / record_size);
 
-  const SafeMapRules rules = SafeMapRules::ForMap(result.marker);
+  const PlayableMapRules rules = PlayableMapRules::ForMap(result.marker, nullptr);
   const std::int64_t block_records = static_cast<std::int64_t>(lump_block_.size()) / record_size;
   for (std::int64_t done = 0; done < result.things;) {
     const std::int64_t count = std::min(block_records, result.things - done);

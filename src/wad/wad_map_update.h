@@ -7,7 +7,7 @@
 
 #include "random/random_source.h"
 #include "things/category_switches.h"
-#include "things/safe_rules.h"
+#include "things/playable_rules.h"
 #include "wad/buffered_reader.h"
 #include "wad/random_access_file.h"
 #include "wad/wad_format.h"
@@ -17,7 +17,7 @@ namespace morvane {
 struct WalkOptions {
   CategorySwitches switches;
   bool dry_run = false;  // draw and count as usual, write nothing
-  bool safe = false;     // keep maps playable: boss maps, Doom 1 types (SafeMapRules)
+  bool safe = false;     // keep maps playable: boss maps, Doom 1 types (PlayableMapRules)
 };
 
 // What the safe rules did in one map.
@@ -83,7 +83,7 @@ class WadMapUpdate {
 
  private:
   ThingFormat DetectFormat(std::int64_t things_index);
-  ThingType ChangeSafely(ThingType type, const SafeMapRules& rules, SafeCounts& counts);
+  ThingType ChangeSafely(ThingType type, const PlayableMapRules& rules, SafeCounts& counts);
   // Writes a block's run of type fields, `record_size` bytes apart.
   void WriteTypeFields(std::int64_t offset, std::span<const std::byte> fields,
                        std::size_t record_size);

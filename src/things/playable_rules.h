@@ -7,22 +7,27 @@
 #include "random/random_source.h"
 #include "things/category_switches.h"
 #include "things/thing_groups.h"
+#include "things/umapinfo.h"
 
 namespace morvane {
 
 // Rules that keep a map playable in engines that follow the original games:
 // a boss map keeps the monsters its exit waits for, and a Doom 1 map (ExMy)
 // is never given a type that the first game lacks.
-struct SafeMapRules {
+struct PlayableMapRules {
   std::span<const ThingType> kept;  // types that stay as they are
-  bool doom1_only = false;
+  bool doom1_only = false;          // E1M1 to E9M9, in upper case
+  bool from_umapinfo = false;       // `kept` is the map's UMAPINFO bossaction list
 
-  // The rules for the map whose marker is named `map`.
-  static SafeMapRules ForMap(std::string_view map);
+  // The rules for the map whose marker is `map_name`, compared as it is
+  // written. Where `umapinfo` (may be null) has bossaction entries for the
+  // map, they replace its boss defaults; `kept` then points into `umapinfo`,
+  // which must outlive the rules.
+  static PlayableMapRules ForMap(std::string_view map_name, const Umapinfo* umapinfo);
 };
 
-// What the safe rules did to one thing.
-enum class SafeOutcome {
+// What the playable rules did to one thing.
+enum class PlayableOutcome {
   kAsUsual,            // replaced or left as without the rules
   kKeptBoss,           // a boss the map's exit waits for: kept, no draw
   kNarrowed,           // drawn from the Doom 1 types of its list alone
@@ -34,7 +39,8 @@ bool IsDoom2OnlyType(ThingType type);
 
 // ChangeThing under `rules`: a kept thing draws nothing; a narrowed draw is
 // over the list with the Doom 1 types alone, in the list's order.
-ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches, RandomSource& random,
-                            const SafeMapRules& rules, SafeOutcome& outcome);
+ThingType ChangeThingPlayably(ThingType type, const CategorySwitches& switches,
+                              RandomSource& random, const PlayableMapRules& rules,
+                              PlayableOutcome& outcome);
 
 }  // namespace morvane

@@ -1,4 +1,4 @@
-#include "things/safe_rules.h"
+#include "things/playable_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -15,10 +15,14 @@ constexpr ThingType kMap07Bosses[] = {67, 68};  // mancubi and arachnotrons
 constexpr ThingType kBarons[] = {3003};
 constexpr ThingType kCyberdemons[] = {16};
 constexpr ThingType kMasterminds[] = {7};
+// Source ports open the exits of later episodes' eighth maps when any boss
+// has died out.
+constexpr ThingType kEveryBoss[] = {67, 68, 3003, 7, 16};
 
 constexpr BossMap kBossMaps[] = {
-    {"MAP07", kMap07Bosses}, {"E1M8", kBarons},      {"E2M8", kCyberdemons},
-    {"E4M6", kCyberdemons},  {"E3M8", kMasterminds}, {"E4M8", kMasterminds},
+    {"MAP07", kMap07Bosses}, {"E1M8", kBarons},      {"E2M8", kCyberdemons}, {"E4M6", kCyberdemons},
+    {"E3M8", kMasterminds},  {"E4M8", kMasterminds}, {"E5M8", kEveryBoss},   {"E6M8", kEveryBoss},
+    {"E7M8", kEveryBoss},    {"E8M8", kEveryBoss},   {"E9M8", kEveryBoss},
 };
 
 bool IsDoom1MapName(std::string_view map) {
@@ -28,12 +32,20 @@ bool IsDoom1MapName(std::string_view map) {
 
 }  // namespace
 
-SafeMapRules SafeMapRules::ForMap(std::string_view map) {
-  SafeMapRules rules;
-  for (const BossMap& boss : kBossMaps) {
-    if (boss.name == map) rules.kept = boss.kept;
+PlayableMapRules PlayableMapRules::ForMap(std::string_view map_name, const Umapinfo* umapinfo) {
+  PlayableMapRules rules;
+  rules.doom1_only = IsDoom1MapName(map_name);
+  if (umapinfo != nullptr) {
+    const auto entry = umapinfo->maps.find(std::string(map_name));
+    if (entry != umapinfo->maps.end() && entry->second.boss_types) {
+      rules.kept = *entry->second.boss_types;
+      rules.from_umapinfo = true;
+      return rules;
+    }
   }
-  rules.doom1_only = IsDoom1MapName(map);
+  for (const BossMap& boss : kBossMaps) {
+    if (boss.name == map_name) rules.kept = boss.kept;
+  }
   return rules;
 }
 
@@ -42,13 +54,14 @@ bool IsDoom2OnlyType(ThingType type) {
          type == 83;
 }
 
-ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches, RandomSource& random,
-                            const SafeMapRules& rules, SafeOutcome& outcome) {
-  outcome = SafeOutcome::kAsUsual;
+ThingType ChangeThingPlayably(ThingType type, const CategorySwitches& switches,
+                              RandomSource& random, const PlayableMapRules& rules,
+                              PlayableOutcome& outcome) {
+  outcome = PlayableOutcome::kAsUsual;
   const ThingGroup* group = FindThingGroup(type);
   if (group == nullptr || !switches.Enabled(group->category)) return type;
   if (std::find(rules.kept.begin(), rules.kept.end(), type) != rules.kept.end()) {
-    outcome = SafeOutcome::kKeptBoss;
+    outcome = PlayableOutcome::kKeptBoss;
     return type;
   }
   if (!rules.doom1_only)
@@ -61,10 +74,10 @@ ThingType ChangeThingSafely(ThingType type, const CategorySwitches& switches, Ra
     if (!IsDoom2OnlyType(candidate) && count < allowed.size()) allowed[count++] = candidate;
   }
   if (count <= 1) {
-    outcome = SafeOutcome::kKeptNoDoom1Choice;
+    outcome = PlayableOutcome::kKeptNoDoom1Choice;
     return type;
   }
-  if (count < group->candidates.size()) outcome = SafeOutcome::kNarrowed;
+  if (count < group->candidates.size()) outcome = PlayableOutcome::kNarrowed;
   return allowed[random.RandomBelow(static_cast<std::uint32_t>(count))];
 }
 
