@@ -66,8 +66,10 @@ TEST_F(Cli, RewritesWithTheGivenSeedAndReportsEachMap) {
   EXPECT_TRUE(
       std::regex_search(result.out, std::regex(R"(\n  MAP01 +Doom +things +6 +changed +\d+\n)")))
       << result.out;
-  EXPECT_TRUE(
-      std::regex_search(result.out, std::regex(R"(\n  E1M1 +Doom +things +3 +changed +\d+\n)")))
+  EXPECT_TRUE(std::regex_search(
+      result.out,
+      std::regex(
+          R"(\n  E1M1 +Doom +things +3 +changed +\d+  \(safe: 1 drawn from Doom 1 types only\)\n)")))
       << result.out;
   EXPECT_TRUE(
       std::regex_search(result.out, std::regex(R"(\n  total: 2 maps, 9 things, \d+ changed\n$)")))

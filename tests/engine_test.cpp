@@ -58,15 +58,13 @@ class Engine : public ::testing::Test {
                                dir_);
   }
 
-  std::string Rewritten(const std::string& iwad, std::uint32_t seed, bool safe = false) {
+  std::string Rewritten(const std::string& iwad, std::uint32_t seed) {
     const std::string copy = dir_.File("rewritten.wad");
     std::filesystem::copy_file(iwad, copy, std::filesystem::copy_options::overwrite_existing);
     RandomSource random;
     random.RandomState = seed;
-    WalkOptions options;
-    options.safe = safe;
     auto file = OpenWadFile(copy, OpenMode::kReadWrite);
-    EXPECT_GE(UpdateWadMaps(*file, options, random).maps, 32);
+    EXPECT_GE(UpdateWadMaps(*file, {}, random).maps, 32);
     return copy;
   }
 
@@ -88,7 +86,7 @@ TEST_F(Engine, LoadsEveryMapOfTheOriginalAndOfARewrittenCopy) {
 
 TEST_F(Engine, LoadsEveryMapOfTheFirstGameRewrittenWithTheSafeRules) {
   ASSERT_TRUE(std::filesystem::exists(FREEDOOM1_WAD));
-  const std::string rewritten = Rewritten(FREEDOOM1_WAD, 5, /*safe=*/true);
+  const std::string rewritten = Rewritten(FREEDOOM1_WAD, 5);
   for (int episode = 1; episode <= 4; ++episode) {
     for (int map = 1; map <= 9; ++map) {
       const testing::ProgramResult result = Play(rewritten, map, episode);

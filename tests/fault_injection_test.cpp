@@ -61,7 +61,8 @@ class FaultyFile : public MemoryFile {
   Fault fault_;
 };
 
-// A Doom map and a Hexen map, each larger than one 64 KiB block.
+// A Doom map and a Hexen map, each larger than one 64 KiB block, and a Doom
+// map too large to be read whole, so it is read block by block twice.
 testing::WadBuilder LargeWad() {
   std::vector<std::uint16_t> doom;
   for (int i = 0; i < 15000; ++i) doom.push_back(std::uint16_t(i % 2 ? 3001 : 2048));
@@ -73,6 +74,9 @@ testing::WadBuilder LargeWad() {
   builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes(doom));
   builder.Add("MAP02").AddHexenThings("THINGS", testing::HexenThings(hexen));
   builder.Add("BEHAVIOR", Bytes(16));
+  std::vector<std::uint16_t> large;
+  for (int i = 0; i < 110000; ++i) large.push_back(std::uint16_t(i % 3 ? 3004 : 2049));
+  builder.Add("MAP03").AddDoomThings("THINGS", testing::DoomThingsOfTypes(large));
   return builder;
 }
 

@@ -86,10 +86,8 @@ TEST(Freedoom, SafeLeavesNoDoom2TypeInTheFirstGame) {
   for (std::uint32_t seed : {1u, 2u, 3u}) {
     RandomSource random;
     random.RandomState = seed;
-    WalkOptions options;
-    options.safe = true;
     auto file = OpenWadFile(copy, OpenMode::kReadWrite);
-    WalkSummary summary = UpdateWadMaps(*file, options, random);
+    WalkSummary summary = UpdateWadMaps(*file, {}, random);
     EXPECT_EQ(summary.maps, 36);
     EXPECT_GT(summary.changed, 1000);
   }

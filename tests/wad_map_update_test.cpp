@@ -62,6 +62,13 @@ struct WalkRun {
   std::vector<MapResult> maps;
 };
 
+// The plain lists on every map, as the field-by-field walk draws.
+WalkOptions Exact() {
+  WalkOptions options;
+  options.exact = true;
+  return options;
+}
+
 WalkRun Walk(Bytes wad, const WalkOptions& options = {}, std::uint32_t seed = 1) {
   MemoryFile file(std::move(wad));
   RandomSource random;
@@ -92,12 +99,12 @@ TEST(WadMapUpdate, RewritesEveryThingsLumpInDirectoryOrder) {
 
   ASSERT_EQ(run.maps.size(), 3u);
   EXPECT_EQ(run.maps[0].marker, "MAP01");
-  EXPECT_EQ(run.maps[0].format, ThingFormat::kDoom);
+  EXPECT_EQ(run.maps[0].format, MapFormat::kDoom);
   EXPECT_EQ(run.maps[0].things, 9);
   EXPECT_EQ(run.maps[1].marker, "MAP02");
   EXPECT_EQ(run.maps[1].things, 2);  // 25 bytes hold two records
   EXPECT_EQ(run.maps[2].marker, "MAP03");
-  EXPECT_EQ(run.maps[2].format, ThingFormat::kHexen);
+  EXPECT_EQ(run.maps[2].format, MapFormat::kHexen);
   EXPECT_EQ(run.maps[2].things, 3);
   EXPECT_EQ(run.summary.maps, 3);
   EXPECT_EQ(run.summary.things, 14);
@@ -202,7 +209,7 @@ TEST(WadMapUpdate, TreatsAnyIdentificationAlike) {
 
 TEST(WadMapUpdate, LeavesAWadWithoutThingsByteForByte) {
   WadBuilder builder;
-  builder.Add("MAP01").Add("TEXTMAP", Bytes(40, std::byte{'x'})).Add("ENDMAP");
+  builder.Add("MAP01").Add("LINEDEFS", Bytes(28, std::byte{'x'})).Add("THING", Bytes(20));
   const Bytes before = builder.Build();
   const WalkRun run = Walk(before);
   EXPECT_EQ(run.bytes, before);
@@ -221,7 +228,7 @@ TEST(WadMapUpdate, CrossesBlockBoundariesWithTheSameDrawsAsAFieldByFieldWalk) {
   RandomSource random;
   random.RandomState = 3;
   ASSERT_TRUE(ReferenceWalk(expected, {}, random));
-  const WalkRun run = Walk(before, {}, 3);
+  const WalkRun run = Walk(before, Exact(), 3);
   EXPECT_EQ(run.bytes, expected);
   EXPECT_EQ(ChangesOutsideTypeFields(before, run.bytes, builder.type_fields()),
             std::vector<std::size_t>{});
@@ -365,7 +372,7 @@ TEST(WadMapUpdate, EveryCutOfAValidFileEndsCleanly) {
       RandomSource random;
       random.RandomState = 8;
       try {
-        UpdateWadMaps(file, {}, random);
+        UpdateWadMaps(file, Exact(), random);
         ASSERT_TRUE(accepted) << "length " << length;
       } catch (const WadError& error) {
         ASSERT_FALSE(accepted) << "length " << length << ": " << error.what();
@@ -433,7 +440,7 @@ TEST(WadMapUpdate, MatchesAFieldByFieldWalkOnRandomDirectories) {
     MemoryFile file(wad);
     bool ok = true;
     try {
-      UpdateWadMaps(file, {}, b);
+      UpdateWadMaps(file, Exact(), b);
     } catch (const WadError&) {
       ok = false;
     }

@@ -48,21 +48,21 @@ std::string ParseCategories(const std::string& list, CategorySwitches& switches)
 
 void PrintMap(const morvane::MapResult& map) {
   std::printf("  %-8s  %-5s  things %7" PRId64 "  changed %7" PRId64, map.marker.c_str(),
-              std::string(morvane::FormatName(map.format)).c_str(), map.things, map.changed);
+              std::string(morvane::MapFormatName(map.format)).c_str(), map.things, map.changed);
   if (map.clipped()) {
     std::printf("  (lump reaches past the end of the file: %" PRId64 " of %" PRId64
                 " records rewritten)",
                 map.things, map.records);
   }
-  if (map.safe.any()) {
+  if (map.rules.any()) {
     std::string notes;
     auto note = [&](std::int64_t count, const char* what) {
       if (count == 0) return;
       notes += (notes.empty() ? "" : "; ") + std::to_string(count) + " " + what;
     };
-    note(map.safe.kept_bosses, "bosses kept for the exit");
-    note(map.safe.narrowed, "drawn from Doom 1 types only");
-    note(map.safe.kept_no_choice, "kept, no other Doom 1 type");
+    note(map.rules.kept_bosses, "bosses kept for the exit");
+    note(map.rules.narrowed, "drawn from Doom 1 types only");
+    note(map.rules.kept_no_choice, "kept, no other Doom 1 type");
     std::printf("  (safe: %s)", notes.c_str());
   }
   std::printf("\n");
@@ -120,13 +120,15 @@ int main(int argc, char** argv) {
                  "Comma-separated categories to shuffle: monsters,armor,ammo,"
                  "powerups (default: all four)")
       ->type_name("LIST");
-  bool safe = false, backup = false, force = false;
+  bool safe = false, exact = false, backup = false, force = false;
   std::string output;
   auto* dry_run_flag =
       app.add_flag("--dry-run", dry_run, "Walk and report as usual, but write nothing");
-  app.add_flag("--safe", safe,
-               "Keep maps playable: boss maps keep the monsters their exits wait for, and Doom 1 "
-               "maps (ExMy) get no type that Doom 1 lacks");
+  auto* exact_flag =
+      app.add_flag("--exact", exact,
+                   "Draw from the plain lists on every map: no boss, Doom 1 or other-game rules");
+  app.add_flag("--safe", safe, "Accepted for older scripts; the playable rules are the default")
+      ->excludes(exact_flag);
   auto* output_option =
       app.add_option("--output", output,
                      "Copy the one FILE to OUT and rewrite the copy; FILE is only read")
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
 
   morvane::WalkOptions options;
   options.dry_run = dry_run;
-  options.safe = safe;
+  options.exact = exact;
   if (const std::string error = ParseCategories(only, options.switches); !error.empty()) {
     std::fprintf(stderr, "morvane-cli: --only: %s\n", error.c_str());
     return 2;

@@ -30,6 +30,10 @@ struct Le32 {
                             (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
     return static_cast<std::int32_t>(u);
   }
+  constexpr void set(std::int32_t value) {
+    const auto u = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(u >> (8 * i));
+  }
 };
 
 // The size of a lump name in the directory.

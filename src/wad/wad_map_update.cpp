@@ -5,13 +5,26 @@
 #include <string_view>
 
 #include "things/change_thing.h"
-#include "things/playable_rules.h"
+#include "udmf/textmap.h"
+#include "udmf/udmf_error.h"
 #include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
 
 constexpr std::string_view kThingsName = "THINGS";
+constexpr std::string_view kTextmapName = "TEXTMAP";
+constexpr std::string_view kUmapinfoName = "UMAPINFO";
+
+// A THINGS lump up to this size is read once, both to judge whose map it is
+// and to rewrite it; a larger one is read twice, so memory stays flat.
+constexpr std::int64_t kWholeLumpLimit = std::int64_t{1} << 20;
+// Memory grows with the largest TEXTMAP, which is read whole; this bounds it.
+constexpr std::int64_t kMaxTextmapSize = std::int64_t{256} << 20;
+constexpr std::int64_t kMaxUmapinfoSize = std::int64_t{4} << 20;
+// A file with a TEXTMAP keeps a note on each of its maps; no real file has
+// anywhere near this many.
+constexpr std::size_t kMaxListedMaps = std::size_t{1} << 16;
 
 // The lumps that follow a map's THINGS lump in a binary map.
 constexpr std::string_view kMapLumpNames[] = {
@@ -34,14 +47,143 @@ std::string Printable(std::string_view name) {
   return text;
 }
 
+MapFormat FormatOf(ThingFormat format) {
+  return format == ThingFormat::kDoom ? MapFormat::kDoom : MapFormat::kHexen;
+}
+
+std::size_t DecimalLength(std::uint16_t value) {
+  std::size_t length = 1;
+  while (value >= 10) value /= 10, ++length;
+  return length;
+}
+
+// [begin, end) of a lump clipped to the file; empty when it has no byte in it.
+struct Range {
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+  bool empty() const { return end <= begin; }
+  bool Overlaps(const Range& other) const {
+    return !empty() && !other.empty() && begin < other.end && other.begin < end;
+  }
+};
+
+Range LumpRange(std::int64_t offset, std::int64_t size, std::int64_t file_size) {
+  if (offset < 0 || size <= 0 || offset >= file_size) return {};
+  return {offset, std::min(file_size, offset + size)};
+}
+
+void CopyRange(RandomAccessFile& from, std::int64_t offset, std::int64_t size, RandomAccessFile& to,
+               std::int64_t to_offset, std::vector<std::byte>& block,
+               const std::function<void()>& check_stop) {
+  while (size > 0) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(size, block.size()));
+    const std::size_t got = from.ReadAt(offset, std::span(block.data(), count));
+    if (got != count) {
+      throw WadError(WadError::Kind::kRead, from.Path(),
+                     "The file ended early, at offset " +
+                         std::to_string(offset + static_cast<std::int64_t>(got)) +
+                         ": it is shorter than when it was opened");
+    }
+    to.WriteAt(to_offset, std::span(block.data(), count));
+    offset += static_cast<std::int64_t>(count);
+    to_offset += static_cast<std::int64_t>(count);
+    size -= static_cast<std::int64_t>(count);
+    if (check_stop) check_stop();
+  }
+}
+
 }  // namespace
 
+WalkInterrupted::WalkInterrupted(const std::string& path, std::int64_t maps_rewritten,
+                                 std::int64_t maps_in_file)
+    : WadError(Kind::kInterrupted, path,
+               std::to_string(maps_rewritten) + " of " + std::to_string(maps_in_file) +
+                   " maps rewritten"),
+      maps_rewritten_(maps_rewritten),
+      maps_in_file_(maps_in_file) {}
+
+// The changed TEXTMAPs of a file being rebuilt, and where everything moves.
+struct WadMapUpdate::Plan {
+  struct Splice {
+    std::int32_t index;  // of the TEXTMAP's directory entry
+    std::int64_t offset;
+    std::int64_t size;
+    std::int64_t new_size;
+    std::int64_t new_offset = 0;
+  };
+  std::vector<Splice> splices;  // by offset, once Finish has run
+  std::int64_t new_file_size = 0;
+
+  void Finish(std::int64_t file_size) {
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& a, const Splice& b) { return a.offset < b.offset; });
+    std::int64_t delta = 0;
+    for (Splice& splice : splices) {
+      splice.new_offset = splice.offset + delta;
+      delta += splice.new_size - splice.size;
+    }
+    new_file_size = file_size + delta;
+  }
+
+  // Where a byte at `position` of the original lands in the rebuilt file.
+  std::int64_t Shift(std::int64_t position) const {
+    std::int64_t delta = 0;
+    for (const Splice& splice : splices) {
+      if (position < splice.offset) break;
+      if (position < splice.offset + splice.size) return splice.new_offset;
+      delta += splice.new_size - splice.size;
+    }
+    return position + delta;
+  }
+
+  const Splice* Find(std::int32_t index) const {
+    for (const Splice& splice : splices) {
+      if (splice.index == index) return &splice;
+    }
+    return nullptr;
+  }
+};
+
+// The rules one map draws under: the plain lists, or the playable rules of
+// its name.
+class WadMapUpdate::MapRules {
+ public:
+  MapRules(const WalkOptions& options, RandomSource& random, const std::string& map,
+           const Umapinfo* umapinfo, RuleCounts& counts)
+      : options_(options),
+        random_(random),
+        counts_(counts),
+        rules_(PlayableMapRules::ForMap(map, umapinfo)) {
+    if (!options_.exact) counts_.umapinfo = rules_.from_umapinfo;
+  }
+
+  bool judging() const { return !options_.exact && options_.judge_games; }
+
+  ThingType Change(ThingType type) {
+    if (options_.exact) return ChangeThing(type, options_.switches, random_);
+    PlayableOutcome outcome;
+    const ThingType replacement =
+        ChangeThingPlayably(type, options_.switches, random_, rules_, outcome);
+    counts_.kept_bosses += outcome == PlayableOutcome::kKeptBoss;
+    counts_.narrowed += outcome == PlayableOutcome::kNarrowed;
+    counts_.kept_no_choice += outcome == PlayableOutcome::kKeptNoDoom1Choice;
+    return replacement;
+  }
+
+ private:
+  const WalkOptions& options_;
+  RandomSource& random_;
+  RuleCounts& counts_;
+  PlayableMapRules rules_;
+};
+
 WadMapUpdate::WadMapUpdate(RandomAccessFile& file, const WalkOptions& options, RandomSource& random,
-                           MapObserver observer)
+                           WalkEvents events, WalkContext context)
     : WadStream(file),
       options_(options),
       random_(random),
-      observer_(std::move(observer)),
+      events_(std::move(events)),
+      context_(std::move(context)),
       directory_(file),
       lump_block_(BufferedReader::kBlockSize) {}
 
@@ -53,7 +195,85 @@ void WadMapUpdate::ReadStr(int count, std::string& text) {
   }
 }
 
-WalkSummary WadMapUpdate::Run() {
+void WadMapUpdate::Note(const std::string& note) {
+  if (events_.note) events_.note(context_.entry, note);
+}
+
+void WadMapUpdate::CheckStop() {
+  if (options_.stop && options_.stop()) {
+    throw WalkInterrupted(WadStream.Path(), writing_in_place_ ? maps_done_ : 0, maps_in_file_);
+  }
+}
+
+WalkResult WadMapUpdate::Run() {
+  if (!context_.in_place && !options_.dry_run) return RunCopy();
+
+  WalkResult result;
+  CheckHeader();
+  if (LumpCount > 0) {
+    ScanDirectory();
+    LoadUmapinfo();
+    if (!has_textmap_) {
+      WalkInPlace();
+    } else {
+      CheckMapLumps();
+      Plan plan;
+      if (options_.dry_run) {
+        WalkMaps(Pass::kPlan, plan, nullptr);
+      } else {
+        const std::uint32_t start = random_.RandomState;
+        WalkMaps(Pass::kPlan, plan, nullptr);
+        random_.RandomState = start;
+        if (plan.splices.empty()) {
+          WalkMaps(Pass::kInPlace, plan, &WadStream);
+        } else {
+          if (context_.store == nullptr) {
+            throw WadError(WadError::Kind::kWrite, WadStream.Path(),
+                           "A changed TEXTMAP needs the file rebuilt, and no place was given "
+                           "for the new file");
+          }
+          plan.Finish(file_size_);
+          if (plan.new_file_size > kMaxWadSize) {
+            throw WadError(WadError::Kind::kWrite, WadStream.Path(),
+                           "The rewritten file would be larger than 2 GiB");
+          }
+          std::unique_ptr<ReplacementFile> rebuilt = context_.store->CreateReplacement();
+          BuildSplicedCopy(plan, *rebuilt);
+          WalkMaps(Pass::kRebuild, plan, rebuilt.get());
+          rebuilt->Flush();
+          result.replacement = std::move(rebuilt);
+        }
+      }
+    }
+  }
+  result.summary = summary_;
+  result.maps_in_file = maps_in_file_;
+  return result;
+}
+
+WalkResult WadMapUpdate::RunCopy() {
+  if (context_.store == nullptr) {
+    throw WadError(WadError::Kind::kWrite, WadStream.Path(), "No place was given for the copy");
+  }
+  std::unique_ptr<ReplacementFile> copy = context_.store->CreateReplacement();
+  CopyRange(WadStream, 0, WadStream.Size(), *copy, 0, lump_block_, [this] { CheckStop(); });
+  WalkContext inner = context_;
+  inner.in_place = true;
+  WalkResult result;
+  try {
+    result = WadMapUpdate(*copy, options_, random_, events_, inner).Run();
+  } catch (const WalkInterrupted& stopped) {
+    // The copy is dropped: nothing of it reaches the destination.
+    throw WalkInterrupted(WadStream.Path(), 0, stopped.maps_in_file());
+  }
+  if (!result.replacement) {
+    copy->Flush();
+    result.replacement = std::move(copy);
+  }
+  return result;
+}
+
+void WadMapUpdate::CheckHeader() {
   const std::string& path = WadStream.Path();
   file_size_ = WadStream.Size();
   if (file_size_ > kMaxWadSize) {
@@ -65,13 +285,11 @@ WalkSummary WadMapUpdate::Run() {
         WadError::Kind::kDamaged, path,
         "it is " + std::to_string(file_size_) + " bytes long, shorter than the 12-byte WAD header");
   }
-
-  WalkSummary summary;
   directory_.Seek(0);
   directory_.Skip(4);  // identification, never examined
   LumpCount = directory_.ReadInt32();
   DirectoryOffset = directory_.ReadInt32();
-  if (LumpCount <= 0) return summary;
+  if (LumpCount <= 0) return;
 
   const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
   const std::int64_t directory_end =
@@ -82,7 +300,110 @@ WalkSummary WadMapUpdate::Run() {
                        std::to_string(DirectoryOffset) + " lies outside the file (" +
                        std::to_string(file_size_) + " bytes)");
   }
+}
 
+void WadMapUpdate::ScanDirectory() {
+  std::optional<std::pair<std::int32_t, std::int32_t>> umapinfo;
+  directory_.Seek(DirectoryOffset);
+  std::string previous_name;
+  bool listing = true;
+  for (std::int32_t i = 0; i < LumpCount; ++i) {
+    const std::int32_t offset = directory_.ReadInt32();
+    const std::int32_t size = directory_.ReadInt32();
+    std::array<char, kLumpNameSize> raw;
+    directory_.Read(std::as_writable_bytes(std::span(raw)));
+    const std::string_view full(raw.data(), raw.size());
+    const std::string_view name = UpToNul(full);
+
+    const bool things = full.substr(0, kThingsName.size()) == kThingsName;
+    const bool textmap = name == kTextmapName;
+    if (things || textmap) {
+      ++maps_in_file_;
+      has_textmap_ |= textmap;
+      if (listing && map_lumps_.size() == kMaxListedMaps) {
+        listing = false;
+        map_lumps_.clear();
+        map_lumps_.shrink_to_fit();
+      }
+      if (listing) {
+        MapLump lump;
+        lump.index = i;
+        lump.offset = offset;
+        lump.size = size;
+        lump.marker = Printable(previous_name);
+        lump.textmap = textmap;
+        if (things) {
+          const std::int64_t resume = directory_.Position();
+          lump.format = DetectFormat(i);
+          directory_.Seek(resume);
+        }
+        map_lumps_.push_back(std::move(lump));
+      }
+    } else if (name == kUmapinfoName) {
+      umapinfo = {offset, size};  // the last one counts, as engines look lumps up
+    }
+    previous_name.assign(full);
+  }
+  if (has_textmap_ && !listing) {
+    throw WadError(WadError::Kind::kDamaged, WadStream.Path(),
+                   "it holds " + std::to_string(maps_in_file_) + " maps, more than " +
+                       std::to_string(kMaxListedMaps) + " can be rebuilt");
+  }
+  if (!has_textmap_) {
+    map_lumps_.clear();
+    map_lumps_.shrink_to_fit();
+  }
+  if (umapinfo) {
+    const auto [offset, size] = *umapinfo;
+    const Range range = LumpRange(offset, size, file_size_);
+    if (size > kMaxUmapinfoSize) {
+      Note("UMAPINFO is larger than 4 MiB and was not read; the default boss rules apply");
+    } else if (size > 0 && (range.empty() || range.end - range.begin != size)) {
+      Note("UMAPINFO lies outside the file and was not read; the default boss rules apply");
+    } else {
+      std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+      const std::size_t got =
+          size > 0 ? WadStream.ReadAt(offset, std::as_writable_bytes(std::span(text))) : 0;
+      if (got != text.size()) {
+        throw WadError(WadError::Kind::kRead, WadStream.Path(),
+                       "The file ended early, at offset " + std::to_string(offset + got) +
+                           ": it is shorter than when it was opened");
+      }
+      try {
+        umapinfo_ = ParseUmapinfo(text);
+        for (const std::string& warning : umapinfo_->warnings) Note("UMAPINFO " + warning);
+      } catch (const UmapinfoError& error) {
+        Note(std::string("UMAPINFO does not parse (") + error.what() +
+             "); the default boss rules apply");
+      }
+    }
+  }
+}
+
+void WadMapUpdate::LoadUmapinfo() {
+  if (!umapinfo_ && context_.umapinfo) umapinfo_ = *context_.umapinfo;
+}
+
+MapResult WadMapUpdate::StartMap(std::string marker, MapFormat format) {
+  MapResult result;
+  result.entry = context_.entry;
+  result.marker = std::move(marker);
+  if (!first_map_named_ && !context_.first_map_name.empty()) {
+    result.marker = context_.first_map_name;
+  }
+  first_map_named_ = true;
+  result.format = format;
+  return result;
+}
+
+void WadMapUpdate::FinishMap(MapResult& result) {
+  summary_.Add(result);
+  ++maps_done_;
+  if (events_.map) events_.map(result);
+}
+
+void WadMapUpdate::WalkInPlace() {
+  writing_in_place_ = !options_.dry_run;
   directory_.Seek(DirectoryOffset);
   std::string previous_name;
   for (std::int32_t i = 0; i < LumpCount; ++i) {
@@ -94,23 +415,171 @@ WalkSummary WadMapUpdate::Run() {
     ReadStr(2, name_tail);
 
     if (name == kThingsName) {
+      CheckStop();
       ResumePosition = directory_.Position();
-      MapResult result;
-      result.marker = Printable(previous_name);
-      result.format = DetectFormat(i);
+      MapResult result = StartMap(Printable(previous_name), FormatOf(DetectFormat(i)));
       Replace(lump_offset, lump_size, result);
       directory_.Seek(ResumePosition);
-
-      ++summary.maps;
-      summary.things += result.things;
-      summary.changed += result.changed;
-      summary.clipped_maps += result.clipped();
-      if (observer_) observer_(result);
+      FinishMap(result);
     }
     previous_name = name + name_tail;
   }
-  if (!options_.dry_run && summary.things > 0) WadStream.Flush();
-  return summary;
+  if (!options_.dry_run && summary_.things > 0) WadStream.Flush();
+}
+
+void WadMapUpdate::CheckMapLumps() {
+  const std::string& path = WadStream.Path();
+  const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
+  const Range header{0, static_cast<std::int64_t>(sizeof(RawWadHeader))};
+  const Range directory{DirectoryOffset, DirectoryOffset + std::int64_t{LumpCount} * entry_size};
+
+  // Two maps' lumps that share bytes, or one that covers the header or the
+  // directory, would make a rebuilt file read differently from the one the
+  // walk planned on.
+  std::vector<std::pair<Range, const MapLump*>> ranges;
+  for (MapLump& lump : map_lumps_) {
+    const Range range = LumpRange(lump.offset, lump.size, file_size_);
+    if (lump.textmap && lump.size > 0 &&
+        (range.empty() || range.end - range.begin != std::int64_t{lump.size})) {
+      lump.damaged = "its TEXTMAP reaches past the end of the file";
+    }
+    if (range.Overlaps(header) || range.Overlaps(directory)) {
+      throw WadError(WadError::Kind::kDamaged, path,
+                     "the map lump of " + lump.marker + " overlaps the header or the directory");
+    }
+    if (!range.empty()) ranges.push_back({range, &lump});
+  }
+  std::sort(ranges.begin(), ranges.end(),
+            [](const auto& a, const auto& b) { return a.first.begin < b.first.begin; });
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i - 1].first.Overlaps(ranges[i].first)) {
+      throw WadError(WadError::Kind::kDamaged, path,
+                     "the map lumps of " + ranges[i - 1].second->marker + " and " +
+                         ranges[i].second->marker + " share bytes");
+    }
+  }
+
+  // A TEXTMAP that shares its bytes with any other lump cannot change length
+  // without changing that lump too.
+  std::vector<std::pair<Range, MapLump*>> textmaps;
+  for (MapLump& lump : map_lumps_) {
+    if (!lump.textmap || !lump.damaged.empty()) continue;
+    const Range range = LumpRange(lump.offset, lump.size, file_size_);
+    if (!range.empty()) textmaps.push_back({range, &lump});
+  }
+  if (textmaps.empty()) return;
+  std::sort(textmaps.begin(), textmaps.end(),
+            [](const auto& a, const auto& b) { return a.first.begin < b.first.begin; });
+  std::size_t next_map = 0;
+  directory_.Seek(DirectoryOffset);
+  for (std::int32_t i = 0; i < LumpCount; ++i) {
+    const std::int32_t offset = directory_.ReadInt32();
+    const std::int32_t size = directory_.ReadInt32();
+    std::array<char, kLumpNameSize> raw;
+    directory_.Read(std::as_writable_bytes(std::span(raw)));
+    if (next_map < map_lumps_.size() && map_lumps_[next_map].index == i) {
+      ++next_map;
+      continue;
+    }
+    const Range range = LumpRange(offset, size, file_size_);
+    if (range.empty()) continue;
+    auto it = std::lower_bound(textmaps.begin(), textmaps.end(), range.end,
+                               [](const auto& t, std::int64_t end) { return t.first.begin < end; });
+    while (it != textmaps.begin()) {
+      --it;
+      if (it->first.end <= range.begin) break;
+      if (it->second->damaged.empty()) {
+        it->second->damaged = "its TEXTMAP shares bytes with the lump " +
+                              Printable(std::string_view(raw.data(), raw.size()));
+      }
+    }
+  }
+}
+
+void WadMapUpdate::WalkMaps(Pass pass, Plan& plan, RandomAccessFile* out) {
+  const bool report = pass != Pass::kPlan || options_.dry_run;
+  const bool rebuilding = pass == Pass::kRebuild;
+  // A file being rebuilt has nothing of it in place until the end.
+  writing_in_place_ = pass == Pass::kInPlace;
+  summary_ = {};
+  maps_done_ = 0;
+  first_map_named_ = false;
+  for (const MapLump& lump : map_lumps_) {
+    CheckStop();
+    MapResult result =
+        StartMap(lump.marker, lump.textmap ? MapFormat::kUdmf : FormatOf(lump.format));
+    if (!lump.textmap) {
+      RandomAccessFile* target = pass == Pass::kPlan ? nullptr : out;
+      const std::int64_t target_offset = rebuilding ? plan.Shift(lump.offset) : lump.offset;
+      RewriteThings(WadStream, lump.offset, lump.size, target, target_offset, result);
+    } else if (pass == Pass::kPlan) {
+      std::int64_t new_size = 0;
+      ShuffleTextmap(lump, result, &new_size, false);
+      if (result.changed > 0) {
+        plan.splices.push_back({lump.index, lump.offset, lump.size, new_size});
+      }
+    } else {
+      std::int64_t new_size = 0;
+      const std::optional<std::string> text = ShuffleTextmap(lump, result, &new_size, rebuilding);
+      const Plan::Splice* splice = plan.Find(lump.index);
+      if ((result.changed > 0) != (splice != nullptr) ||
+          (splice && (!text || static_cast<std::int64_t>(text->size()) != splice->new_size))) {
+        throw std::logic_error("the walk drew differently from its plan");
+      }
+      if (splice) out->WriteAt(splice->new_offset, std::as_bytes(std::span(*text)));
+    }
+    if (report) {
+      FinishMap(result);
+    } else {
+      summary_.Add(result);
+    }
+  }
+  if (pass == Pass::kInPlace && summary_.things > 0) WadStream.Flush();
+}
+
+void WadMapUpdate::BuildSplicedCopy(const Plan& plan, RandomAccessFile& out) {
+  writing_in_place_ = false;
+  const auto stop = [this] { CheckStop(); };
+  std::int64_t position = 0;
+  for (const Plan::Splice& splice : plan.splices) {
+    CopyRange(WadStream, position, splice.offset - position, out, plan.Shift(position), lump_block_,
+              stop);
+    position = splice.offset + splice.size;
+  }
+  CopyRange(WadStream, position, file_size_ - position, out, plan.Shift(position), lump_block_,
+            stop);
+
+  // The directory, with every offset moved and the new TEXTMAP sizes.
+  const std::int64_t new_directory = plan.Shift(DirectoryOffset);
+  std::vector<std::byte> entries;
+  entries.reserve(lump_block_.size());
+  std::int64_t write_at = new_directory;
+  directory_.Seek(DirectoryOffset);
+  for (std::int32_t i = 0; i < LumpCount; ++i) {
+    RawDirectoryEntry entry;
+    directory_.Read(std::as_writable_bytes(std::span(&entry, 1)));
+    std::int64_t offset = entry.lump_offset.get();
+    std::int64_t size = entry.lump_size.get();
+    if (const Plan::Splice* splice = plan.Find(i)) {
+      offset = splice->new_offset;
+      size = splice->new_size;
+    } else if (offset >= 0 && offset <= file_size_) {
+      offset = plan.Shift(offset);
+    }
+    entry.lump_offset.set(static_cast<std::int32_t>(offset));
+    entry.lump_size.set(static_cast<std::int32_t>(size));
+    const auto* bytes = reinterpret_cast<const std::byte*>(&entry);
+    entries.insert(entries.end(), bytes, bytes + sizeof entry);
+    if (entries.size() + sizeof entry > lump_block_.size() || i + 1 == LumpCount) {
+      out.WriteAt(write_at, entries);
+      write_at += static_cast<std::int64_t>(entries.size());
+      entries.clear();
+    }
+  }
+  Le32 directory_offset;
+  directory_offset.set(static_cast<std::int32_t>(new_directory));
+  out.WriteAt(offsetof(RawWadHeader, directory_offset),
+              std::as_bytes(std::span(directory_offset.bytes)));
 }
 
 ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
@@ -128,28 +597,17 @@ ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
   return ThingFormat::kDoom;
 }
 
-ThingType WadMapUpdate::ChangeSafely(ThingType type, const PlayableMapRules& rules,
-                                     SafeCounts& counts) {
-  PlayableOutcome outcome;
-  const ThingType replacement =
-      ChangeThingPlayably(type, options_.switches, random_, rules, outcome);
-  counts.kept_bosses += outcome == PlayableOutcome::kKeptBoss;
-  counts.narrowed += outcome == PlayableOutcome::kNarrowed;
-  counts.kept_no_choice += outcome == PlayableOutcome::kKeptNoDoom1Choice;
-  return replacement;
-}
-
-void WadMapUpdate::WriteTypeFields(std::int64_t offset, std::span<const std::byte> fields,
-                                   std::size_t record_size) {
+void WadMapUpdate::WriteTypeFields(RandomAccessFile& out, std::int64_t offset,
+                                   std::span<const std::byte> fields, std::size_t record_size) {
   try {
-    WadStream.WriteAt(offset, fields);
+    out.WriteAt(offset, fields);
   } catch (const WadError& error) {
     // A write that stopped between the two bytes of a type field would leave
     // that thing half-written: finish the field, then report the failure.
     const std::size_t landed = error.bytes_written();
     if (landed < fields.size() && landed % record_size == 1) {
       try {
-        WadStream.WriteAt(offset + static_cast<std::int64_t>(landed), fields.subspan(landed, 1));
+        out.WriteAt(offset + static_cast<std::int64_t>(landed), fields.subspan(landed, 1));
       } catch (const WadError&) {
         // The original failure is the one to report.
       }
@@ -159,57 +617,174 @@ void WadMapUpdate::WriteTypeFields(std::int64_t offset, std::span<const std::byt
 }
 
 void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapResult& result) {
-  const ThingLayout layout = LayoutOf(result.format);
+  RewriteThings(WadStream, lumpOffset, lumpSize, options_.dry_run ? nullptr : &WadStream,
+                lumpOffset, result);
+}
+
+void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
+                                 std::int64_t lump_size, RandomAccessFile* out,
+                                 std::int64_t out_offset, MapResult& result) {
+  const ThingFormat format =
+      result.format == MapFormat::kHexen ? ThingFormat::kHexen : ThingFormat::kDoom;
+  const ThingLayout layout = LayoutOf(format);
   const auto record_size = static_cast<std::int64_t>(layout.record_size);
-  result.records = lumpSize / record_size;  // truncates toward zero
+  result.records = lump_size / record_size;  // truncates toward zero
   if (result.records <= 0) {
     result.records = 0;
     return;
   }
-  if (lumpOffset < 0 || lumpOffset >= file_size_) return;
-  result.things = std::min(result.records, (file_size_ - lumpOffset) / record_size);
+  if (lump_offset < 0 || lump_offset >= file_size_) return;
+  result.things = std::min(result.records, (file_size_ - lump_offset) / record_size);
 
-  const PlayableMapRules rules = PlayableMapRules::ForMap(result.marker, nullptr);
-  const std::int64_t block_records = static_cast<std::int64_t>(lump_block_.size()) / record_size;
-  for (std::int64_t done = 0; done < result.things;) {
-    const std::int64_t count = std::min(block_records, result.things - done);
-    const std::int64_t offset = lumpOffset + done * record_size;
-    const auto bytes = static_cast<std::size_t>(count * record_size);
-    const std::size_t got = WadStream.ReadAt(offset, std::span(lump_block_.data(), bytes));
+  MapRules rules(options_, random_, result.marker, umapinfo_ ? &*umapinfo_ : nullptr, result.rules);
+  auto read_block = [&](std::int64_t offset, std::size_t bytes) {
+    const std::size_t got = in.ReadAt(offset, std::span(lump_block_.data(), bytes));
     if (got != bytes) {
-      throw WadError(WadError::Kind::kRead, WadStream.Path(),
+      throw WadError(WadError::Kind::kRead, in.Path(),
                      "The file ended early, at offset " +
                          std::to_string(offset + static_cast<std::int64_t>(got)) +
                          ": it is shorter than when it was opened");
     }
-    // The choice of rules is made once per block, not once per thing.
-    auto rewrite_block = [&](auto change) {
-      std::byte* type_field = lump_block_.data() + layout.type_offset;
-      for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
-        Le16 field = LoadRaw<Le16>(type_field);
-        const ThingType type = field.get();
-        const ThingType replacement = change(type);
-        result.changed += replacement != type;
-        field.set(replacement);
-        std::memcpy(type_field, &field, sizeof field);
+  };
+
+  const std::int64_t lump_bytes = result.things * record_size;
+  const bool whole = lump_bytes <= kWholeLumpLimit;
+  if (whole && lump_block_.size() < static_cast<std::size_t>(lump_bytes)) {
+    lump_block_.resize(static_cast<std::size_t>(lump_bytes));
+  }
+  const std::int64_t block_records =
+      static_cast<std::int64_t>(BufferedReader::kBlockSize) / record_size;
+  if (whole) read_block(lump_offset, static_cast<std::size_t>(lump_bytes));
+
+  if (rules.judging()) {
+    GameJudge judge;
+    for (std::int64_t done = 0; done < result.things;) {
+      const std::int64_t count = std::min(block_records, result.things - done);
+      const std::byte* base = lump_block_.data();
+      if (whole) {
+        base += done * record_size;
+      } else {
+        read_block(lump_offset + done * record_size, static_cast<std::size_t>(count * record_size));
       }
-    };
-    if (options_.safe) {
-      rewrite_block([&](ThingType type) { return ChangeSafely(type, rules, result.safe); });
-    } else {
-      rewrite_block([&](ThingType type) { return ChangeThing(type, options_.switches, random_); });
+      const std::byte* type_field = base + layout.type_offset;
+      for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
+        judge.Add(LoadRaw<Le16>(type_field).get());
+      }
+      done += count;
     }
-    if (!options_.dry_run) {
+    const Game game = judge.Judge(format == ThingFormat::kHexen ? MapLayout::kHexenBinary
+                                                                : MapLayout::kDoomBinary);
+    if (game != Game::kDoom) {
+      result.other_game = game;
+      return;
+    }
+  }
+
+  for (std::int64_t done = 0; done < result.things;) {
+    const std::int64_t count = std::min(block_records, result.things - done);
+    const std::int64_t offset = lump_offset + done * record_size;
+    const auto bytes = static_cast<std::size_t>(count * record_size);
+    std::byte* base = lump_block_.data();
+    if (whole) {
+      base += done * record_size;
+    } else {
+      read_block(offset, bytes);
+    }
+    std::byte* type_field = base + layout.type_offset;
+    for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
+      Le16 field = LoadRaw<Le16>(type_field);
+      const ThingType type = field.get();
+      const ThingType replacement = rules.Change(type);
+      result.changed += replacement != type;
+      field.set(replacement);
+      std::memcpy(type_field, &field, sizeof field);
+    }
+    if (out != nullptr) {
       // From the first type field to the last: the bytes between are written
       // back as they were read.
       const std::size_t span_length = bytes - layout.record_size + sizeof(Le16);
-      WriteTypeFields(offset + static_cast<std::int64_t>(layout.type_offset),
-                      std::span(lump_block_.data() + layout.type_offset, span_length),
-                      layout.record_size);
-      directory_.Invalidate(offset, offset + static_cast<std::int64_t>(bytes));
+      const std::int64_t target = out_offset + done * record_size;
+      WriteTypeFields(*out, target + static_cast<std::int64_t>(layout.type_offset),
+                      std::span(base + layout.type_offset, span_length), layout.record_size);
+      if (out == &WadStream)
+        directory_.Invalidate(target, target + static_cast<std::int64_t>(bytes));
     }
     done += count;
+    if (done < result.things) CheckStop();
   }
+}
+
+std::optional<std::string> WadMapUpdate::ShuffleTextmap(const MapLump& lump, MapResult& result,
+                                                        std::int64_t* new_size, bool build_text) {
+  *new_size = lump.size;
+  if (!lump.damaged.empty()) {
+    result.damaged = lump.damaged;
+    return std::nullopt;
+  }
+  if (lump.size > kMaxTextmapSize) {
+    result.damaged = "its TEXTMAP is larger than 256 MiB";
+    return std::nullopt;
+  }
+  std::string text(static_cast<std::size_t>(std::max(lump.size, 0)), '\0');
+  if (!text.empty()) {
+    const std::size_t got = WadStream.ReadAt(lump.offset, std::as_writable_bytes(std::span(text)));
+    if (got != text.size()) {
+      throw WadError(WadError::Kind::kRead, WadStream.Path(),
+                     "The file ended early, at offset " + std::to_string(lump.offset + got) +
+                         ": it is shorter than when it was opened");
+    }
+  }
+  Textmap textmap;
+  try {
+    textmap = ParseTextmap(text);
+  } catch (const UdmfError& error) {
+    result.damaged = std::string("its TEXTMAP does not parse: ") + error.what();
+    return std::nullopt;
+  }
+  result.records = result.things = static_cast<std::int64_t>(textmap.things.size());
+
+  auto thing_type = [](const TextmapThing& thing) -> std::optional<ThingType> {
+    if (!thing.has_type || thing.type < 0 || thing.type > 0xFFFF) return std::nullopt;
+    return static_cast<ThingType>(thing.type);
+  };
+  MapRules rules(options_, random_, result.marker, umapinfo_ ? &*umapinfo_ : nullptr, result.rules);
+  // The namespace names the game outright; only the evidence test is the
+  // user's to switch off.
+  const std::string& name_space = textmap.name_space;
+  const bool declared_other =
+      name_space == "heretic" || name_space == "hexen" || name_space == "strife";
+  if (rules.judging() || declared_other) {
+    GameJudge judge;
+    for (const TextmapThing& thing : textmap.things) {
+      if (const auto type = thing_type(thing)) judge.Add(*type);
+    }
+    const Game game = judge.Judge(MapLayout::kUdmf, name_space);
+    if (game != Game::kDoom) {
+      result.other_game = game;
+      return std::nullopt;
+    }
+  }
+
+  std::vector<TypeEdit> edits;
+  for (const TextmapThing& thing : textmap.things) {
+    const auto type = thing_type(thing);
+    if (!type) continue;
+    const ThingType replacement = rules.Change(*type);
+    if (replacement == *type) continue;
+    edits.push_back({thing.value_offset, thing.value_length, replacement});
+    *new_size += static_cast<std::int64_t>(DecimalLength(replacement)) -
+                 static_cast<std::int64_t>(thing.value_length);
+  }
+  result.changed = static_cast<std::int64_t>(edits.size());
+  if (!build_text || edits.empty()) return std::nullopt;
+  return morvane::RewriteTextmap(text, edits);
+}
+
+WalkSummary UpdateWadMaps(RandomAccessFile& file, const WalkOptions& options, RandomSource& random,
+                          std::function<void(const MapResult&)> observer) {
+  WalkEvents events;
+  events.map = std::move(observer);
+  return WadMapUpdate(file, options, random, std::move(events)).Run().summary;
 }
 
 }  // namespace morvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "archive/archive.h"
+#include "random/random_source.h"
+#include "wad/map_result.h"
+#include "wad/random_access_file.h"
+#include "wad/replacement_file.h"
+#include "wad/wad_map_update.h"
+
+namespace morvane {
+
+// What one command needs beyond the file itself.
+struct FileUpdateContext {
+  // Where new and scratch files go. Needed for archives, for WADs with a
+  // changed TEXTMAP, and when `in_place` is false.
+  FileStore* store = nullptr;
+  // False: the file is only read, and the result always goes to a new file.
+  bool in_place = true;
+  // Opens archives; empty where none can be read.
+  ArchiveOpener open_archive;
+};
+
+struct FileUpdateResult : WalkResult {
+  bool archive = false;
+  std::int64_t wad_entries = 0;  // of an archive: the WADs it holds
+};
+
+// Shuffles the maps of one file: a WAD, or a ZIP archive (.pk3 and its kin,
+// told by content) whose WAD entries each get their maps shuffled, in the
+// order of its central directory. An archive is always rebuilt whole into a
+// new file, and only when a map in it changed; its other entries are copied
+// as they are stored.
+FileUpdateResult UpdateMapFile(RandomAccessFile& file, const WalkOptions& options,
+                               RandomSource& random, const WalkEvents& events,
+                               const FileUpdateContext& context);
+
+}  // namespace morvane

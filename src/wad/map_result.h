@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "things/games.h"
+
+namespace morvane {
+
+// How a map is stored.
+enum class MapFormat {
+  kDoom,   // binary, 10-byte thing records
+  kHexen,  // binary, 20-byte thing records
+  kUdmf,   // a TEXTMAP
+};
+
+constexpr std::string_view MapFormatName(MapFormat format) {
+  switch (format) {
+    case MapFormat::kDoom:
+      return "Doom";
+    case MapFormat::kHexen:
+      return "Hexen";
+    case MapFormat::kUdmf:
+      return "UDMF";
+  }
+  return "?";
+}
+
+// What the playable rules did in one map.
+struct RuleCounts {
+  std::int64_t kept_bosses = 0;     // bosses an exit waits for, kept
+  std::int64_t narrowed = 0;        // draws limited to Doom 1 types
+  std::int64_t kept_no_choice = 0;  // kept: no other Doom 1 type to draw
+  bool umapinfo = false;            // UMAPINFO named the map's bosses
+
+  bool any() const { return kept_bosses + narrowed + kept_no_choice > 0 || umapinfo; }
+};
+
+// What the walk did to one map.
+struct MapResult {
+  std::string entry;   // the archive entry holding the map; empty in a WAD file
+  std::string marker;  // the map's name, as printable text
+  MapFormat format = MapFormat::kDoom;
+  std::int64_t records = 0;  // things the lump declares
+  std::int64_t things = 0;   // of those, the ones read (inside the file)
+  std::int64_t changed = 0;  // things whose type is now another
+  RuleCounts rules;
+  std::optional<Game> other_game;  // left alone: that game's map
+  std::string damaged;             // left alone: why it could not be read
+
+  bool clipped() const { return things < records; }
+  bool left_alone() const { return other_game.has_value() || !damaged.empty(); }
+};
+
+struct WalkSummary {
+  std::int64_t maps = 0;  // maps walked
+  std::int64_t things = 0;
+  std::int64_t changed = 0;
+  std::int64_t clipped_maps = 0;
+  std::int64_t other_game_maps = 0;
+  std::int64_t damaged_maps = 0;
+
+  void Add(const MapResult& map) {
+    ++maps;
+    things += map.things;
+    changed += map.changed;
+    clipped_maps += map.clipped();
+    other_game_maps += map.other_game.has_value();
+    damaged_maps += !map.damaged.empty();
+  }
+  void Add(const WalkSummary& other) {
+    maps += other.maps;
+    things += other.things;
+    changed += other.changed;
+    clipped_maps += other.clipped_maps;
+    other_game_maps += other.other_game_maps;
+    damaged_maps += other.damaged_maps;
+  }
+};
+
+// What a walk tells as it goes. Either may be empty.
+struct WalkEvents {
+  std::function<void(const MapResult&)> map;
+  // A remark on the file or on one entry of an archive (empty for the file
+  // itself): a UMAPINFO that does not parse, a damaged entry, and the like.
+  std::function<void(const std::string& entry, const std::string& note)> note;
+};
+
+}  // namespace morvane

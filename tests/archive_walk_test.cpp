@@ -1,0 +1,262 @@
+// Archives of WADs, walked through an archive held in memory: which entries
+// are shuffled, in what order and under which names, and when the archive is
+// written again.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "wad/map_file_update.h"
+#include "wad/memory_file.h"
+#include "wad/wad_error.h"
+#include "wad_builder.h"
+#include "wad_reader.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+using testing::DoomThingsOfTypes;
+using testing::WadBuilder;
+
+Bytes Text(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::byte*>(text.data());
+  return Bytes(bytes, bytes + text.size());
+}
+
+Bytes ReadAll(RandomAccessFile& file) {
+  Bytes bytes(static_cast<std::size_t>(file.Size()));
+  file.ReadAt(0, bytes);
+  return bytes;
+}
+
+// An archive as a list of named entries. Writing it puts "PK\5\6" and the
+// entries' names and data one after another, enough to read it back here.
+struct FakeArchive : Archive {
+  struct Item {
+    ArchiveEntry entry;
+    Bytes data;
+    bool damaged = false;
+  };
+  std::vector<Item> items;
+  std::vector<ArchiveEntry> entries;
+  std::map<std::size_t, Bytes> replaced;
+  int* writes = nullptr;
+  std::map<std::size_t, Bytes>* replaced_out = nullptr;  // outlives the archive
+
+  std::span<const ArchiveEntry> Entries() const override { return entries; }
+  void Extract(std::size_t index, RandomAccessFile& out) override {
+    if (items[index].damaged) {
+      throw WadError(WadError::Kind::kDamaged, "test.pk3",
+                     "its entry " + items[index].entry.name + " fails its CRC check");
+    }
+    out.WriteAt(0, items[index].data);
+  }
+  void Replace(std::size_t index, RandomAccessFile& data) override {
+    replaced[index] = ReadAll(data);
+    if (replaced_out) (*replaced_out)[index] = replaced[index];
+  }
+  void WriteTo(RandomAccessFile& out, const std::function<bool()>&) override {
+    if (writes) ++*writes;
+    Bytes bytes = Text("PK\5\6");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Bytes& data = replaced.count(i) ? replaced[i] : items[i].data;
+      const Bytes name = Text(items[i].entry.name + "\n");
+      bytes.insert(bytes.end(), name.begin(), name.end());
+      bytes.insert(bytes.end(), data.begin(), data.end());
+    }
+    out.WriteAt(0, bytes);
+  }
+};
+
+struct ArchiveFixture {
+  std::vector<FakeArchive::Item> items;
+  void Add(std::string name, Bytes data, bool damaged = false) {
+    ArchiveEntry entry;
+    entry.name = std::move(name);
+    entry.size = static_cast<std::int64_t>(data.size());
+    entry.is_directory = !entry.name.empty() && entry.name.back() == '/';
+    items.push_back({entry, std::move(data), damaged});
+  }
+};
+
+struct ArchiveRun {
+  FileUpdateResult result;
+  std::vector<MapResult> maps;
+  std::vector<std::pair<std::string, std::string>> notes;
+  std::map<std::size_t, Bytes> replaced;
+  int writes = 0;
+  Bytes written;
+};
+
+ArchiveRun Walk(const ArchiveFixture& fixture, WalkOptions options = {}, bool in_place = true,
+                std::uint32_t seed = 5) {
+  MemoryFile file(Text("PK\3\4 an archive"), "test.pk3");
+  MemoryFileStore store("test.pk3");
+  ArchiveRun run;
+  FileUpdateContext context;
+  context.store = &store;
+  context.in_place = in_place;
+  context.open_archive = [&](RandomAccessFile&) {
+    auto archive = std::make_unique<FakeArchive>();
+    archive->items = fixture.items;
+    for (const auto& item : fixture.items) archive->entries.push_back(item.entry);
+    archive->writes = &run.writes;
+    archive->replaced_out = &run.replaced;
+    return archive;
+  };
+  RandomSource random;
+  random.RandomState = seed;
+  WalkEvents events;
+  events.map = [&](const MapResult& m) { run.maps.push_back(m); };
+  events.note = [&](const std::string& entry, const std::string& note) {
+    run.notes.push_back({entry, note});
+  };
+  run.result = UpdateMapFile(file, options, random, events, context);
+  if (run.result.replacement) run.written = ReadAll(*run.result.replacement);
+  return run;
+}
+
+Bytes MapWad(const std::string& marker, const std::vector<std::uint16_t>& types) {
+  WadBuilder builder;
+  builder.Add(marker).AddDoomThings("THINGS", DoomThingsOfTypes(types));
+  return builder.Build();
+}
+
+// The types a walk of plain WADs gives, one after another from one stream.
+std::vector<std::vector<std::uint16_t>> Draws(const std::vector<Bytes>& wads,
+                                              std::uint32_t seed = 5) {
+  RandomSource random;
+  random.RandomState = seed;
+  std::vector<std::vector<std::uint16_t>> draws;
+  for (const Bytes& wad : wads) {
+    MemoryFile file(wad);
+    UpdateWadMaps(file, {}, random);
+    draws.push_back(testing::DoomTypes(testing::ReadWad(file.bytes())[1].data));
+  }
+  return draws;
+}
+
+TEST(ArchiveWalk, ShufflesEveryWadEntryInCentralDirectoryOrderFromOneStream) {
+  ArchiveFixture fixture;
+  fixture.Add("maps/", {});
+  fixture.Add("maps/MAP02.wad", MapWad("MAP01", {9, 3001, 2011}));
+  fixture.Add("textures/wall.png", Text("not a wad"));
+  fixture.Add("extra/Tricks.WAD", MapWad("MAP05", {3004, 2048, 2046}));
+  fixture.Add("MAPINFO", Text("map MAP02 \"Two\""));
+  const ArchiveRun run = Walk(fixture);
+
+  ASSERT_TRUE(run.result.replacement);
+  EXPECT_EQ(run.writes, 1);
+  EXPECT_TRUE(run.result.archive);
+  EXPECT_EQ(run.result.wad_entries, 2);
+  ASSERT_EQ(run.maps.size(), 2u);
+  EXPECT_EQ(run.maps[0].entry, "maps/MAP02.wad");
+  EXPECT_EQ(run.maps[0].marker, "MAP02") << "the entry's name names its map";
+  EXPECT_EQ(run.maps[1].entry, "extra/Tricks.WAD");
+  EXPECT_EQ(run.maps[1].marker, "MAP05");
+
+  const auto draws = Draws({MapWad("MAP02", {9, 3001, 2011}), MapWad("MAP05", {3004, 2048, 2046})});
+  ASSERT_EQ(run.replaced.size(), 2u);
+  EXPECT_EQ(testing::DoomTypes(testing::ReadWad(run.replaced.at(1))[1].data), draws[0]);
+  EXPECT_EQ(testing::DoomTypes(testing::ReadWad(run.replaced.at(3))[1].data), draws[1]);
+  // Only the type fields of the entries changed.
+  EXPECT_EQ(testing::ReadWad(run.replaced.at(1))[0].name, "MAP01");
+}
+
+TEST(ArchiveWalk, NamesTheMapOfAMapsEntryForItsBossRules) {
+  // A mancubus in maps/MAP07.wad is kept whatever the marker inside says.
+  ArchiveFixture fixture;
+  fixture.Add("maps/map07.wad", MapWad("MAP01", {67, 67, 67, 67, 67, 67}));
+  const ArchiveRun run = Walk(fixture);
+  ASSERT_EQ(run.maps.size(), 1u);
+  EXPECT_EQ(run.maps[0].marker, "MAP07");
+  EXPECT_EQ(run.maps[0].rules.kept_bosses, 6);
+  EXPECT_FALSE(run.result.replacement) << "nothing changed, so nothing is written";
+}
+
+TEST(ArchiveWalk, ADamagedEntryIsReportedAndTheOthersAreStillDone) {
+  ArchiveFixture fixture;
+  fixture.Add("maps/MAP01.wad", MapWad("MAP01", {3001, 3001, 9}), /*damaged=*/true);
+  using namespace std::string_view_literals;
+  fixture.Add("maps/MAP02.wad", Text("PWAD\xff\xff\xff\x7f\x0c\0\0\0"sv));
+  fixture.Add("maps/MAP03.wad", MapWad("MAP03", {3001, 3004, 9, 65}));
+  const ArchiveRun run = Walk(fixture);
+  ASSERT_EQ(run.notes.size(), 2u);
+  EXPECT_EQ(run.notes[0].first, "maps/MAP01.wad");
+  EXPECT_NE(run.notes[0].second.find("CRC"), std::string::npos) << run.notes[0].second;
+  EXPECT_EQ(run.notes[1].first, "maps/MAP02.wad");
+  EXPECT_NE(run.notes[1].second.find("directory"), std::string::npos) << run.notes[1].second;
+  ASSERT_EQ(run.maps.size(), 1u);
+  EXPECT_EQ(run.maps[0].marker, "MAP03");
+  EXPECT_EQ(testing::DoomTypes(testing::ReadWad(run.replaced.at(2))[1].data),
+            Draws({MapWad("MAP03", {3001, 3004, 9, 65})})[0]);
+}
+
+TEST(ArchiveWalk, AnArchiveWithoutMapsIsLeftAsItWas) {
+  ArchiveFixture fixture;
+  fixture.Add("sounds/dsfoo.lmp", Text("sound"));
+  fixture.Add("empty.wad", WadBuilder().Add("PLAYPAL", Bytes(12)).Build());
+  for (bool in_place : {true, false}) {
+    const ArchiveRun run = Walk(fixture, {}, in_place);
+    EXPECT_EQ(run.writes, 0);
+    EXPECT_EQ(run.result.summary.maps, 0);
+    EXPECT_EQ(run.result.wad_entries, 1);
+    // A copy is made only when one was asked for, and then byte for byte.
+    EXPECT_EQ(run.result.replacement != nullptr, !in_place);
+    if (!in_place) EXPECT_EQ(run.written, Text("PK\3\4 an archive"));
+  }
+}
+
+TEST(ArchiveWalk, ADryRunWalksEveryEntryAndWritesNothing) {
+  ArchiveFixture fixture;
+  fixture.Add("maps/MAP01.wad", MapWad("MAP01", {3001, 3004, 9, 65}));
+  WalkOptions options;
+  options.dry_run = true;
+  const ArchiveRun run = Walk(fixture, options);
+  EXPECT_EQ(run.writes, 0);
+  EXPECT_FALSE(run.result.replacement);
+  EXPECT_TRUE(run.replaced.empty());
+  ASSERT_EQ(run.maps.size(), 1u);
+  EXPECT_GT(run.maps[0].changed, 0);
+}
+
+TEST(ArchiveWalk, AStopLeavesNothingWritten) {
+  ArchiveFixture fixture;
+  fixture.Add("maps/MAP01.wad", MapWad("MAP01", {3001, 3004, 9, 65}));
+  fixture.Add("maps/MAP02.wad", MapWad("MAP02", {3001, 3004, 9, 65}));
+  WalkOptions options;
+  int asked = 0;
+  options.stop = [&] { return ++asked > 2; };
+  try {
+    Walk(fixture, options);
+    FAIL() << "expected the walk to stop";
+  } catch (const WalkInterrupted& stopped) {
+    EXPECT_EQ(stopped.maps_rewritten(), 0);
+    EXPECT_EQ(stopped.path(), "test.pk3");
+  }
+}
+
+TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAsDamaged) {
+  MemoryFile file(Text("PK\3\4 broken"), "test.pk3");
+  MemoryFileStore store;
+  FileUpdateContext context;
+  context.store = &store;
+  context.open_archive = [](RandomAccessFile& f) -> std::unique_ptr<Archive> {
+    throw WadError(WadError::Kind::kDamaged, f.Path(), "its central directory is missing");
+  };
+  RandomSource random;
+  try {
+    UpdateMapFile(file, {}, random, {}, context);
+    FAIL() << "expected an error";
+  } catch (const WadError& error) {
+    EXPECT_EQ(error.kind(), WadError::Kind::kDamaged);
+    EXPECT_EQ(error.path(), "test.pk3");
+  }
+  EXPECT_EQ(store.replacements_created(), 0);
+}
+
+}  // namespace
+}  // namespace morvane
