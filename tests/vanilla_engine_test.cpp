@@ -1,0 +1,170 @@
+// A vanilla-exact engine (Chocolate Doom) plays a moment of every map of both
+// Freedoom games as the default rewrite leaves them. Vanilla Doom stops
+// spawning a Doom 1 map's things at the first Doom II monster, and stops the
+// game only if the player start was among those lost, so each Doom 1 map of
+// the output is also read for Doom II types.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/wad_file.h"
+#include "reference_walk.h"
+#include "run_program.h"
+#include "wad/wad_map_update.h"
+#include "wad_reader.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+
+// What vanilla Doom 1 cannot spawn (P_LoadThings stops at these monsters) or
+// draw (no sprite for the super shotgun or the megasphere).
+const std::set<std::uint16_t> kDoom2Only = {64, 65, 66, 67, 68, 69, 71, 84, 88, 89, 82, 83};
+
+// The Doom II types in the Doom 1 maps (ExMy) of a WAD, as "E1M1: 66".
+std::vector<std::string> Doom2TypesInDoom1Maps(const Bytes& wad) {
+  std::vector<std::string> found;
+  std::string map;
+  for (const testing::WadLump& lump : testing::ReadWad(wad)) {
+    if (lump.name.size() == 4 && lump.name[0] == 'E' && lump.name[2] == 'M') map = lump.name;
+    if (lump.name != "THINGS" || map.empty()) continue;
+    for (std::uint16_t type : testing::DoomTypes(lump.data)) {
+      if (kDoom2Only.count(type)) found.push_back(map + ": " + std::to_string(type));
+    }
+  }
+  return found;
+}
+
+// A demo of 35 tics standing still. Its name is no map's: the engine adds it
+// as a lump named after the file, and a map's name would hide the map.
+std::string WriteDemo(const testing::TempDir& dir, int episode, int map) {
+  const std::string path =
+      dir.File("demo" + std::to_string(episode) + std::to_string(map) + ".lmp");
+  std::ofstream out(path, std::ios::binary);
+  const unsigned char header[13] = {109,
+                                    2,
+                                    static_cast<unsigned char>(episode),
+                                    static_cast<unsigned char>(map),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    1,
+                                    0,
+                                    0,
+                                    0};
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  for (int tic = 0; tic < 35; ++tic) out.write("\0\0\0\0", 4);
+  out.put(static_cast<char>(0x80));
+  return path;
+}
+
+struct Played {
+  std::string map;
+  testing::ProgramResult result;
+};
+
+class VanillaEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(CHOCOLATE_DOOM)) << "install Debian's chocolate-doom";
+    ASSERT_TRUE(std::filesystem::exists(FREEDOOM1_WAD)) << "install Debian's freedoom";
+    setenv("HOME", dir_.path().c_str(), 1);  // the engine writes its settings there
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  // Plays each map for 35 tics, several engines at a time: each spends most
+  // of its second starting up.
+  std::vector<Played> PlayAll(const std::string& iwad,
+                              const std::vector<std::pair<int, int>>& maps) {
+    std::vector<Played> played;
+    constexpr std::size_t kAtOnce = 8;
+    for (std::size_t first = 0; first < maps.size(); first += kAtOnce) {
+      std::vector<std::unique_ptr<testing::RunningProgram>> running;
+      for (std::size_t i = first; i < std::min(maps.size(), first + kAtOnce); ++i) {
+        const auto [episode, map] = maps[i];
+        running.push_back(std::make_unique<testing::RunningProgram>(
+            CHOCOLATE_DOOM,
+            std::vector<std::string>{"-iwad", iwad, "-nosound", "-nomusic", "-nodraw", "-noblit",
+                                     "-timedemo", WriteDemo(dir_, episode, map)},
+            dir_, std::to_string(i)));
+      }
+      for (std::size_t i = first; i < first + running.size(); ++i) {
+        const auto [episode, map] = maps[i];
+        played.push_back({episode ? "E" + std::to_string(episode) + "M" + std::to_string(map)
+                                  : "MAP" + std::to_string(map),
+                          running[i - first]->Wait()});
+      }
+    }
+    return played;
+  }
+
+  std::string Rewritten(const std::string& iwad, std::uint32_t seed) {
+    const std::string copy = dir_.File(std::filesystem::path(iwad).filename().string());
+    std::filesystem::copy_file(iwad, copy, std::filesystem::copy_options::overwrite_existing);
+    RandomSource random;
+    random.RandomState = seed;
+    auto file = OpenWadFile(copy, OpenMode::kReadWrite);
+    EXPECT_GT(UpdateWadMaps(*file, {}, random).changed, 1000);
+    return copy;
+  }
+
+  testing::TempDir dir_;
+};
+
+// The engine ends a timed demo through its error exit, so success is read
+// from what it prints.
+void ExpectTimed(const Played& played) {
+  EXPECT_NE(played.result.err.find("timed 35 gametics"), std::string::npos)
+      << played.map << "\n"
+      << played.result.out << played.result.err;
+}
+
+TEST_F(VanillaEngine, PlaysEveryMapOfBothFreedoomGamesAsTheDefaultRewriteLeavesThem) {
+  std::vector<std::pair<int, int>> doom1, doom2;
+  for (int episode = 1; episode <= 4; ++episode) {
+    for (int map = 1; map <= 9; ++map) doom1.push_back({episode, map});
+  }
+  for (int map = 1; map <= 32; ++map) doom2.push_back({0, map});
+  for (std::uint32_t seed : {7u, 1234567u}) {
+    const std::string first = Rewritten(FREEDOOM1_WAD, seed);
+    EXPECT_EQ(Doom2TypesInDoom1Maps(testing::ReadBytes(first)), std::vector<std::string>{});
+    for (const Played& played : PlayAll(first, doom1)) ExpectTimed(played);
+    const std::string second = Rewritten(FREEDOOM2_WAD, seed);
+    for (const Played& played : PlayAll(second, doom2)) ExpectTimed(played);
+  }
+}
+
+TEST_F(VanillaEngine, ADoom2MonsterBeforeThePlayerStartOfADoom1MapIsCaught) {
+  // The control: a Doom II monster ahead of E1M1's player start, which
+  // vanilla never spawns, so both checks above must fail on it.
+  const std::string broken = dir_.File("doom2-monster.wad");
+  std::filesystem::copy_file(FREEDOOM1_WAD, broken);
+  Bytes bytes = testing::ReadBytes(broken);
+  for (const testing::WadLump& lump : testing::ReadWad(bytes)) {
+    if (lump.name != "THINGS") continue;
+    const std::vector<std::uint16_t> types = testing::DoomTypes(lump.data);
+    const auto start = std::find(types.begin(), types.end(), 1);
+    ASSERT_NE(start, types.end());
+    ASSERT_NE(start, types.begin()) << "E1M1's first thing is its start; pick another record";
+    const std::size_t record = static_cast<std::size_t>(lump.offset) + 6;
+    bytes[record] = std::byte{66};  // a revenant, first of all
+    bytes[record + 1] = std::byte{0};
+    break;  // E1M1's
+  }
+  testing::WriteBytes(broken, bytes);
+  EXPECT_EQ(Doom2TypesInDoom1Maps(bytes), std::vector<std::string>{"E1M1: 66"});
+  const std::vector<Played> played = PlayAll(broken, {{1, 1}});
+  EXPECT_EQ(played[0].result.err.find("timed 35 gametics"), std::string::npos);
+  EXPECT_NE(played[0].result.err.find("Player 1 start missing"), std::string::npos)
+      << played[0].result.err;
+}
+
+}  // namespace
+}  // namespace morvane
