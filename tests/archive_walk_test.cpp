@@ -12,7 +12,7 @@
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
 #include "wad_builder.h"
-#include "wad_reader.h"
+#include "wad_lumps.h"
 
 namespace morvane {
 namespace {
@@ -134,7 +134,7 @@ std::vector<std::vector<std::uint16_t>> Draws(const std::vector<Bytes>& wads,
   for (const Bytes& wad : wads) {
     MemoryFile file(wad);
     UpdateWadMaps(file, {}, random);
-    draws.push_back(testing::DoomTypes(testing::ReadWad(file.bytes())[1].data));
+    draws.push_back(testing::DoomTypes(testing::ReadWadLumps(file.bytes())[1].data));
   }
   return draws;
 }
@@ -160,10 +160,10 @@ TEST(ArchiveWalk, ShufflesEveryWadEntryInCentralDirectoryOrderFromOneStream) {
 
   const auto draws = Draws({MapWad("MAP02", {9, 3001, 2011}), MapWad("MAP05", {3004, 2048, 2046})});
   ASSERT_EQ(run.replaced.size(), 2u);
-  EXPECT_EQ(testing::DoomTypes(testing::ReadWad(run.replaced.at(1))[1].data), draws[0]);
-  EXPECT_EQ(testing::DoomTypes(testing::ReadWad(run.replaced.at(3))[1].data), draws[1]);
+  EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(run.replaced.at(1))[1].data), draws[0]);
+  EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(run.replaced.at(3))[1].data), draws[1]);
   // Only the type fields of the entries changed.
-  EXPECT_EQ(testing::ReadWad(run.replaced.at(1))[0].name, "MAP01");
+  EXPECT_EQ(testing::ReadWadLumps(run.replaced.at(1))[0].name(), "MAP01");
 }
 
 TEST(ArchiveWalk, NamesTheMapOfAMapsEntryForItsBossRules) {
@@ -191,7 +191,7 @@ TEST(ArchiveWalk, ADamagedEntryIsReportedAndTheOthersAreStillDone) {
   EXPECT_NE(run.notes[1].second.find("directory"), std::string::npos) << run.notes[1].second;
   ASSERT_EQ(run.maps.size(), 1u);
   EXPECT_EQ(run.maps[0].marker, "MAP03");
-  EXPECT_EQ(testing::DoomTypes(testing::ReadWad(run.replaced.at(2))[1].data),
+  EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(run.replaced.at(2))[1].data),
             Draws({MapWad("MAP03", {3001, 3004, 9, 65})})[0]);
 }
 

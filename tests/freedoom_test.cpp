@@ -10,6 +10,9 @@
 #include "temp_dir.h"
 #include "things/games.h"
 #include "things/playable_rules.h"
+#include "udmf/textmap.h"
+#include "udmf_convert.h"
+#include "wad/memory_file.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {
@@ -158,6 +161,63 @@ TEST(Freedoom, EveryMapIsJudgedDoomsInEveryLayout) {
   }
   EXPECT_TRUE(saw_strife_pickups_alone)
       << "FreeDM's MAP12 holds only types Strife takes: the case the Strife rule is for";
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// The UDMF copy of every Freedoom map, shuffled, gives every thing the type
+// the binary map's shuffle gives it, and changes nothing but those values.
+TEST(Freedoom, AUdmfCopyOfEveryMapDrawsEveryThingAsTheBinaryMapsDo) {
+  ASSERT_TRUE(std::filesystem::exists(FREEDOOM2_WAD));
+  const Bytes original = testing::ReadBytes(FREEDOOM2_WAD);
+  const Bytes converted = testing::ConvertMapsToUdmf(original);
+
+  MemoryFile binary(original);
+  RandomSource a;
+  a.RandomState = 31;
+  UpdateWadMaps(binary, {}, a);
+
+  MemoryFile udmf(converted);
+  MemoryFileStore store;
+  RandomSource b;
+  b.RandomState = 31;
+  WalkContext context;
+  context.store = &store;
+  WalkResult result = WadMapUpdate(udmf, {}, b, {}, context).Run();
+  ASSERT_TRUE(result.replacement);
+  std::unique_ptr<RandomAccessFile> held;
+  result.replacement->Commit(held);
+  EXPECT_EQ(udmf.bytes(), converted) << "the original is not written";
+
+  std::vector<std::vector<std::int64_t>> binary_types;
+  for (const testing::WadLump& lump : testing::ReadWadLumps(binary.bytes())) {
+    if (lump.name() != "THINGS") continue;
+    const std::vector<std::uint16_t> types = testing::DoomTypes(lump.data);
+    binary_types.emplace_back(types.begin(), types.end());
+  }
+  const std::vector<testing::WadLump> before = testing::ReadWadLumps(converted);
+  const std::vector<testing::WadLump> after = testing::ReadWadLumps(*store.committed());
+  ASSERT_EQ(after.size(), before.size());
+  std::size_t map = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    ASSERT_EQ(after[i].raw_name, before[i].raw_name);
+    if (after[i].name() != "TEXTMAP") {
+      EXPECT_EQ(after[i].data, before[i].data) << after[i].name();
+      continue;
+    }
+    const std::string text(reinterpret_cast<const char*>(after[i].data.data()),
+                           after[i].data.size());
+    std::vector<std::int64_t> types;
+    for (const TextmapThing& thing : ParseTextmap(text).things) types.push_back(thing.type);
+    ASSERT_LT(map, binary_types.size());
+    EXPECT_EQ(types, binary_types[map]) << before[i - 1].name();
+    ++map;
+  }
+  EXPECT_EQ(map, 32u);
 }
 
 }  // namespace

@@ -13,25 +13,9 @@
 #include <vector>
 
 #include "wad_builder.h"
+#include "wad_lumps.h"
 
 namespace morvane::testing {
-
-struct WadLump {
-  std::string raw_name;  // the directory's 8 bytes, as they are
-  Bytes data;
-  // The name up to its first NUL, as engines read it.
-  std::string_view name() const {
-    const std::string_view raw = raw_name;
-    return raw.substr(0, raw.find('\0'));
-  }
-};
-
-// The lumps of a WAD in directory order. Throws std::runtime_error when the
-// header, the directory or a lump does not fit in the bytes.
-inline std::vector<WadLump> ReadWadLumps(const Bytes& wad);
-
-// A WAD of these lumps, in this order, under the given identification.
-inline Bytes WriteWad(const std::string& identification, const std::vector<WadLump>& lumps);
 
 // `wad` with every binary map turned into a UDMF map: the marker, a TEXTMAP
 // with its things, vertices, lines, sides and sectors, and ENDMAP. A Doom-format
@@ -272,35 +256,6 @@ inline std::string BinaryMapTextmap(const BinaryMap& map) {
   return out;
 }
 
-inline std::vector<WadLump> ReadWadLumps(const Bytes& wad) {
-  using convert_detail::U32;
-  if (wad.size() < 12) throw std::runtime_error("WAD shorter than its header");
-  const std::uint32_t count = U32(wad, 4), directory = U32(wad, 8);
-  if (count > 0x7FFFFFFF || directory > 0x7FFFFFFF || directory > wad.size() ||
-      std::uint64_t{count} * 16 > wad.size() - directory) {
-    throw std::runtime_error("WAD directory outside the file");
-  }
-  std::vector<WadLump> lumps;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t entry = directory + 16 * std::size_t{i};
-    const std::uint32_t offset = U32(wad, entry), size = U32(wad, entry + 4);
-    if (offset > wad.size() || size > wad.size() - offset) {
-      throw std::runtime_error("WAD lump " + std::to_string(i) + " outside the file");
-    }
-    WadLump lump;
-    lump.raw_name.assign(reinterpret_cast<const char*>(wad.data() + entry + 8), 8);
-    lump.data.assign(wad.begin() + offset, wad.begin() + offset + size);
-    lumps.push_back(std::move(lump));
-  }
-  return lumps;
-}
-
-inline Bytes WriteWad(const std::string& identification, const std::vector<WadLump>& lumps) {
-  WadBuilder builder(identification);
-  for (const WadLump& lump : lumps) builder.Add(lump.raw_name, lump.data);
-  return builder.Build();
-}
-
 inline Bytes ConvertMapsToUdmf(const Bytes& wad) {
   using namespace convert_detail;
   const std::vector<WadLump> lumps = ReadWadLumps(wad);
@@ -328,10 +283,10 @@ inline Bytes ConvertMapsToUdmf(const Bytes& wad) {
     const std::string text = BinaryMapTextmap(map);
     Bytes textmap(text.size());
     std::memcpy(textmap.data(), text.data(), text.size());
-    out.push_back({RawName("TEXTMAP"), std::move(textmap)});
+    out.push_back({RawName("TEXTMAP"), 0, std::move(textmap)});
     if (behavior) out.push_back(*behavior);
     if (scripts) out.push_back(*scripts);
-    out.push_back({RawName("ENDMAP"), {}});
+    out.push_back({RawName("ENDMAP"), 0, {}});
     i = j - 1;
   }
   return WriteWad(std::string(reinterpret_cast<const char*>(wad.data()), 4), out);

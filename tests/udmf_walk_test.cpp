@@ -11,7 +11,7 @@
 #include "wad/wad_error.h"
 #include "wad/wad_map_update.h"
 #include "wad_builder.h"
-#include "wad_reader.h"
+#include "wad_lumps.h"
 
 namespace morvane {
 namespace {
@@ -95,8 +95,8 @@ std::vector<std::vector<std::uint16_t>> BinaryDraws(
   random.RandomState = seed;
   UpdateWadMaps(file, options, random);
   std::vector<std::vector<std::uint16_t>> draws;
-  for (const testing::WadLump& lump : testing::ReadWad(file.bytes())) {
-    if (lump.name == "THINGS") draws.push_back(testing::DoomTypes(lump.data));
+  for (const testing::WadLump& lump : testing::ReadWadLumps(file.bytes())) {
+    if (lump.name() == "THINGS") draws.push_back(testing::DoomTypes(lump.data));
   }
   return draws;
 }
@@ -131,17 +131,17 @@ TEST(UdmfWalk, DrawsThroughBinaryAndUdmfMapsInDirectoryOrderFromOneStream) {
     EXPECT_EQ(walked.in_place, before) << "the original must not be written";
 
     const auto expected = BinaryDraws({{"MAP01", kMap01}, {"MAP02", kMap02}, {"MAP03", kMap03}});
-    const std::vector<testing::WadLump> lumps = testing::ReadWad(*walked.result);
-    const std::vector<testing::WadLump> old_lumps = testing::ReadWad(before);
+    const std::vector<testing::WadLump> lumps = testing::ReadWadLumps(*walked.result);
+    const std::vector<testing::WadLump> old_lumps = testing::ReadWadLumps(before);
     ASSERT_EQ(lumps.size(), old_lumps.size());
     for (std::size_t i = 0; i < lumps.size(); ++i) {
-      EXPECT_EQ(lumps[i].name, old_lumps[i].name) << i;
-      if (lumps[i].name == "TEXTMAP") {
+      EXPECT_EQ(lumps[i].name(), old_lumps[i].name()) << i;
+      if (lumps[i].name() == "TEXTMAP") {
         EXPECT_EQ(TypesOf(AsText(lumps[i].data)), Widen(expected[1]));
-      } else if (lumps[i].name == "THINGS") {
+      } else if (lumps[i].name() == "THINGS") {
         EXPECT_EQ(testing::DoomTypes(lumps[i].data), expected[i < 3 ? 0 : 2]);
       } else {
-        EXPECT_EQ(lumps[i].data, old_lumps[i].data) << lumps[i].name;
+        EXPECT_EQ(lumps[i].data, old_lumps[i].data) << lumps[i].name();
       }
     }
     ASSERT_EQ(walked.maps.size(), 3u);
@@ -186,7 +186,7 @@ TEST(UdmfWalk, ChangesOnlyTheValuesOfChangedTypes) {
       expected.replace(at[i], length, std::to_string(values[i].second));
     }
   }
-  const std::vector<testing::WadLump> lumps = testing::ReadWad(*walked.result);
+  const std::vector<testing::WadLump> lumps = testing::ReadWadLumps(*walked.result);
   EXPECT_EQ(AsText(lumps[1].data), expected);
   EXPECT_EQ(walked.maps[0].things, 5);  // the one without a type is a thing too
 }
@@ -206,8 +206,8 @@ TEST(UdmfWalk, AFileWhoseTextmapsDoNotChangeIsRewrittenInPlace) {
   const auto expected =
       BinaryDraws({{"MAP01", {3004, 2011, 3001}}, {"MAP02", {2048, 2007, 2049, 3001}}}, options);
   EXPECT_NE(walked.in_place, before);
-  EXPECT_EQ(testing::DoomTypes(testing::ReadWad(walked.in_place)[4].data), expected[1]);
-  EXPECT_EQ(testing::ReadWad(walked.in_place)[1].data, testing::ReadWad(before)[1].data);
+  EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(walked.in_place)[4].data), expected[1]);
+  EXPECT_EQ(testing::ReadWadLumps(walked.in_place)[1].data, testing::ReadWadLumps(before)[1].data);
 }
 
 TEST(UdmfWalk, ADryRunReportsTheChangesAndWritesNothing) {
@@ -240,9 +240,9 @@ TEST(UdmfWalk, ADamagedTextmapIsReportedAndDrawsNothing) {
   EXPECT_EQ(walked.maps[0].changed, 0);
   EXPECT_EQ(walked.walk.summary.damaged_maps, 1);
   // MAP02 draws as if the damaged map were not there.
-  EXPECT_EQ(testing::DoomTypes(testing::ReadWad(walked.in_place)[4].data),
+  EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(walked.in_place)[4].data),
             BinaryDraws({{"MAP02", kMap01}})[0]);
-  EXPECT_EQ(testing::ReadWad(walked.in_place)[1].data, testing::ReadWad(before)[1].data);
+  EXPECT_EQ(testing::ReadWadLumps(walked.in_place)[1].data, testing::ReadWadLumps(before)[1].data);
 }
 
 TEST(UdmfWalk, ATextmapOfAnotherGamesNamespaceIsLeftAlone) {
@@ -268,8 +268,8 @@ TEST(UdmfWalk, ATextmapSharingBytesWithAnotherLumpIsLeftAlone) {
     return builder.Build();
   }();
   // COPY points into the TEXTMAP's bytes.
-  const std::int32_t directory = testing::Get32(wad, 8);
-  testing::Set32(wad, directory + 3 * 16, testing::Get32(wad, directory + 16) + 3);
+  const std::int32_t directory = testing::Get32u(wad, 8);
+  testing::Set32(wad, directory + 3 * 16, testing::Get32u(wad, directory + 16) + 3);
   const Walked walked = WalkWithStore(wad);
   EXPECT_FALSE(walked.result);
   EXPECT_EQ(walked.in_place, wad);
@@ -281,8 +281,8 @@ TEST(UdmfWalk, ATextmapSharingBytesWithAnotherLumpIsLeftAlone) {
 TEST(UdmfWalk, MapLumpsThatShareBytesRefuseTheFileBeforeAnythingIsWritten) {
   Bytes wad = MixedWad();
   // MAP03's THINGS points at MAP01's.
-  const std::int32_t directory = testing::Get32(wad, 8);
-  testing::Set32(wad, directory + 8 * 16, testing::Get32(wad, directory + 16));
+  const std::int32_t directory = testing::Get32u(wad, 8);
+  testing::Set32(wad, directory + 8 * 16, testing::Get32u(wad, directory + 16));
   MemoryFile file(wad);
   MemoryFileStore store;
   RandomSource random;

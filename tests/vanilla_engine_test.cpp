@@ -14,7 +14,7 @@
 #include "reference_walk.h"
 #include "run_program.h"
 #include "wad/wad_map_update.h"
-#include "wad_reader.h"
+#include "wad_lumps.h"
 
 namespace morvane {
 namespace {
@@ -29,9 +29,11 @@ const std::set<std::uint16_t> kDoom2Only = {64, 65, 66, 67, 68, 69, 71, 84, 88, 
 std::vector<std::string> Doom2TypesInDoom1Maps(const Bytes& wad) {
   std::vector<std::string> found;
   std::string map;
-  for (const testing::WadLump& lump : testing::ReadWad(wad)) {
-    if (lump.name.size() == 4 && lump.name[0] == 'E' && lump.name[2] == 'M') map = lump.name;
-    if (lump.name != "THINGS" || map.empty()) continue;
+  for (const testing::WadLump& lump : testing::ReadWadLumps(wad)) {
+    if (lump.name().size() == 4 && lump.name()[0] == 'E' && lump.name()[2] == 'M') {
+      map = std::string(lump.name());
+    }
+    if (lump.name() != "THINGS" || map.empty()) continue;
     for (std::uint16_t type : testing::DoomTypes(lump.data)) {
       if (kDoom2Only.count(type)) found.push_back(map + ": " + std::to_string(type));
     }
@@ -147,8 +149,8 @@ TEST_F(VanillaEngine, ADoom2MonsterBeforeThePlayerStartOfADoom1MapIsCaught) {
   const std::string broken = dir_.File("doom2-monster.wad");
   std::filesystem::copy_file(FREEDOOM1_WAD, broken);
   Bytes bytes = testing::ReadBytes(broken);
-  for (const testing::WadLump& lump : testing::ReadWad(bytes)) {
-    if (lump.name != "THINGS") continue;
+  for (const testing::WadLump& lump : testing::ReadWadLumps(bytes)) {
+    if (lump.name() != "THINGS") continue;
     const std::vector<std::uint16_t> types = testing::DoomTypes(lump.data);
     const auto start = std::find(types.begin(), types.end(), 1);
     ASSERT_NE(start, types.end());
