@@ -39,7 +39,8 @@ std::optional<std::string> WadFileDialog::ChooseWadFile() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);  // so the skin reaches it
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilter("WAD files (*.wad)");
+  // The first filter is the one selected; the letter case of names never matters.
+  dialog.setNameFilters({"WAD files (*.wad)", "Doom archives (*.pk3 *.ipk3 *.pkz *.zip)"});
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   if (file_name_.isEmpty()) {
     dialog.setDirectory(QCoreApplication::applicationDirPath());

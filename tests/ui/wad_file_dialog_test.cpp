@@ -7,6 +7,7 @@
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
@@ -63,6 +64,13 @@ void PickInList(QFileDialog* dialog, const QString& name) {
   }
 }
 
+// Accepts as the Open button does; a dialog that stays up is cancelled, so a
+// failing pick ends the test instead of leaving the dialog open.
+void AcceptOrCancel(QFileDialog* dialog) {
+  QMetaObject::invokeMethod(dialog, "accept");
+  if (dialog->isVisible()) dialog->reject();
+}
+
 bool AnyMessageBox() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) return true;
@@ -78,7 +86,8 @@ class TestWadFileDialog : public QObject {
  private slots:
   void init() {
     dir_ = std::make_unique<testing::TempDir>();
-    for (const char* name : {"DOOM2.WAD", "map.wad", "Mixed.Wad", "notes.txt"}) {
+    for (const char* name : {"DOOM2.WAD", "map.wad", "Mixed.Wad", "notes.txt", "set.pk3",
+                             "SET2.IPK3", "old.Pkz", "maps.zip", "maps.zip.txt", "pk3"}) {
       testing::WriteBytes(dir_->File(name), testing::Bytes(12));
     }
     std::filesystem::create_directory(dir_->File("sub"));
@@ -87,7 +96,7 @@ class TestWadFileDialog : public QObject {
 
   void choosesOneExistingWadAndRemembersItsFolder() {
     WadFileDialog chooser(nullptr);
-    QString first_folder, title;
+    QString first_folder, title, selected_filter;
     QStringList filters, listed;
     QFileDialog::FileMode mode{};
     bool modal = false, resizable = false, centred = false;
@@ -95,6 +104,7 @@ class TestWadFileDialog : public QObject {
       first_folder = dialog->directory().absolutePath();
       title = dialog->windowTitle();
       filters = dialog->nameFilters();
+      selected_filter = dialog->selectedNameFilter();
       mode = dialog->fileMode();
       modal = dialog->isModal();
       resizable = dialog->minimumSize() != dialog->maximumSize();
@@ -103,12 +113,14 @@ class TestWadFileDialog : public QObject {
       dialog->setDirectory(folder_);
       listed = Listed(dialog, 4);
       PickInList(dialog, "DOOM2.WAD");
-      QMetaObject::invokeMethod(dialog, "accept");
+      AcceptOrCancel(dialog);
     });
     const auto chosen = chooser.ChooseWadFile();
     QCOMPARE(first_folder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
     QCOMPARE(title, QString("Open file"));
-    QCOMPARE(filters, QStringList{"WAD files (*.wad)"});
+    QCOMPARE(filters,
+             (QStringList{"WAD files (*.wad)", "Doom archives (*.pk3 *.ipk3 *.pkz *.zip)"}));
+    QCOMPARE(selected_filter, filters.front());
     QCOMPARE(mode, QFileDialog::ExistingFile);
     QVERIFY(modal);
     QVERIFY(resizable);
@@ -129,6 +141,38 @@ class TestWadFileDialog : public QObject {
     QCOMPARE(second_folder, folder_);
     QCOMPARE(name_box, QString("DOOM2.WAD"));
     QCOMPARE(chooser.FileName(), folder_ + "/DOOM2.WAD");  // cancel keeps the last name
+  }
+
+  void eachFilterListsItsFilesInAnyCaseAndChoosesOne_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("WAD files") << 0 << QStringList{"DOOM2.WAD", "map.wad", "Mixed.Wad", "sub"}
+                               << "Mixed.Wad";
+    QTest::newRow("Doom archives")
+        << 1 << QStringList{"maps.zip", "old.Pkz", "set.pk3", "SET2.IPK3", "sub"} << "SET2.IPK3";
+  }
+  void eachFilterListsItsFilesInAnyCaseAndChoosesOne() {
+    QFETCH(int, filter);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, picked);
+    WadFileDialog chooser(nullptr);
+    QStringList seen;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      dialog->setDirectory(folder_);
+      Listed(dialog, 4);
+      // As a user does: the filter box, from the keyboard.
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      types->setFocus();
+      for (int step = 0; step < filter; ++step) QTest::keyClick(types, Qt::Key_Down);
+      seen = Listed(dialog, static_cast<int>(listed.size()));
+      PickInList(dialog, picked);
+      AcceptOrCancel(dialog);
+    });
+    const auto chosen = chooser.ChooseWadFile();
+    QCOMPARE(seen, listed);
+    QVERIFY(chosen.has_value());
+    QCOMPARE(QString::fromStdString(*chosen), folder_ + "/" + picked);
   }
 
   void acceptingWithoutAnExistingFileDoesNothingSilently_data() {
