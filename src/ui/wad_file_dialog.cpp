@@ -4,6 +4,8 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QScreen>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTreeView>
 
 namespace morvane {
 namespace {
@@ -31,6 +33,17 @@ class ExistingWadDialog : public QFileDialog {
   }
 };
 
+// Name takes the room the other columns leave; they are as wide as what they
+// show, so sizes, types and dates are never cut short.
+void SizeColumnsToContent(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>("treeView");
+  if (!view) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 }  // namespace
 
 std::optional<std::string> WadFileDialog::ChooseWadFile() {
@@ -42,6 +55,7 @@ std::optional<std::string> WadFileDialog::ChooseWadFile() {
   // The first filter is the one selected; the letter case of names never matters.
   dialog.setNameFilters({"WAD files (*.wad)", "Doom archives (*.pk3 *.ipk3 *.pkz *.zip)"});
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  SizeColumnsToContent(dialog);
   if (file_name_.isEmpty()) {
     dialog.setDirectory(QCoreApplication::applicationDirPath());
   } else {

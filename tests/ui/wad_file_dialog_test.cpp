@@ -9,9 +9,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QTreeView>
 #include <filesystem>
 #include <functional>
 
@@ -64,6 +66,25 @@ void PickInList(QFileDialog* dialog, const QString& name) {
   }
 }
 
+// What the detail view cuts short: every cell whose text, with the margins the
+// style puts around it, is wider than its column.
+QStringList CutShort(QTreeView* view) {
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  const QModelIndex root = view->rootIndex();
+  QStringList cut;
+  for (int row = 0; row < view->model()->rowCount(root); ++row) {
+    for (int column = 0; column < view->header()->count(); ++column) {
+      const QModelIndex index = view->model()->index(row, column, root);
+      const QString text = index.data().toString();
+      const int needed = view->fontMetrics().horizontalAdvance(text) + 2 * margin +
+                         (column == 0 ? view->iconSize().width() + 2 * margin : 0);
+      const int width = view->header()->sectionSize(column);
+      if (needed > width) cut << QString("%1 (%2 of %3 px)").arg(text).arg(width).arg(needed);
+    }
+  }
+  return cut;
+}
+
 // Accepts as the Open button does; a dialog that stays up is cancelled, so a
 // failing pick ends the test instead of leaving the dialog open.
 void AcceptOrCancel(QFileDialog* dialog) {
@@ -84,6 +105,9 @@ class TestWadFileDialog : public QObject {
   Q_OBJECT
 
  private slots:
+  // The dialog keeps its state in the user's settings; the tests keep theirs apart.
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
   void init() {
     dir_ = std::make_unique<testing::TempDir>();
     for (const char* name : {"DOOM2.WAD", "map.wad", "Mixed.Wad", "notes.txt", "set.pk3",
@@ -173,6 +197,23 @@ class TestWadFileDialog : public QObject {
     QCOMPARE(seen, listed);
     QVERIFY(chosen.has_value());
     QCOMPARE(QString::fromStdString(*chosen), folder_ + "/" + picked);
+  }
+
+  void detailColumnsShowTheirWholeTextAtTheDefaultSize() {
+    WadFileDialog chooser(nullptr);
+    bool detailed = false;
+    QStringList cut;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      dialog->setDirectory(folder_);
+      Listed(dialog, 4);
+      auto* view = dialog->findChild<QTreeView*>("treeView");
+      detailed = view->isVisible();
+      (void)QTest::qWaitFor([&] { return (cut = CutShort(view)).isEmpty(); }, 1000);
+      dialog->reject();
+    });
+    (void)chooser.ChooseWadFile();
+    QVERIFY(detailed);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
   }
 
   void acceptingWithoutAnExistingFileDoesNothingSilently_data() {
