@@ -3,9 +3,13 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtGui/QScreen>
+#include <QtWidgets/QCompleter>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
+
+#include "ui/skin_data.h"
 
 namespace morvane {
 namespace {
@@ -44,6 +48,16 @@ void SizeColumnsToContent(QFileDialog& dialog) {
   header->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
+// The name completer's list is a window of its own, outside the dialog, so
+// the skin is put on it by name.
+void SkinNameCompleter(QFileDialog& dialog) {
+  auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+  if (!edit || !edit->completer()) return;
+  QAbstractItemView* list = edit->completer()->popup();
+  list->setObjectName("fileNameCompleter");
+  SkinData::Apply(list);
+}
+
 }  // namespace
 
 std::optional<std::string> WadFileDialog::ChooseWadFile() {
@@ -56,6 +70,8 @@ std::optional<std::string> WadFileDialog::ChooseWadFile() {
   dialog.setNameFilters({"WAD files (*.wad)", "Doom archives (*.pk3 *.ipk3 *.pkz *.zip)"});
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   SizeColumnsToContent(dialog);
+  SkinData::Apply(&dialog);  // its own, whichever window opens it
+  SkinNameCompleter(dialog);
   if (file_name_.isEmpty()) {
     dialog.setDirectory(QCoreApplication::applicationDirPath());
   } else {

@@ -8,16 +8,20 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
 #include <filesystem>
 #include <functional>
 
 #include "temp_dir.h"
+#include "ui/skin_data.h"
 
 using namespace morvane;
 
@@ -83,6 +87,24 @@ QStringList CutShort(QTreeView* view) {
     }
   }
   return cut;
+}
+
+// How a picture reads at a glance: its mean grey and its share of light
+// pixels, where text in the skin's light colours is drawn on its dark ground.
+struct Shade {
+  double mean_grey = 0, light_share = 0;
+};
+Shade ShadeOf(const QImage& image) {
+  Shade shade;
+  const double pixels = double(image.width()) * image.height();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = qGray(image.pixel(x, y));
+      shade.mean_grey += grey / pixels;
+      if (grey > 160) shade.light_share += 1 / pixels;
+    }
+  }
+  return shade;
 }
 
 // Accepts as the Open button does; a dialog that stays up is cancelled, so a
@@ -214,6 +236,50 @@ class TestWadFileDialog : public QObject {
     (void)chooser.ChooseWadFile();
     QVERIFY(detailed);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+  }
+
+  void dialogAndItsNameCompleterWearTheSkin_data() {
+    QTest::addColumn<bool>("over_window");
+    QTest::newRow("alone") << false;
+    QTest::newRow("over the skinned window") << true;
+  }
+  void dialogAndItsNameCompleterWearTheSkin() {
+    QFETCH(bool, over_window);
+    QWidget window;  // stands in for the main window, whose rules reach its children
+    window.setObjectName("Form1");
+    SkinData::Apply(&window);
+    WadFileDialog chooser(over_window ? &window : nullptr);
+    bool popped_up = false;
+    QStringList offered;
+    Shade dialog_shade, list_shade;
+    QFont button_font;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      button_font =
+          dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->font();
+      dialog->setDirectory(folder_);
+      Listed(dialog, 4);
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      edit->setFocus();
+      QTest::keyClicks(edit, "m");
+      QAbstractItemView* list = edit->completer()->popup();
+      popped_up = QTest::qWaitFor([&] { return list->isVisible(); }, 2000);
+      for (int row = 0; row < list->model()->rowCount(); ++row) {
+        offered << list->model()->index(row, 0).data().toString();
+      }
+      list_shade = ShadeOf(list->grab().toImage());
+      dialog_shade = ShadeOf(dialog->grab().toImage());
+      dialog->reject();
+    });
+    (void)chooser.ChooseWadFile();
+    QVERIFY(popped_up);
+    QVERIFY2(offered.contains("map.wad"), qPrintable(offered.join(", ")));
+    // Dark ground with light text, not the platform's white list.
+    QVERIFY2(list_shade.mean_grey < 60, qPrintable(QString::number(list_shade.mean_grey)));
+    QVERIFY(list_shade.light_share > 0.005);
+    QVERIFY2(dialog_shade.mean_grey < 60, qPrintable(QString::number(dialog_shade.mean_grey)));
+    // The dialog's own lettering, not the window's smaller bold buttons.
+    QCOMPARE(QFontInfo(button_font).pixelSize(), 12);
+    QVERIFY(!button_font.bold());
   }
 
   void acceptingWithoutAnExistingFileDoesNothingSilently_data() {
