@@ -29,23 +29,57 @@ class ExistingWadDialog : public QFileDialog {
  protected:
   void showEvent(QShowEvent* event) override {
     QFileDialog::showEvent(event);
-    if (QScreen* screen = this->screen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
+    FitOnScreen();
   }
+
+  // A window manager may frame the dialog only once it is up; it is fitted
+  // again when its frame turns out other than the one it was fitted with.
+  bool event(QEvent* event) override {
+    const bool handled = QFileDialog::event(event);
+    if ((event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) && isVisible() &&
+        FrameMargins() != fitted_frame_) {
+      FitOnScreen();
+    }
+    return handled;
+  }
+
+ private:
+  QMargins FrameMargins() const {
+    const QRect outer = frameGeometry(), inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+  }
+
+  // The whole frame inside the screen's free area, centred on it. Where the
+  // layout's smallest size is larger than that, the dialog gets smaller than
+  // its layout would have it, its widgets squeezed, so Open and Cancel stay
+  // on the screen at any scale.
+  void FitOnScreen() {
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    fitted_frame_ = FrameMargins();
+    const QSize room = area.size().shrunkBy(fitted_frame_);
+    if (!room.isValid()) return;
+    if (minimumWidth() > room.width() || minimumHeight() > room.height()) {
+      setMinimumSize(minimumSize().boundedTo(room));
+    }
+    resize(size().boundedTo(room));
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+  }
+
+  QMargins fitted_frame_;
 };
 
-// Name takes the room the other columns leave; they are as wide as what they
-// show, so sizes, types and dates are never cut short.
+// Every column as wide as what it shows, so names, sizes, types and dates are
+// never cut short; where the view is too narrow for them it scrolls sideways.
 void SizeColumnsToContent(QFileDialog& dialog) {
   auto* view = dialog.findChild<QTreeView*>("treeView");
   if (!view) return;
-  QHeaderView* header = view->header();
-  header->setStretchLastSection(false);
-  header->setSectionResizeMode(QHeaderView::ResizeToContents);
-  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  view->header()->setStretchLastSection(false);
+  view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 // The name completer's list is a window of its own, outside the dialog, so

@@ -4,6 +4,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -280,6 +282,86 @@ class TestWadFileDialog : public QObject {
     // The dialog's own lettering, not the window's smaller bold buttons.
     QCOMPARE(QFontInfo(button_font).pixelSize(), 12);
     QVERIFY(!button_font.bold());
+  }
+
+  // On the screen this process has; the next test runs it on others. There,
+  // MORVANE_TEST_SCREEN holds the screen's pixels and scale, so that it checks
+  // the screen is the one asked for.
+  void fitsTheScreenItOpensOnCentred() {
+    WadFileDialog chooser(nullptr);
+    QRect area, frame;
+    QList<QRect> buttons;
+    QStringList cut;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      dialog->setDirectory(folder_);
+      Listed(dialog, 4);
+      QTest::qWait(50);  // past any second fitting
+      cut = CutShort(dialog->findChild<QTreeView*>("treeView"));
+      area = dialog->screen()->availableGeometry();
+      frame = dialog->frameGeometry();
+      for (auto* button : dialog->findChild<QDialogButtonBox*>("buttonBox")->buttons()) {
+        buttons << QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+      }
+      dialog->reject();
+    });
+    (void)chooser.ChooseWadFile();
+    const QStringList asked = qEnvironmentVariable("MORVANE_TEST_SCREEN").split(' ');
+    if (asked.size() == 3) {
+      const double scale = asked[2].toDouble();
+      QVERIFY2(qAbs(area.width() * scale - asked[0].toInt()) <= scale &&
+                   qAbs(area.height() * scale - asked[1].toInt()) <= scale,
+               qPrintable(QString("%1x%2").arg(area.width()).arg(area.height())));
+    }
+    const auto text = [](QRect rect) {
+      return QString("%1,%2 %3x%4")
+          .arg(rect.x())
+          .arg(rect.y())
+          .arg(rect.width())
+          .arg(rect.height());
+    };
+    QVERIFY2(area.contains(frame), qPrintable(text(frame) + " on " + text(area)));
+    QVERIFY2((frame.center() - area.center()).manhattanLength() <= 2, qPrintable(text(frame)));
+    QCOMPARE(buttons.size(), 2);  // Open and Cancel
+    for (const QRect& button : buttons) QVERIFY2(area.contains(button), qPrintable(text(button)));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+  }
+
+  void fitsEachScreenAtEachScale_data() {
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1280x800 at 1") << QSize(1280, 800) << "1";
+    QTest::newRow("1280x800 at 2") << QSize(1280, 800) << "2";
+    QTest::newRow("1024x768 at 1.5") << QSize(1024, 768) << "1.5";
+    QTest::newRow("800x600 at 2") << QSize(800, 600) << "2";
+    QTest::newRow("1280x800 at 3") << QSize(1280, 800) << "3";
+  }
+  void fitsEachScreenAtEachScale() {
+    QFETCH(QSize, pixels);
+    QFETCH(QString, scale);
+    const QString config = QString::fromStdString(dir_->File("screen.json"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,
+                                         "logicalDpi": 96}]})")
+                   .arg(pixels.width())
+                   .arg(pixels.height())
+                   .toUtf8());
+    file.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    environment.insert("QT_SCALE_FACTOR", scale);
+    environment.insert("MORVANE_TEST_SCREEN",
+                       QString("%1 %2 %3").arg(pixels.width()).arg(pixels.height()).arg(scale));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"fitsTheScreenItOpensOnCentred"});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+    QVERIFY2(output.contains("PASS   : TestWadFileDialog::fitsTheScreenItOpensOnCentred()"),
+             output.constData());
   }
 
   void acceptingWithoutAnExistingFileDoesNothingSilently_data() {
