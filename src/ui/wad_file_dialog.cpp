@@ -75,12 +75,27 @@ class ExistingWadDialog : public QFileDialog {
 
 // Every column as wide as what it shows, so names, sizes, types and dates are
 // never cut short; where the view is too narrow for them it scrolls sideways.
-void SizeColumnsToContent(QFileDialog& dialog) {
-  auto* view = dialog.findChild<QTreeView*>("treeView");
-  if (!view) return;
-  view->header()->setStretchLastSection(false);
-  view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-}
+// Qt keeps the columns in settings that every Qt program's dialog reads, so
+// they are handed back as they were found before the dialog stores them.
+class ColumnsSizedToContent {
+ public:
+  explicit ColumnsSizedToContent(QFileDialog& dialog)
+      : view_(dialog.findChild<QTreeView*>("treeView")) {
+    if (!view_) return;
+    found_ = view_->header()->saveState();
+    view_->header()->setStretchLastSection(false);
+    view_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  }
+  ~ColumnsSizedToContent() {
+    if (view_) view_->header()->restoreState(found_);
+  }
+  ColumnsSizedToContent(const ColumnsSizedToContent&) = delete;
+  ColumnsSizedToContent& operator=(const ColumnsSizedToContent&) = delete;
+
+ private:
+  QTreeView* view_;
+  QByteArray found_;
+};
 
 // The name completer's list is a window of its own, outside the dialog, so
 // the skin is put on it by name.
@@ -103,8 +118,8 @@ std::optional<std::string> WadFileDialog::ChooseWadFile() {
   // The first filter is the one selected; the letter case of names never matters.
   dialog.setNameFilters({"WAD files (*.wad)", "Doom archives (*.pk3 *.ipk3 *.pkz *.zip)"});
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-  SizeColumnsToContent(dialog);
-  SkinData::Apply(&dialog);  // its own, whichever window opens it
+  const ColumnsSizedToContent columns(dialog);  // ends before the dialog
+  SkinData::Apply(&dialog);                     // its own, whichever window opens it
   SkinNameCompleter(dialog);
   if (file_name_.isEmpty()) {
     dialog.setDirectory(QCoreApplication::applicationDirPath());

@@ -6,6 +6,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QSettings>
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -129,8 +130,13 @@ class TestWadFileDialog : public QObject {
   Q_OBJECT
 
  private slots:
-  // The dialog keeps its state in the user's settings; the tests keep theirs apart.
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  // The dialog keeps its state in the user's settings; each run of the tests
+  // starts from none and keeps its own apart.
+  void initTestCase() {
+    settings_ = std::make_unique<testing::TempDir>();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(settings_->path().string()));
+  }
 
   void init() {
     dir_ = std::make_unique<testing::TempDir>();
@@ -238,6 +244,33 @@ class TestWadFileDialog : public QObject {
     (void)chooser.ChooseWadFile();
     QVERIFY(detailed);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+  }
+
+  // Qt keeps a file dialog's columns in settings that every Qt program's
+  // dialog reads; ours leaves them as it found them.
+  void otherDialogsKeepTheirOwnColumnsAfterward() {
+    const auto columns = [] {
+      QFileDialog other;
+      other.setOption(QFileDialog::DontUseNativeDialog);
+      QHeaderView* header = other.findChild<QTreeView*>("treeView")->header();
+      QList<int> modes{header->stretchLastSection()};
+      for (int column = 0; column < header->count(); ++column) {
+        modes << header->sectionResizeMode(column);
+      }
+      return modes;
+    };
+    QSettings(QSettings::UserScope, "QtProject").remove("FileDialog");  // a new user's
+    const QList<int> before = columns();
+    WadFileDialog chooser(nullptr);
+    bool sized = false;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      sized = dialog->findChild<QTreeView*>("treeView")->header()->sectionResizeMode(1) ==
+              QHeaderView::ResizeToContents;
+      dialog->reject();
+    });
+    (void)chooser.ChooseWadFile();
+    QVERIFY(sized);
+    QCOMPARE(columns(), before);
   }
 
   void dialogAndItsNameCompleterWearTheSkin_data() {
@@ -396,7 +429,7 @@ class TestWadFileDialog : public QObject {
   }
 
  private:
-  std::unique_ptr<testing::TempDir> dir_;
+  std::unique_ptr<testing::TempDir> settings_, dir_;
   QString folder_;
 };
 
