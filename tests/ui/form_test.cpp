@@ -1,5 +1,6 @@
 // The main window, driven as a user would, headless.
 
+#include <QtGui/QFontDatabase>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtTest/QtTest>
@@ -71,6 +72,13 @@ void ClickCheckBox(QCheckBox* box) {
   QTest::mouseClick(box, Qt::LeftButton, {}, target.center());
 }
 
+QString FirstInstalled(const QStringList& families) {
+  for (const QString& family : families) {
+    if (QFontDatabase::hasFamily(family)) return family;
+  }
+  return {};
+}
+
 testing::WadBuilder SampleWad() {
   testing::WadBuilder builder;
   builder.Add("MAP01").AddDoomThings("THINGS",
@@ -140,8 +148,11 @@ class TestForm1 : public QObject {
     QCOMPARE(form_->windowTitle(), QString("Morvane"));
     QCOMPARE(form_->findChild<QLabel*>("captionTitle")->text(), QString("Morvane"));
     QCOMPARE(form_->spDynamicSkinForm1->client()->size(), QSize(153, 145));
-    QCOMPARE(form_->font().family(), QString("Tahoma"));
-    QCOMPARE(form_->font().pixelSize(), 11);
+    // The lettering the controls really get: the skin's first installed face,
+    // 11 pixels high (8 points at 96 dpi).
+    const QFontInfo used(form_->m->font());
+    QCOMPARE(used.pixelSize(), 11);
+    QCOMPARE(used.family(), FirstInstalled({"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}));
     QVERIFY(form_->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(form_->minimumSize(), form_->maximumSize());  // not resizable
   }
@@ -160,7 +171,9 @@ class TestForm1 : public QObject {
   void skinIsStoredCompressedAndApplied() {
     QVERIFY(CompressedStoredSkin::IsStoredCompressed());
     QVERIFY(!CompressedStoredSkin::StyleSheet().isEmpty());
-    QCOMPARE(form_->styleSheet(), CompressedStoredSkin::StyleSheet());
+    // Its rules reach the controls.
+    QCOMPARE(form_->m->palette().color(QPalette::WindowText), QColor("#e8dcc0"));
+    QVERIFY(form_->spSkinButton1->font().bold());
     QVERIFY(!QIcon(":/skin/check_on.png").isNull());
     // The skin paints: the window is not the default light grey.
     const QImage shot = form_->grab().toImage();

@@ -4,17 +4,27 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QSettings>
 #include <QtGui/QScreen>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
 #include <filesystem>
 #include <functional>
 
 #include "temp_dir.h"
+#include "ui/skin_data.h"
 
 using namespace morvane;
 
@@ -63,6 +73,50 @@ void PickInList(QFileDialog* dialog, const QString& name) {
   }
 }
 
+// What the detail view cuts short: every cell whose text, with the margins the
+// style puts around it, is wider than its column.
+QStringList CutShort(QTreeView* view) {
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  const QModelIndex root = view->rootIndex();
+  QStringList cut;
+  for (int row = 0; row < view->model()->rowCount(root); ++row) {
+    for (int column = 0; column < view->header()->count(); ++column) {
+      const QModelIndex index = view->model()->index(row, column, root);
+      const QString text = index.data().toString();
+      const int needed = view->fontMetrics().horizontalAdvance(text) + 2 * margin +
+                         (column == 0 ? view->iconSize().width() + 2 * margin : 0);
+      const int width = view->header()->sectionSize(column);
+      if (needed > width) cut << QString("%1 (%2 of %3 px)").arg(text).arg(width).arg(needed);
+    }
+  }
+  return cut;
+}
+
+// How a picture reads at a glance: its mean grey and its share of light
+// pixels, where text in the skin's light colours is drawn on its dark ground.
+struct Shade {
+  double mean_grey = 0, light_share = 0;
+};
+Shade ShadeOf(const QImage& image) {
+  Shade shade;
+  const double pixels = double(image.width()) * image.height();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = qGray(image.pixel(x, y));
+      shade.mean_grey += grey / pixels;
+      if (grey > 160) shade.light_share += 1 / pixels;
+    }
+  }
+  return shade;
+}
+
+// Accepts as the Open button does; a dialog that stays up is cancelled, so a
+// failing pick ends the test instead of leaving the dialog open.
+void AcceptOrCancel(QFileDialog* dialog) {
+  QMetaObject::invokeMethod(dialog, "accept");
+  if (dialog->isVisible()) dialog->reject();
+}
+
 bool AnyMessageBox() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) return true;
@@ -76,9 +130,18 @@ class TestWadFileDialog : public QObject {
   Q_OBJECT
 
  private slots:
+  // The dialog keeps its state in the user's settings; each run of the tests
+  // starts from none and keeps its own apart.
+  void initTestCase() {
+    settings_ = std::make_unique<testing::TempDir>();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(settings_->path().string()));
+  }
+
   void init() {
     dir_ = std::make_unique<testing::TempDir>();
-    for (const char* name : {"DOOM2.WAD", "map.wad", "Mixed.Wad", "notes.txt"}) {
+    for (const char* name : {"DOOM2.WAD", "map.wad", "Mixed.Wad", "notes.txt", "set.pk3",
+                             "SET2.IPK3", "old.Pkz", "maps.zip", "maps.zip.txt", "pk3"}) {
       testing::WriteBytes(dir_->File(name), testing::Bytes(12));
     }
     std::filesystem::create_directory(dir_->File("sub"));
@@ -87,7 +150,7 @@ class TestWadFileDialog : public QObject {
 
   void choosesOneExistingWadAndRemembersItsFolder() {
     WadFileDialog chooser(nullptr);
-    QString first_folder, title;
+    QString first_folder, title, selected_filter;
     QStringList filters, listed;
     QFileDialog::FileMode mode{};
     bool modal = false, resizable = false, centred = false;
@@ -95,6 +158,7 @@ class TestWadFileDialog : public QObject {
       first_folder = dialog->directory().absolutePath();
       title = dialog->windowTitle();
       filters = dialog->nameFilters();
+      selected_filter = dialog->selectedNameFilter();
       mode = dialog->fileMode();
       modal = dialog->isModal();
       resizable = dialog->minimumSize() != dialog->maximumSize();
@@ -103,12 +167,14 @@ class TestWadFileDialog : public QObject {
       dialog->setDirectory(folder_);
       listed = Listed(dialog, 4);
       PickInList(dialog, "DOOM2.WAD");
-      QMetaObject::invokeMethod(dialog, "accept");
+      AcceptOrCancel(dialog);
     });
     const auto chosen = chooser.ChooseWadFile();
     QCOMPARE(first_folder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
     QCOMPARE(title, QString("Open file"));
-    QCOMPARE(filters, QStringList{"WAD files (*.wad)"});
+    QCOMPARE(filters,
+             (QStringList{"WAD files (*.wad)", "Doom archives (*.pk3 *.ipk3 *.pkz *.zip)"}));
+    QCOMPARE(selected_filter, filters.front());
     QCOMPARE(mode, QFileDialog::ExistingFile);
     QVERIFY(modal);
     QVERIFY(resizable);
@@ -129,6 +195,206 @@ class TestWadFileDialog : public QObject {
     QCOMPARE(second_folder, folder_);
     QCOMPARE(name_box, QString("DOOM2.WAD"));
     QCOMPARE(chooser.FileName(), folder_ + "/DOOM2.WAD");  // cancel keeps the last name
+  }
+
+  void eachFilterListsItsFilesInAnyCaseAndChoosesOne_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("WAD files") << 0 << QStringList{"DOOM2.WAD", "map.wad", "Mixed.Wad", "sub"}
+                               << "Mixed.Wad";
+    QTest::newRow("Doom archives")
+        << 1 << QStringList{"maps.zip", "old.Pkz", "set.pk3", "SET2.IPK3", "sub"} << "SET2.IPK3";
+  }
+  void eachFilterListsItsFilesInAnyCaseAndChoosesOne() {
+    QFETCH(int, filter);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, picked);
+    WadFileDialog chooser(nullptr);
+    QStringList seen;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      dialog->setDirectory(folder_);
+      Listed(dialog, 4);
+      // As a user does: the filter box, from the keyboard.
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      types->setFocus();
+      for (int step = 0; step < filter; ++step) QTest::keyClick(types, Qt::Key_Down);
+      seen = Listed(dialog, static_cast<int>(listed.size()));
+      PickInList(dialog, picked);
+      AcceptOrCancel(dialog);
+    });
+    const auto chosen = chooser.ChooseWadFile();
+    QCOMPARE(seen, listed);
+    QVERIFY(chosen.has_value());
+    QCOMPARE(QString::fromStdString(*chosen), folder_ + "/" + picked);
+  }
+
+  void detailColumnsShowTheirWholeTextAtTheDefaultSize() {
+    WadFileDialog chooser(nullptr);
+    bool detailed = false;
+    QStringList cut;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      dialog->setDirectory(folder_);
+      Listed(dialog, 4);
+      auto* view = dialog->findChild<QTreeView*>("treeView");
+      detailed = view->isVisible();
+      (void)QTest::qWaitFor([&] { return (cut = CutShort(view)).isEmpty(); }, 1000);
+      dialog->reject();
+    });
+    (void)chooser.ChooseWadFile();
+    QVERIFY(detailed);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+  }
+
+  // Qt keeps a file dialog's columns in settings that every Qt program's
+  // dialog reads; ours leaves them as it found them.
+  void otherDialogsKeepTheirOwnColumnsAfterward() {
+    const auto columns = [] {
+      QFileDialog other;
+      other.setOption(QFileDialog::DontUseNativeDialog);
+      QHeaderView* header = other.findChild<QTreeView*>("treeView")->header();
+      QList<int> modes{header->stretchLastSection()};
+      for (int column = 0; column < header->count(); ++column) {
+        modes << header->sectionResizeMode(column);
+      }
+      return modes;
+    };
+    QSettings(QSettings::UserScope, "QtProject").remove("FileDialog");  // a new user's
+    const QList<int> before = columns();
+    WadFileDialog chooser(nullptr);
+    bool sized = false;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      sized = dialog->findChild<QTreeView*>("treeView")->header()->sectionResizeMode(1) ==
+              QHeaderView::ResizeToContents;
+      dialog->reject();
+    });
+    (void)chooser.ChooseWadFile();
+    QVERIFY(sized);
+    QCOMPARE(columns(), before);
+  }
+
+  void dialogAndItsNameCompleterWearTheSkin_data() {
+    QTest::addColumn<bool>("over_window");
+    QTest::newRow("alone") << false;
+    QTest::newRow("over the skinned window") << true;
+  }
+  void dialogAndItsNameCompleterWearTheSkin() {
+    QFETCH(bool, over_window);
+    QWidget window;  // stands in for the main window, whose rules reach its children
+    window.setObjectName("Form1");
+    SkinData::Apply(&window);
+    WadFileDialog chooser(over_window ? &window : nullptr);
+    bool popped_up = false;
+    QStringList offered;
+    Shade dialog_shade, list_shade;
+    QFont button_font;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      button_font =
+          dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->font();
+      dialog->setDirectory(folder_);
+      Listed(dialog, 4);
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      edit->setFocus();
+      QTest::keyClicks(edit, "m");
+      QAbstractItemView* list = edit->completer()->popup();
+      popped_up = QTest::qWaitFor([&] { return list->isVisible(); }, 2000);
+      for (int row = 0; row < list->model()->rowCount(); ++row) {
+        offered << list->model()->index(row, 0).data().toString();
+      }
+      list_shade = ShadeOf(list->grab().toImage());
+      dialog_shade = ShadeOf(dialog->grab().toImage());
+      dialog->reject();
+    });
+    (void)chooser.ChooseWadFile();
+    QVERIFY(popped_up);
+    QVERIFY2(offered.contains("map.wad"), qPrintable(offered.join(", ")));
+    // Dark ground with light text, not the platform's white list.
+    QVERIFY2(list_shade.mean_grey < 60, qPrintable(QString::number(list_shade.mean_grey)));
+    QVERIFY(list_shade.light_share > 0.005);
+    QVERIFY2(dialog_shade.mean_grey < 60, qPrintable(QString::number(dialog_shade.mean_grey)));
+    // The dialog's own lettering, not the window's smaller bold buttons.
+    QCOMPARE(QFontInfo(button_font).pixelSize(), 12);
+    QVERIFY(!button_font.bold());
+  }
+
+  // On the screen this process has; the next test runs it on others. There,
+  // MORVANE_TEST_SCREEN holds the screen's pixels and scale, so that it checks
+  // the screen is the one asked for.
+  void fitsTheScreenItOpensOnCentred() {
+    WadFileDialog chooser(nullptr);
+    QRect area, frame;
+    QList<QRect> buttons;
+    QStringList cut;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      dialog->setDirectory(folder_);
+      Listed(dialog, 4);
+      QTest::qWait(50);  // past any second fitting
+      cut = CutShort(dialog->findChild<QTreeView*>("treeView"));
+      area = dialog->screen()->availableGeometry();
+      frame = dialog->frameGeometry();
+      for (auto* button : dialog->findChild<QDialogButtonBox*>("buttonBox")->buttons()) {
+        buttons << QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+      }
+      dialog->reject();
+    });
+    (void)chooser.ChooseWadFile();
+    const QStringList asked = qEnvironmentVariable("MORVANE_TEST_SCREEN").split(' ');
+    if (asked.size() == 3) {
+      const double scale = asked[2].toDouble();
+      QVERIFY2(qAbs(area.width() * scale - asked[0].toInt()) <= scale &&
+                   qAbs(area.height() * scale - asked[1].toInt()) <= scale,
+               qPrintable(QString("%1x%2").arg(area.width()).arg(area.height())));
+    }
+    const auto text = [](QRect rect) {
+      return QString("%1,%2 %3x%4")
+          .arg(rect.x())
+          .arg(rect.y())
+          .arg(rect.width())
+          .arg(rect.height());
+    };
+    QVERIFY2(area.contains(frame), qPrintable(text(frame) + " on " + text(area)));
+    QVERIFY2((frame.center() - area.center()).manhattanLength() <= 2, qPrintable(text(frame)));
+    QCOMPARE(buttons.size(), 2);  // Open and Cancel
+    for (const QRect& button : buttons) QVERIFY2(area.contains(button), qPrintable(text(button)));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+  }
+
+  void fitsEachScreenAtEachScale_data() {
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1280x800 at 1") << QSize(1280, 800) << "1";
+    QTest::newRow("1280x800 at 2") << QSize(1280, 800) << "2";
+    QTest::newRow("1024x768 at 1.5") << QSize(1024, 768) << "1.5";
+    QTest::newRow("800x600 at 2") << QSize(800, 600) << "2";
+    QTest::newRow("1280x800 at 3") << QSize(1280, 800) << "3";
+  }
+  void fitsEachScreenAtEachScale() {
+    QFETCH(QSize, pixels);
+    QFETCH(QString, scale);
+    const QString config = QString::fromStdString(dir_->File("screen.json"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,
+                                         "logicalDpi": 96}]})")
+                   .arg(pixels.width())
+                   .arg(pixels.height())
+                   .toUtf8());
+    file.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    environment.insert("QT_SCALE_FACTOR", scale);
+    environment.insert("MORVANE_TEST_SCREEN",
+                       QString("%1 %2 %3").arg(pixels.width()).arg(pixels.height()).arg(scale));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"fitsTheScreenItOpensOnCentred"});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+    QVERIFY2(output.contains("PASS   : TestWadFileDialog::fitsTheScreenItOpensOnCentred()"),
+             output.constData());
   }
 
   void acceptingWithoutAnExistingFileDoesNothingSilently_data() {
@@ -163,7 +429,7 @@ class TestWadFileDialog : public QObject {
   }
 
  private:
-  std::unique_ptr<testing::TempDir> dir_;
+  std::unique_ptr<testing::TempDir> settings_, dir_;
   QString folder_;
 };
 
