@@ -427,6 +427,11 @@ void WadMapUpdate::WalkInPlace() {
   if (!options_.dry_run && summary_.things > 0) WadStream.Flush();
 }
 
+std::string WadMapUpdate::Describe(const MapLump& lump) {
+  const std::string entry = "entry " + std::to_string(lump.index);
+  return lump.marker.empty() ? entry : lump.marker + " (" + entry + ")";
+}
+
 void WadMapUpdate::CheckMapLumps() {
   const std::string& path = WadStream.Path();
   const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
@@ -445,7 +450,7 @@ void WadMapUpdate::CheckMapLumps() {
     }
     if (range.Overlaps(header) || range.Overlaps(directory)) {
       throw WadError(WadError::Kind::kDamaged, path,
-                     "the map lump of " + lump.marker + " overlaps the header or the directory");
+                     "the map lump of " + Describe(lump) + " overlaps the header or the directory");
     }
     if (!range.empty()) ranges.push_back({range, &lump});
   }
@@ -454,8 +459,8 @@ void WadMapUpdate::CheckMapLumps() {
   for (std::size_t i = 1; i < ranges.size(); ++i) {
     if (ranges[i - 1].first.Overlaps(ranges[i].first)) {
       throw WadError(WadError::Kind::kDamaged, path,
-                     "the map lumps of " + ranges[i - 1].second->marker + " and " +
-                         ranges[i].second->marker + " share bytes");
+                     "the map lumps of " + Describe(*ranges[i - 1].second) + " and " +
+                         Describe(*ranges[i].second) + " share bytes");
     }
   }
 

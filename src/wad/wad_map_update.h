@@ -128,6 +128,7 @@ class WadMapUpdate {
   void WalkInPlace();
   void WalkMaps(Pass pass, Plan& plan, RandomAccessFile* rebuilt);
   void CheckMapLumps();
+  static std::string Describe(const MapLump& lump);
   void BuildSplicedCopy(const Plan& plan, RandomAccessFile& out);
 
   ThingFormat DetectFormat(std::int64_t things_index);
