@@ -11,7 +11,7 @@
 namespace morvane {
 
 struct ArchiveEntry {
-  std::string name;  // the full name in the archive, "maps/MAP01.wad"
+  std::string name;       // the full name in the archive, "maps/MAP01.wad"
   std::int64_t size = 0;  // uncompressed
   bool is_directory = false;
 };

@@ -12,13 +12,13 @@ namespace morvane {
 // One `thing` block of a TEXTMAP.
 struct TextmapThing {
   bool has_type = false;
-  std::int64_t type = 0;           // the value of its `type`, when it has one
-  std::size_t value_offset = 0;    // where that value's text starts in the TEXTMAP
-  std::size_t value_length = 0;    // its length, sign and prefix included
+  std::int64_t type = 0;         // the value of its `type`, when it has one
+  std::size_t value_offset = 0;  // where that value's text starts in the TEXTMAP
+  std::size_t value_length = 0;  // its length, sign and prefix included
 };
 
 struct Textmap {
-  std::string name_space;  // the `namespace` value, in lower case; empty if none
+  std::string name_space;            // the `namespace` value, in lower case; empty if none
   std::vector<TextmapThing> things;  // in the order they appear
 };
 
