@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  QApplication::setApplicationVersion(MORVANE_VERSION);
   QApplication::setWindowIcon(QIcon(":/skin/sysmenu.png"));
   static morvane::RandomSource random(morvane::HighResolutionCounter);  // lives with the process
   morvane::TForm1 Form1(random);

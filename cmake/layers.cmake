@@ -1,0 +1,33 @@
+# The core sees all of src/ on its include path, so a test keeps it from
+# including the outer layers (cmake/check_layers.cmake), and tests on small
+# source trees show that the check catches each way of reaching out.
+if(NOT MORVANE_BUILD_TESTS OR CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+set(layer_check "${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake")
+add_test(NAME source_layers COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src
+                                    -P ${layer_check})
+
+set(layer_fixtures "${PROJECT_SOURCE_DIR}/tests/layer_check")
+add_test(NAME source_layers_check_passes_a_clean_core
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layer_fixtures}/clean/src -P ${layer_check})
+# Each tree's one include that crosses, as the check must report it.
+foreach(
+  case IN
+  ITEMS "platform_header|src/wad/walk.cpp includes \"platform/clock.h\""
+        "relative_path|src/things/groups.h includes \"../ui/logic/fade_in.h\": code of the ui layer"
+        "angle_brackets|src/random/source.cpp includes <cli/options.h>"
+        "archive_library|src/udmf/textmap.cpp includes \"archive/zip_archive.h\""
+        "system_header|src/wad/file.cpp includes <sys/stat.h>"
+        "qt_header|src/things/names.cpp includes <QtCore/QString>")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 tree)
+  list(GET case 1 report)
+  string(REGEX REPLACE "([][.+*?()^$])" "\\\\\\1" report "${report}")
+  add_test(NAME source_layers_check_refuses_${tree}
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layer_fixtures}/${tree}/src -P ${layer_check})
+  # Fails with the report, and with no other crossing reported.
+  set_tests_properties(source_layers_check_refuses_${tree} PROPERTIES
+                       PASS_REGULAR_EXPRESSION "^${report}[^\n]*\n[^\n]*CMake Error.*1 include")
+endforeach()

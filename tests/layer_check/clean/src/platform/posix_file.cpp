@@ -1,0 +1,5 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ui/logic/fade_in.h"
+#include "wad/walk.h"

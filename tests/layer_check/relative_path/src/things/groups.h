@@ -1,0 +1,1 @@
+#include "../ui/logic/fade_in.h"
