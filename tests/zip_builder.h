@@ -99,7 +99,7 @@ inline ZipBytes BuildZip(const std::vector<ZipEntrySpec>& entries,
   ZipCheck(zip_close(zip) == 0, zip, "close");
   zip_stat_t stat;
   zip_source_stat(buffer, &stat);
-  ZipBytes out(stat.size);
+  ZipBytes out(static_cast<std::size_t>(stat.size));
   zip_source_open(buffer);
   zip_source_read(buffer, out.data(), out.size());
   zip_source_close(buffer);
