@@ -19,7 +19,7 @@ namespace morvane {
 namespace {
 
 using testing::ZipBytes;
-using testing::ZipEntrySpec;
+using testing::ZipEntryDraft;
 using testing::ZipView;
 using Kind = WadError::Kind;
 
@@ -48,8 +48,8 @@ std::string Noise(std::size_t size, unsigned seed) {
   return out;
 }
 
-std::vector<ZipEntrySpec> SampleEntries() {
-  std::vector<ZipEntrySpec> entries(7);
+std::vector<ZipEntryDraft> SampleEntries() {
+  std::vector<ZipEntryDraft> entries(7);
   entries[0] = {.name = "maps/", .method = ZIP_CM_STORE, .attributes = 040755u << 16};
   entries[1] = {.name = "maps/MAP01.wad",
                 .data = Filler(5000, 1),
@@ -153,12 +153,12 @@ TEST(ZipArchive, ListsEntriesWithSizesInCentralDirectoryOrder) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
   const auto entries = archive->Entries();
-  const auto specs = SampleEntries();
-  ASSERT_EQ(entries.size(), specs.size());
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    EXPECT_EQ(entries[i].name, specs[i].name);
-    EXPECT_EQ(entries[i].size, static_cast<std::int64_t>(specs[i].data.size()));
-    EXPECT_EQ(entries[i].is_directory, i == 0) << specs[i].name;
+  const auto drafts = SampleEntries();
+  ASSERT_EQ(entries.size(), drafts.size());
+  for (std::size_t i = 0; i < drafts.size(); ++i) {
+    EXPECT_EQ(entries[i].name, drafts[i].name);
+    EXPECT_EQ(entries[i].size, static_cast<std::int64_t>(drafts[i].data.size()));
+    EXPECT_EQ(entries[i].is_directory, i == 0) << drafts[i].name;
   }
 }
 
@@ -190,11 +190,11 @@ TEST(ZipArchive, ListsTheCentralDirectoryOrderWhereTheDataLiesInAnother) {
 TEST(ZipArchive, ExtractsStoredAndDeflatedEntries) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
-  const auto specs = SampleEntries();
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  const auto drafts = SampleEntries();
+  for (std::size_t i = 0; i < drafts.size(); ++i) {
     MemoryFile out = GrowingFile("/tmp/entry");
     archive->Extract(i, out);
-    EXPECT_EQ(Text(out.bytes()), specs[i].data) << specs[i].name;
+    EXPECT_EQ(Text(out.bytes()), drafts[i].data) << drafts[i].name;
   }
 }
 
@@ -288,11 +288,11 @@ TEST(ZipArchive, ReplacedEntriesKeepTheirCompressionMethod) {
 }
 
 TEST(ZipArchive, KeepsEntriesItCannotReadAsTheyAreStored) {
-  std::vector<ZipEntrySpec> specs = {
+  std::vector<ZipEntryDraft> drafts = {
       {.name = "maps/MAP01.wad", .data = Filler(600, 1)},
       {.name = "secret.txt", .data = Filler(300, 2), .encryption = ZIP_EM_TRAD_PKWARE},
       {.name = "odd.bin", .data = Filler(300, 3), .method = ZIP_CM_STORE}};
-  ZipBytes bytes = testing::BuildZip(specs);
+  ZipBytes bytes = testing::BuildZip(drafts);
   Set16(bytes, LocalHeader(bytes, 2) + 8, ZIP_CM_IMPLODE);
   Set16(bytes, CentralHeader(bytes, 2) + 10, ZIP_CM_IMPLODE);
   const ZipView before = testing::ViewZip(bytes);

@@ -23,7 +23,7 @@ struct ZipExtraField {
   friend bool operator==(const ZipExtraField&, const ZipExtraField&) = default;
 };
 
-struct ZipEntrySpec {
+struct ZipEntryDraft {
   std::string name = {};
   std::string data = {};
   zip_int32_t method = ZIP_CM_DEFLATE;
@@ -52,7 +52,7 @@ inline std::time_t LocalTime(int year, int month, int day, int hour, int minute,
   return std::mktime(&tm);
 }
 
-inline ZipBytes BuildZip(const std::vector<ZipEntrySpec>& entries,
+inline ZipBytes BuildZip(const std::vector<ZipEntryDraft>& entries,
                          const std::string& comment = {}) {
   zip_error_t error;
   zip_error_init(&error);
@@ -61,34 +61,34 @@ inline ZipBytes BuildZip(const std::vector<ZipEntrySpec>& entries,
   zip_source_keep(buffer);
   zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
   if (zip == nullptr) throw std::runtime_error(zip_error_strerror(&error));
-  for (const ZipEntrySpec& spec : entries) {
+  for (const ZipEntryDraft& draft : entries) {
     zip_int64_t index;
-    if (!spec.name.empty() && spec.name.back() == '/') {
-      index = zip_dir_add(zip, spec.name.c_str(), ZIP_FL_ENC_UTF_8);
+    if (!draft.name.empty() && draft.name.back() == '/') {
+      index = zip_dir_add(zip, draft.name.c_str(), ZIP_FL_ENC_UTF_8);
     } else {
-      zip_source_t* data = zip_source_buffer(zip, spec.data.data(), spec.data.size(), 0);
-      index = zip_file_add(zip, spec.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+      zip_source_t* data = zip_source_buffer(zip, draft.data.data(), draft.data.size(), 0);
+      index = zip_file_add(zip, draft.name.c_str(), data, ZIP_FL_ENC_UTF_8);
     }
     ZipCheck(index >= 0, zip, "add");
     const auto i = static_cast<zip_uint64_t>(index);
-    ZipCheck(zip_set_file_compression(zip, i, spec.method, 0) == 0, zip, "compression");
-    if (!spec.comment.empty()) {
-      ZipCheck(zip_file_set_comment(zip, i, spec.comment.data(),
-                                    static_cast<zip_uint16_t>(spec.comment.size()), 0) == 0,
+    ZipCheck(zip_set_file_compression(zip, i, draft.method, 0) == 0, zip, "compression");
+    if (!draft.comment.empty()) {
+      ZipCheck(zip_file_set_comment(zip, i, draft.comment.data(),
+                                    static_cast<zip_uint16_t>(draft.comment.size()), 0) == 0,
                zip, "comment");
     }
-    for (const ZipExtraField& field : spec.extra_fields) {
+    for (const ZipExtraField& field : draft.extra_fields) {
       ZipCheck(
           zip_file_extra_field_set(zip, i, field.id, ZIP_EXTRA_FIELD_NEW,
                                    reinterpret_cast<const zip_uint8_t*>(field.data.data()),
                                    static_cast<zip_uint16_t>(field.data.size()), field.where) == 0,
           zip, "extra field");
     }
-    if (spec.mtime != 0) ZipCheck(zip_file_set_mtime(zip, i, spec.mtime, 0) == 0, zip, "mtime");
-    ZipCheck(zip_file_set_external_attributes(zip, i, 0, spec.opsys, spec.attributes) == 0, zip,
+    if (draft.mtime != 0) ZipCheck(zip_file_set_mtime(zip, i, draft.mtime, 0) == 0, zip, "mtime");
+    ZipCheck(zip_file_set_external_attributes(zip, i, 0, draft.opsys, draft.attributes) == 0, zip,
              "attributes");
-    if (spec.encryption != ZIP_EM_NONE) {
-      ZipCheck(zip_file_set_encryption(zip, i, spec.encryption, "secret") == 0, zip, "encryption");
+    if (draft.encryption != ZIP_EM_NONE) {
+      ZipCheck(zip_file_set_encryption(zip, i, draft.encryption, "secret") == 0, zip, "encryption");
     }
   }
   if (!comment.empty()) {
