@@ -22,9 +22,12 @@ namespace morvane {
 // WriteTo without any replacement copies the file byte for byte. With one, it
 // lets libzip write the archive anew: entries keep their order and their
 // compressed bytes, names, comments, extra fields, times and attributes, and
-// the archive keeps its comment. libzip then drops bytes that belong to no
-// entry, and data descriptors. After a WriteTo that succeeded the archive is
-// spent: any further call but Entries() throws std::logic_error.
+// the archive keeps its comment. libzip 1.7.3 then drops bytes that belong to
+// no entry, data descriptors, and Info-ZIP Unicode name and comment fields
+// (writing the name as UTF-8 instead); times pass through the local time, so
+// an invalid DOS date, or a time in the hour skipped when summer time starts,
+// comes out changed. After a WriteTo that succeeded the archive is spent: any
+// further call but Entries() throws std::logic_error.
 std::unique_ptr<Archive> OpenZipArchive(RandomAccessFile& file);
 
 }  // namespace morvane
