@@ -1,15 +1,17 @@
 #include "archive/archive_signature.h"
 
 #include <array>
-#include <cstring>
+#include <cstddef>
 
 namespace morvane {
 
 bool LooksLikeZipArchive(RandomAccessFile& file) {
-  std::array<char, 4> magic{};
-  if (file.Size() < 4 || file.ReadAt(0, std::as_writable_bytes(std::span(magic))) != 4)
-    return false;
-  return std::memcmp(magic.data(), "PK\3\4", 4) == 0 || std::memcmp(magic.data(), "PK\5\6", 4) == 0;
+  std::array<std::byte, 4> magic{};
+  if (file.ReadAt(0, magic) != magic.size()) return false;
+  if (magic[0] != std::byte{'P'} || magic[1] != std::byte{'K'}) return false;
+  const bool local_header = magic[2] == std::byte{3} && magic[3] == std::byte{4};
+  const bool empty_archive = magic[2] == std::byte{5} && magic[3] == std::byte{6};
+  return local_header || empty_archive;
 }
 
 }  // namespace morvane

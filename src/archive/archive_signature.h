@@ -4,8 +4,10 @@
 
 namespace morvane {
 
-// True when the file starts as a ZIP archive does: a local file header, or
-// the end record of an empty archive. TEMPORARY until the archive layer lands.
+// Whether `file` starts as a ZIP archive does: a local file header
+// ("PK\3\4"), or the end record of an archive with no entries ("PK\5\6").
+// It looks at the content alone, never at the name. A read failure throws
+// WadError(kRead).
 bool LooksLikeZipArchive(RandomAccessFile& file);
 
 }  // namespace morvane

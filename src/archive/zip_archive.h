@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "archive/archive.h"
+#include "wad/random_access_file.h"
+
+namespace morvane {
+
+// Opens `file` as a ZIP archive through libzip; it fits ArchiveOpener. libzip
+// reads only through `file` and writes only into WriteTo's `out`: it never
+// makes, renames or removes a file of its own.
+//
+// The directory and every local header are checked against the file here, so
+// a damaged archive is refused before anything is written. Extract gives the
+// data the archive holds (whatever Replace was given since), and never writes
+// more than the entry's declared size: an entry that yields more, or less, or
+// fails its CRC, is damaged. Encrypted entries and compression methods this
+// build of libzip cannot handle are damaged for Extract and Replace only; as
+// they stand they are copied like any other entry.
+//
+// WriteTo without any replacement copies the file byte for byte. With one, it
+// lets libzip write the archive anew: entries keep their order and their
+// compressed bytes, names, comments, extra fields, times and attributes, and
+// the archive keeps its comment. libzip 1.7.3 then drops bytes that belong to
+// no entry, data descriptors, and Info-ZIP Unicode name and comment fields
+// (writing the name as UTF-8 instead); times pass through the local time, so
+// an invalid DOS date, or a time in the hour skipped when summer time starts,
+// comes out changed. After a WriteTo that succeeded the archive is spent: any
+// further call but Entries() throws std::logic_error.
+std::unique_ptr<Archive> OpenZipArchive(RandomAccessFile& file);
+
+}  // namespace morvane

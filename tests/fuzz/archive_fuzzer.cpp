@@ -1,0 +1,124 @@
+// Opens arbitrary bytes as a ZIP archive and does what the walk will do with
+// one: lists it, extracts every entry of a bounded size, replaces one entry
+// and writes the archive. After every run: any refusal is WadError(kDamaged);
+// nothing extracted is larger than its entry declares; an archive without a
+// replacement is written byte for byte; one with a replacement reads back
+// with the same entries, the new data, and every other entry's data.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/zip_archive.h"
+#include "wad/memory_file.h"
+#include "wad/wad_error.h"
+
+namespace {
+
+using Bytes = std::vector<std::byte>;
+
+// Larger entries are listed but not extracted: memory stays bounded.
+constexpr std::int64_t kLargestExtract = 1 << 22;
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void ExpectDamaged(const morvane::WadError& error) {
+  Check(error.kind() == morvane::WadError::Kind::kDamaged);
+}
+
+Bytes Extract(morvane::Archive& archive, std::size_t index, bool& ok) {
+  morvane::MemoryFile out({}, "entry", morvane::MemoryFile::Growth::kGrows);
+  ok = true;
+  try {
+    archive.Extract(index, out);
+    Check(out.Size() == archive.Entries()[index].size);
+  } catch (const morvane::WadError& error) {
+    ExpectDamaged(error);
+    ok = false;
+  }
+  Check(out.Size() <= archive.Entries()[index].size);
+  return out.bytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Bytes input(reinterpret_cast<const std::byte*>(data),
+                    reinterpret_cast<const std::byte*>(data) + size);
+  morvane::MemoryFile file(input, "fuzz.pk3");
+  std::unique_ptr<morvane::Archive> archive;
+  try {
+    archive = morvane::OpenZipArchive(file);
+  } catch (const morvane::WadError& error) {
+    ExpectDamaged(error);
+    return 0;
+  }
+  const auto entries = archive->Entries();
+  std::vector<Bytes> extracted(entries.size());
+  std::vector<bool> readable(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].size > kLargestExtract) continue;
+    bool ok = false;
+    Bytes bytes = Extract(*archive, i, ok);
+    readable[i] = ok;
+    if (ok) extracted[i] = std::move(bytes);
+  }
+
+  // Replace the first entry that takes it.
+  const std::string text = "a new map " + std::to_string(size);
+  morvane::MemoryFile replacement(
+      Bytes(reinterpret_cast<const std::byte*>(text.data()),
+            reinterpret_cast<const std::byte*>(text.data()) + text.size()),
+      "new.wad");
+  std::size_t replaced = entries.size();
+  for (std::size_t i = 0; i < entries.size() && replaced == entries.size(); ++i) {
+    try {
+      archive->Replace(i, replacement);
+      replaced = i;
+    } catch (const morvane::WadError& error) {
+      ExpectDamaged(error);
+    }
+  }
+
+  morvane::MemoryFile out({}, "out.pk3", morvane::MemoryFile::Growth::kGrows);
+  try {
+    archive->WriteTo(out);
+  } catch (const morvane::WadError& error) {
+    ExpectDamaged(error);
+    Check(replaced != entries.size());  // a plain copy cannot fail
+    return 0;
+  }
+  Check(file.bytes() == input);
+  if (replaced == entries.size()) {
+    Check(out.bytes() == input);
+    return 0;
+  }
+
+  // What we wrote, we read back.
+  morvane::MemoryFile written(out.bytes(), "out.pk3");
+  std::unique_ptr<morvane::Archive> again;
+  try {
+    again = morvane::OpenZipArchive(written);
+  } catch (const morvane::WadError&) {
+    std::abort();
+  }
+  Check(again->Entries().size() == entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Check(again->Entries()[i].name == entries[i].name);
+    bool ok = false;
+    if (i == replaced) {
+      const Bytes back = Extract(*again, i, ok);
+      Check(ok && back == replacement.bytes());
+    } else {
+      Check(again->Entries()[i].size == entries[i].size);
+      if (!readable[i]) continue;
+      const Bytes back = Extract(*again, i, ok);
+      Check(ok && back == extracted[i]);
+    }
+  }
+  return 0;
+}
