@@ -11,11 +11,12 @@ namespace morvane {
 class WadError : public std::runtime_error {
  public:
   enum class Kind {
-    kOpen,     // the file could not be opened for the command
-    kDamaged,  // the header or directory does not fit the file
-    kRead,     // a read failed or came up short
-    kWrite,    // a write failed or came up short
-    kCopy,     // a copy of the file could not be made
+    kOpen,         // the file could not be opened for the command
+    kDamaged,      // the header or directory does not fit the file
+    kRead,         // a read failed or came up short
+    kWrite,        // a write failed or came up short
+    kCopy,         // a copy of the file could not be made
+    kExists,       // a new file would take the name of one that exists
     kInterrupted,  // the user stopped the command
   };
 
