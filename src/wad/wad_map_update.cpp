@@ -94,6 +94,9 @@ WalkSummary WadMapUpdate::Run() {
     ReadStr(2, name_tail);
 
     if (name == kThingsName) {
+      entry_ = i;
+      maps_done_ = summary.maps;
+      if (StopAsked()) Interrupt();
       ResumePosition = directory_.Position();
       MapResult result;
       result.marker = Printable(previous_name);
@@ -111,6 +114,18 @@ WalkSummary WadMapUpdate::Run() {
   }
   if (!options_.dry_run && summary.things > 0) WadStream.Flush();
   return summary;
+}
+
+void WadMapUpdate::Interrupt() {
+  std::int64_t total = maps_done_;
+  for (std::int64_t j = entry_; j < LumpCount; ++j) {
+    std::array<char, kLumpNameSize> raw;
+    directory_.Seek(DirectoryOffset + j * static_cast<std::int64_t>(sizeof(RawDirectoryEntry)) +
+                    offsetof(RawDirectoryEntry, name));
+    directory_.Read(std::as_writable_bytes(std::span(raw)));
+    total += std::string_view(raw.data(), kThingsName.size()) == kThingsName;
+  }
+  throw WalkInterrupted(WadStream.Path(), maps_done_, total);
 }
 
 ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
@@ -171,6 +186,7 @@ void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapRe
   const SafeMapRules rules = SafeMapRules::ForMap(result.marker);
   const std::int64_t block_records = static_cast<std::int64_t>(lump_block_.size()) / record_size;
   for (std::int64_t done = 0; done < result.things;) {
+    if (done > 0 && StopAsked()) Interrupt();
     const std::int64_t count = std::min(block_records, result.things - done);
     const std::int64_t offset = lumpOffset + done * record_size;
     const auto bytes = static_cast<std::size_t>(count * record_size);

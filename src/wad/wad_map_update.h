@@ -10,6 +10,7 @@
 #include "things/safe_rules.h"
 #include "wad/buffered_reader.h"
 #include "wad/random_access_file.h"
+#include "wad/wad_error.h"
 #include "wad/wad_format.h"
 
 namespace morvane {
@@ -18,6 +19,27 @@ struct WalkOptions {
   CategorySwitches switches;
   bool dry_run = false;  // draw and count as usual, write nothing
   bool safe = false;     // keep maps playable: boss maps, Doom 1 types (SafeMapRules)
+  // Asked between maps and between the 64 KiB blocks of a map; when it answers
+  // true the walk ends with WalkInterrupted, every block it wrote whole.
+  std::function<bool()> stop;
+};
+
+// The walk ended early because WalkOptions::stop asked it to.
+class WalkInterrupted : public WadError {
+ public:
+  WalkInterrupted(std::string path, std::int64_t maps_done, std::int64_t maps_total)
+      : WadError(
+            Kind::kInterrupted, std::move(path),
+            std::to_string(maps_done) + " of " + std::to_string(maps_total) + " maps rewritten"),
+        maps_done_(maps_done),
+        maps_total_(maps_total) {}
+
+  std::int64_t maps_done() const { return maps_done_; }    // whole maps rewritten
+  std::int64_t maps_total() const { return maps_total_; }  // maps in the file
+
+ private:
+  std::int64_t maps_done_;
+  std::int64_t maps_total_;
 };
 
 // What the safe rules did in one map.
@@ -83,6 +105,9 @@ class WadMapUpdate {
 
  private:
   ThingFormat DetectFormat(std::int64_t things_index);
+  bool StopAsked() const { return options_.stop && options_.stop(); }
+  // Counts the maps from the current entry on and throws WalkInterrupted.
+  [[noreturn]] void Interrupt();
   ThingType ChangeSafely(ThingType type, const SafeMapRules& rules, SafeCounts& counts);
   // Writes a block's run of type fields, `record_size` bytes apart.
   void WriteTypeFields(std::int64_t offset, std::span<const std::byte> fields,
@@ -94,6 +119,8 @@ class WadMapUpdate {
   std::int64_t file_size_ = 0;
   BufferedReader directory_;
   std::vector<std::byte> lump_block_;
+  std::int32_t entry_ = 0;      // the directory entry of the map being rewritten
+  std::int64_t maps_done_ = 0;  // maps rewritten before it
 };
 
 // Runs one command on `file`.
