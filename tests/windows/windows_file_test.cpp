@@ -277,5 +277,54 @@ TEST(WindowsFile, AWriteThatSucceedsWithNothingWrittenIsAnErrorOfItsOwn) {
   EXPECT_EQ(file.Size(), 5);
 }
 
+// morvane-cli.exe run in `folder` with `args`, its output dropped; returns
+// its exit code.
+DWORD RunCli(const std::wstring& args, const std::filesystem::path& folder) {
+  std::wstring program = Widen(MORVANE_CLI);
+  if (program.starts_with(L"/")) program = L"Z:" + program;  // a Unix path, under Wine
+  std::wstring command = L"\"" + program + L"\" " + args;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = nul;
+  PROCESS_INFORMATION process{};
+  DWORD code = 999;
+  if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       folder.wstring().c_str(), &startup, &process)) {
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  ::CloseHandle(nul);
+  return code;
+}
+
+TEST(WindowsCommandLine, OutputAndBackupAreBuiltBesideTheirNames) {
+  testing::WindowsTempDir dir;
+  testing::WriteFile(dir.File("карта.wad"), testing::SampleWad());
+  MemoryFile expected(testing::SampleWad());
+  RandomSource random;
+  random.RandomState = 3;
+  UpdateWadMaps(expected, {}, random);
+
+  ASSERT_EQ(RunCli(L"--seed 3 --output копия.wad карта.wad", dir.File("")), 0u);
+  EXPECT_EQ(testing::ReadFile(dir.File("копия.wad")), expected.bytes());
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), testing::SampleWad());
+  EXPECT_EQ(RunCli(L"--seed 3 --output копия.wad карта.wad", dir.File("")), 1u);
+
+  ASSERT_EQ(RunCli(L"--seed 3 --backup карта.wad", dir.File("")), 0u);
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad.bak")), testing::SampleWad());
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), expected.bytes());
+  EXPECT_EQ(RunCli(L"--backup карта.wad", dir.File("")), 1u)
+      << "a second backup replaced the first";
+  EXPECT_EQ(RunCli(L"--backup --force карта.wad .\\КАРТА.WAD", dir.File("")), 2u);
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad.bak")), testing::SampleWad());
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"карта.wad", "карта.wad.bak", "копия.wad"}));
+}
+
 }  // namespace
 }  // namespace morvane
