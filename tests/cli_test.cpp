@@ -335,7 +335,7 @@ TEST_F(CliMessages, UsageErrorsSayWhatIsWrongWithOneHintAndWriteNothing) {
       {{path, "-x.wad"}, "unknown option -x.wad (put -- before a file name that starts with -)"},
       {{"--frobnicate", path},
        "unknown option --frobnicate (put -- before a file name that starts with -)"},
-      {{}, "no FILE given"},
+      {{}, "FILE is required"},
       {{"--output", dir_.File("folder"), path},
        "--output: \"" + dir_.File("folder") + "\" is a folder; name the file to write"},
       {{other, path, relative}, "\"" + path + "\" and \"" + relative + "\" name the same file"},

@@ -111,7 +111,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
       ->excludes(dry_run)
       ->excludes(output);
   app.add_flag("--force", command.force, "Let --output or --backup replace a file that exists");
-  app.add_option("FILE", command.files, "WAD files to rewrite in place");
+  app.add_option("FILE", command.files, "WAD files to rewrite in place")->required();
 
   if (const std::string problem = FindUnknownOrEmpty(app, argc, argv); !problem.empty()) {
     PrintUsageError(problem);
@@ -128,10 +128,6 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     return 2;
   }
 
-  if (command.files.empty()) {
-    PrintUsageError("no FILE given");
-    return 2;
-  }
   for (const std::string& file : command.files) {
     if (file.empty()) {
       PrintUsageError("a FILE name is empty");
