@@ -1,9 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
+#include <csignal>
+#include <functional>
 #include <regex>
 
 #include "expected_groups.h"
+#include "folder_listing.h"
+#include "generated_wad.h"
 #include "run_program.h"
 #include "wad/memory_file.h"
 #include "wad/wad_map_update.h"
@@ -53,6 +58,14 @@ class Cli : public ::testing::Test {
   std::string FullPathOf(const std::string& name) const {
     return std::filesystem::canonical(dir_.path()).string() + "/" + name;
   }
+  // Files a copy or a replacement would have left in the folder.
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> left;
+    for (const std::string& name : testing::FolderListing(dir_.path())) {
+      if (name.find(".morvane-") != std::string::npos) left.push_back(name);
+    }
+    return left;
+  }
   TempDir dir_;
 };
 
@@ -69,7 +82,7 @@ TEST_F(Cli, RewritesWithTheGivenSeedAndReportsEachMap) {
   EXPECT_TRUE(std::regex_search(
       result.out,
       std::regex(
-          R"(\n  E1M1 +Doom +things +3 +changed +\d+  \(safe: 1 drawn from Doom 1 types only\)\n)")))
+          R"(\n  E1M1 +Doom +things +3 +changed +\d+  \(rules: 1 drawn from Doom 1 types only\)\n)")))
       << result.out;
   EXPECT_TRUE(
       std::regex_search(result.out, std::regex(R"(\n  total: 2 maps, 9 things, \d+ changed\n$)")))
@@ -130,6 +143,10 @@ TEST_F(Cli, ReportsAFailedFileAndStillDoesTheOthers) {
       std::string::npos)
       << result.err;
   EXPECT_EQ(ReadBytes(damaged), Bytes(7));
+  // Only the file that was done has a part in the report.
+  EXPECT_EQ(result.out.find("damaged.wad"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("missing.wad"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(FullPathOf("good.wad") + "\n  MAP01"), std::string::npos) << result.out;
 }
 
 struct Usage {
@@ -149,7 +166,7 @@ TEST_F(Cli, AnswersUsageQuestionsAndErrors) {
       {{"--seed", "-1", path}, 2, "--seed"},
       {{"--seed", "x", path}, 2, "--seed"},
       {{"--only", "monsters,bogus", path}, 2, "unknown category \"bogus\""},
-      {{"--only", "", path}, 2, "unknown category"},
+      {{"--only", "", path}, 2, "--only: the value is empty"},
       {{"--frobnicate", path}, 2, "frobnicate"},
   };
   for (const Usage& c : cases) {
@@ -246,28 +263,430 @@ TEST_F(CliCopies, RefusesCopyOptionsThatCannotGoTogether) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("o.wad")));
 }
 
-TEST_F(CliCopies, SafeReportsWhatItKeptOrNarrowed) {
+TEST_F(CliCopies, TheDefaultRulesReportWhatTheyKeptOrNarrowedAndSafeChangesNothing) {
   testing::WadBuilder builder;
   builder.Add("MAP07").AddDoomThings("THINGS", testing::DoomThingsOfTypes({67, 68, 9}));
   builder.Add("E1M1").AddDoomThings("THINGS", testing::DoomThingsOfTypes({9, 3005}));
-  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes({9}));
-  const std::string path = Sample("safe.wad", builder.Build());
-  const auto result = Run({"--seed", "2", "--safe", path});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_TRUE(std::regex_search(result.out,
-                                std::regex(R"(MAP07 .*\(safe: 2 bosses kept for the exit\)\n)")))
+  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes({9, 3004}));
+  for (const bool safe : {false, true}) {
+    const std::string path = Sample(safe ? "safe.wad" : "default.wad", builder.Build());
+    std::vector<std::string> args = {"--seed", "2", path};
+    if (safe) args.insert(args.begin(), "--safe");
+    const auto result = Run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::regex_search(result.out,
+                                  std::regex(R"(MAP07 .*\(rules: 2 bosses kept for the exit\)\n)")))
+        << result.out;
+    EXPECT_TRUE(std::regex_search(
+        result.out,
+        std::regex(
+            R"(E1M1 .*\(rules: 1 drawn from Doom 1 types only; 1 kept, no other Doom 1 type\)\n)")))
+        << result.out;
+    EXPECT_TRUE(
+        std::regex_search(result.out, std::regex(R"(MAP01 +Doom +things +2 +changed +\d\n)")))
+        << result.out;
+    const Bytes after = ReadBytes(path);
+    EXPECT_EQ(testing::Get16(after, builder.lump_offset(1) + 6), 67);
+    EXPECT_EQ(testing::Get16(after, builder.lump_offset(1) + 16), 68);
+    EXPECT_EQ(testing::Get16(after, builder.lump_offset(3) + 16), 3005);
+    if (safe) EXPECT_EQ(after, ReadBytes(dir_.File("default.wad")));
+  }
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+class CliMessages : public Cli {};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(CliMessages, UsageErrorsSayWhatIsWrongWithOneHintAndWriteNothing) {
+  const std::string path = Sample("a.wad");
+  const std::string other = Sample("b.wad");
+  std::filesystem::create_hard_link(path, dir_.File("hard.wad"));
+  std::filesystem::create_directory(dir_.File("folder"));
+  const Bytes backup = SampleBytes(9);
+  const std::string bak = Sample("b.wad.bak", backup);
+  const std::string relative = dir_.File("./a.wad");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the first line, after "morvane-cli: "
+  };
+  const std::vector<Case> cases = {
+      {{"--output", "", path}, "--output: the value is empty"},
+      {{"--output=", path, other}, "--output: the value is empty"},
+      {{"--output", "  ", path}, "--output: the value is blank"},
+      {{"--seed", "", path}, "--seed: the value is empty"},
+      {{"--seed=", path}, "--seed: the value is empty"},
+      {{"--only", " \t", path}, "--only: the value is blank"},
+      {{"--seed", "abc", path}, "--seed: \"abc\" is not a decimal number"},
+      {{"--seed", "0x10", path}, "--seed: \"0x10\" is not a decimal number"},
+      {{"--seed", "-1", path}, "--seed: \"-1\" is not a decimal number"},
+      {{"--seed", "+5", path}, "--seed: \"+5\" is not a decimal number"},
+      {{"--seed", " 5", path}, "--seed: \" 5\" is not a decimal number"},
+      {{"--seed", "4294967296", path}, "--seed: 4294967296 is out of range (0 to 4294967295)"},
+      {{"--seed", "000000000000000000004294967296", path},
+       "--seed: 000000000000000000004294967296 is out of range (0 to 4294967295)"},
+      {{"-x.wad"}, "unknown option -x.wad (put -- before a file name that starts with -)"},
+      {{path, "-x.wad"}, "unknown option -x.wad (put -- before a file name that starts with -)"},
+      {{"--frobnicate", path},
+       "unknown option --frobnicate (put -- before a file name that starts with -)"},
+      {{}, "FILE is required"},
+      {{"--output", dir_.File("folder"), path},
+       "--output: \"" + dir_.File("folder") + "\" is a folder; name the file to write"},
+      {{other, path, relative}, "\"" + path + "\" and \"" + relative + "\" name the same file"},
+      {{"--backup", "--force", path, dir_.File("hard.wad")},
+       "\"" + path + "\" and \"" + dir_.File("hard.wad") + "\" name the same file"},
+      {{"--backup", other, bak},
+       "\"" + bak + "\" is to be rewritten, and it is also the backup of \"" + other + "\""},
+      {{"--seed", "1", "--seed", "2", path}, "--seed: At Most 1 required but received 2"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "] ";
+    const auto result = Run(c.args);
+    EXPECT_EQ(result.status, 2) << joined << "\n" << result.err;
+    EXPECT_EQ(result.out, "") << joined;
+    EXPECT_EQ(Lines(result.err),
+              (std::vector<std::string>{"morvane-cli: " + c.message,
+                                        "morvane-cli: see 'morvane-cli --help' for the options"}))
+        << joined;
+  }
+  EXPECT_EQ(ReadBytes(path), SampleBytes());
+  EXPECT_EQ(ReadBytes(other), SampleBytes());
+  EXPECT_EQ(ReadBytes(bak), backup);
+  EXPECT_EQ(testing::FolderListing(dir_.path()),
+            (std::vector<std::string>{".stderr", ".stdout", "a.wad", "b.wad", "b.wad.bak", "folder",
+                                      "hard.wad"}));
+}
+
+TEST_F(CliMessages, TheSeedIsDecimalWhateverItsLeadingZeros) {
+  for (const auto& [given, seed] : std::vector<std::pair<std::string, std::uint32_t>>{
+           {"010", 10}, {"08", 8}, {"0", 0}, {"0004294967295", 4294967295u}}) {
+    const std::string path = Sample("s" + given + ".wad");
+    const auto result = Run({"--seed", given, path});
+    ASSERT_EQ(result.status, 0) << given << "\n" << result.err;
+    EXPECT_TRUE(result.out.starts_with("seed " + std::to_string(seed) + "\n")) << result.out;
+    EXPECT_EQ(ReadBytes(path), Expected({SampleBytes()}, seed)[0]) << given;
+  }
+}
+
+TEST_F(CliMessages, NamesWithControlCharactersStayOnOneLine) {
+  const std::string odd = Sample("new\nline\t.wad");
+  const auto result = Run({"--seed", "1", odd, dir_.File("gone\x1b.wad")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("\n" + FullPathOf("new\\nline\\t.wad") + "\n  MAP01"),
+            std::string::npos)
       << result.out;
-  EXPECT_TRUE(std::regex_search(
-      result.out,
-      std::regex(
-          R"(E1M1 .*\(safe: 1 drawn from Doom 1 types only; 1 kept, no other Doom 1 type\)\n)")))
-      << result.out;
-  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(MAP01 +Doom +things +1 +changed +\d\n)")))
-      << result.out;
-  const Bytes after = ReadBytes(path);
-  EXPECT_EQ(testing::Get16(after, builder.lump_offset(1) + 6), 67);
-  EXPECT_EQ(testing::Get16(after, builder.lump_offset(1) + 16), 68);
-  EXPECT_EQ(testing::Get16(after, builder.lump_offset(3) + 16), 3005);
+  EXPECT_EQ(Lines(result.err), std::vector<std::string>{"morvane-cli: Cannot open file \"" +
+                                                        FullPathOf("gone\\x1b.wad") +
+                                                        "\". No such file or directory"});
+  EXPECT_EQ(ReadBytes(odd), Expected({SampleBytes()}, 1)[0]);
+}
+
+TEST_F(CliMessages, AStandardOutputThatCannotBeWrittenIsAnErrorBeforeAnythingIsWritten) {
+  const std::string path = Sample("a.wad");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, dir_.File(".stderr").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const char* argv[] = {MORVANE_CLI, "--seed", "3", path.c_str(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, MORVANE_CLI, &actions, nullptr, const_cast<char**>(argv), environ),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::ReadText(dir_.File(".stderr")),
+            "morvane-cli: Cannot write to standard output. No space left on device\n");
+  EXPECT_EQ(ReadBytes(path), SampleBytes()) << "written with its seed lost";
+}
+
+class CliDestinations : public Cli {};
+
+// Every way a backup or an output can name the file being read or rewritten.
+TEST_F(CliDestinations, ADestinationThatIsTheFileItselfIsRefusedInEveryForm) {
+  const std::string path = Sample("x.wad");
+  const std::string full = FullPathOf("x.wad");
+  std::filesystem::create_hard_link(path, dir_.File("hard.wad"));
+  std::filesystem::create_symlink(path, dir_.File("soft.wad"));
+  std::filesystem::create_directory(dir_.File("sub"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  std::vector<Case> cases;
+  for (const std::string& out : {path, dir_.File("sub/../x.wad"), dir_.File("hard.wad"),
+                                 dir_.File("soft.wad"), std::string("./x.wad")}) {
+    cases.push_back({{"--force", "--output", out, path}, "It is the input file itself"});
+  }
+  cases.push_back(
+      {{"--force", "--output", path, dir_.File("hard.wad")}, "It is the input file itself"});
+  auto backup_case = [&](const std::function<void()>& make_bak) {
+    std::filesystem::remove(path + ".bak");
+    make_bak();
+    const auto result = Run({"--backup", "--force", path});
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.err.find("It is \"" + full + "\" itself"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadBytes(path), SampleBytes());
+    EXPECT_TRUE(std::filesystem::equivalent(path + ".bak", path));
+  };
+  backup_case([&] { std::filesystem::create_symlink("x.wad", path + ".bak"); });
+  backup_case([&] { std::filesystem::create_hard_link(path, path + ".bak"); });
+  // Run from the folder so "./x.wad" is the file itself.
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  for (const Case& c : cases) {
+    const auto result = Run(c.args);
+    EXPECT_EQ(result.status, 1) << c.args[2];
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << c.args[2] << "\n" << result.err;
+    EXPECT_EQ(ReadBytes(path), SampleBytes()) << c.args[2];
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+TEST_F(CliDestinations, OutputNamesTheInputWhenItIsDamagedAndNeverAppearsHalfMade) {
+  const std::string damaged = Sample("damaged.wad", Bytes(7));
+  const std::string out = dir_.File("out.wad");
+  WriteBytes(out, Bytes(3));
+  const auto result = Run({"--force", "--output", out, damaged});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "morvane-cli: The WAD file \"" + FullPathOf("damaged.wad") +
+                            "\" is damaged: it is 7 bytes long, shorter than the 12-byte WAD "
+                            "header\n");
+  EXPECT_EQ(result.out.find("out.wad"), std::string::npos) << result.out;
+  EXPECT_EQ(ReadBytes(out), Bytes(3)) << "the old output was replaced";
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+
+  const std::string in = Sample("in.wad");
+  const auto done = Run({"--seed", "4", "--force", "--output", out, in});
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_TRUE(done.out.starts_with("seed 4\n" + FullPathOf("in.wad") + " -> " +
+                                   FullPathOf("out.wad") + "\n  MAP01 "))
+      << done.out;
+  EXPECT_EQ(ReadBytes(out), Expected({SampleBytes()}, 4)[0]);
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// morvane-cli with its standard output into a pipe that takes only `room`
+// more bytes until the test reads, so the program blocks at a known line.
+class BlockedRun {
+ public:
+  BlockedRun(const std::vector<std::string>& args, std::size_t room, const std::string& err) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    read_end_ = fds[0];
+    const int size = ::fcntl(fds[1], F_SETPIPE_SZ, 4096);  // one page: the least a pipe holds
+    if (size <= 0 || static_cast<std::size_t>(size) < room) throw std::runtime_error("pipe size");
+    filler_ = static_cast<std::size_t>(size) - room;
+    const std::string filler(filler_, '.');
+    if (filler_ > 0 && ::write(fds[1], filler.data(), filler_) != static_cast<ssize_t>(filler_)) {
+      throw std::runtime_error("filling the pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv{const_cast<char*>(MORVANE_CLI)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, MORVANE_CLI, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    err_ = err;
+  }
+  ~BlockedRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(read_end_);
+  }
+
+  // True once the program waits in a write to its standard output.
+  bool WaitUntilBlocked() {
+    const std::string blocked = std::to_string(SYS_write) + " 0x1 ";
+    for (int i = 0; i < 2000 && pid_ > 0; ++i) {
+      if (testing::ReadText("/proc/" + std::to_string(pid_) + "/syscall").starts_with(blocked)) {
+        return true;
+      }
+      ::usleep(10000);
+    }
+    return false;
+  }
+  void Signal(int signal) { ::kill(pid_, signal); }
+
+  // Reads the rest of the output and waits for the program to end.
+  testing::ProgramResult Finish() {
+    std::string out;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(read_end_, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    testing::ProgramResult result;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    result.out = out.substr(std::min(filler_, out.size()));
+    result.err = testing::ReadText(err_);
+    return result;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int read_end_ = -1;
+  std::size_t filler_ = 0;
+  std::string err_;
+};
+
+// A generated file of many maps, and what a whole run with seed 7 makes of it.
+class CliSignals : public Cli {
+ protected:
+  static constexpr int kMaps = 200;
+  void SetUp() override {
+    path_ = dir_.File("big.wad");
+    places_ = bench::WriteGeneratedWad(path_, kMaps, 7000);
+    original_ = ReadBytes(path_);
+    rewritten_ = Expected({original_}, 7)[0];
+  }
+  // The original with its first `maps` maps as the whole run leaves them.
+  Bytes RewrittenUpTo(std::int64_t maps) const {
+    Bytes bytes = original_;
+    for (std::int64_t m = 0; m < maps; ++m) {
+      const auto& place = places_[static_cast<std::size_t>(m)];
+      std::copy_n(rewritten_.begin() + place.offset, place.size, bytes.begin() + place.offset);
+    }
+    return bytes;
+  }
+  // Sends `signal` once the program blocks writing its report at about the
+  // 25th map, then lets it go on.
+  testing::ProgramResult InterruptMidWalk(std::vector<std::string> args, int signal) {
+    args.insert(args.begin(), {"--seed", "7"});
+    args.push_back(path_);
+    BlockedRun run(args, 1500, dir_.File(".stderr"));
+    EXPECT_TRUE(run.WaitUntilBlocked());
+    run.Signal(signal);
+    return run.Finish();
+  }
+  // The maps the report says were rewritten, checked against its map lines.
+  // `how`: "rewritten" where the maps stay, or "walked, none written" where
+  // the new file they went to was dropped.
+  std::int64_t MapsDone(const testing::ProgramResult& result, const std::string& rest = "",
+                        const std::string& how = "rewritten") {
+    std::smatch match;
+    const std::regex last("\n  interrupted: (\\d+) of 200 maps " + how + rest + "\n$");
+    if (!std::regex_search(result.out, match, last)) {
+      ADD_FAILURE() << "no interrupted line at the end:\n" << result.out.substr(0, 400);
+      return -1;
+    }
+    const std::int64_t done = std::stoll(match[1].str());
+    std::int64_t map_lines = 0;
+    for (const std::string& line : Lines(result.out)) map_lines += line.starts_with("  MAP");
+    EXPECT_EQ(map_lines, done);
+    EXPECT_GT(done, 0);
+    EXPECT_LT(done, kMaps) << "the run ended before the signal";
+    return done;
+  }
+
+  std::string path_;
+  std::vector<bench::LumpPlace> places_;
+  Bytes original_, rewritten_;
+};
+
+TEST_F(CliSignals, AnInterruptEndsTheWalkBetweenMapsAndSaysHowFarItGot) {
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    WriteBytes(path_, original_);
+    const auto result = InterruptMidWalk({}, signal);
+    EXPECT_EQ(result.status, status) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::int64_t done = MapsDone(result);
+    EXPECT_TRUE(ReadBytes(path_) == RewrittenUpTo(done)) << "signal " << signal;
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(CliSignals, AnInterruptedRewriteKeepsItsWholeBackup) {
+  const auto result = InterruptMidWalk({"--backup"}, SIGINT);
+  EXPECT_EQ(result.status, 130) << result.err;
+  EXPECT_NE(result.out.find("backed up " + FullPathOf("big.wad") + " to " +
+                            FullPathOf("big.wad.bak") + "\n"),
+            std::string::npos);
+  EXPECT_TRUE(ReadBytes(path_) == RewrittenUpTo(MapsDone(result)));
+  EXPECT_TRUE(ReadBytes(path_ + ".bak") == original_);
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+TEST_F(CliSignals, AnInterruptedOutputNeverTakesItsName) {
+  const std::string out = dir_.File("out.wad");
+  for (bool existing : {false, true}) {
+    if (existing) WriteBytes(out, Bytes(3));
+    const auto result =
+        InterruptMidWalk(existing ? std::vector<std::string>{"--force", "--output", out}
+                                  : std::vector<std::string>{"--output", out},
+                         SIGTERM);
+    EXPECT_EQ(result.status, 143) << result.err;
+    MapsDone(result, "; \"" + FullPathOf("out.wad") + "\" was not written", "walked, none written");
+    EXPECT_EQ(std::filesystem::exists(out), existing);
+    if (existing) {
+      EXPECT_EQ(ReadBytes(out), Bytes(3));
+    }
+    EXPECT_TRUE(ReadBytes(path_) == original_);
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  }
+}
+
+// With no room in the pipe the program blocks on its seed line: nothing may
+// have been written by then, and the stop comes before the first block.
+TEST_F(CliSignals, TheSeedLineIsOutBeforeAnythingIsWrittenAndAStopThenWritesNothing) {
+  const std::string full = FullPathOf("big.wad");
+  const std::string out = FullPathOf("out.wad");
+  struct Case {
+    std::vector<std::string> args;
+    std::string heading, how_far;
+  };
+  const std::vector<Case> cases = {
+      {{}, full, "0 of 200 maps rewritten"},
+      {{"--backup"}, full, "no map rewritten; the backup \"" + full + ".bak\" was not made"},
+      {{"--output", out}, full + " -> " + out, "no map rewritten; \"" + out + "\" was not written"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--seed", "7"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(path_);
+    BlockedRun run(args, 0, dir_.File(".stderr"));
+    ASSERT_TRUE(run.WaitUntilBlocked());
+    EXPECT_TRUE(ReadBytes(path_) == original_) << "written before the seed line was out";
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+    run.Signal(SIGINT);
+    const auto result = run.Finish();
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_EQ(result.out, "seed 7\n" + c.heading + "\n  interrupted: " + c.how_far + "\n");
+    EXPECT_TRUE(ReadBytes(path_) == original_);
+    EXPECT_EQ(testing::FolderListing(dir_.path()),
+              (std::vector<std::string>{".stderr", "big.wad"}));
+  }
 }
 
 }  // namespace

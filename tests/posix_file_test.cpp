@@ -118,6 +118,79 @@ TEST(PosixFile, RefusesWhatIsNotAWritableRegularFile) {
   EXPECT_NO_THROW(OpenWadFile(read_only, OpenMode::kReadOnly));  // a dry run may read it
 }
 
+// A command that renames its new file over the path between our open and our
+// lock must not leave us rewriting the file it replaced.
+TEST(PosixFile, LocksTheFileThePathNamesAfterANewOneWasRenamedOverIt) {
+  for (OpenMode mode : {OpenMode::kReadWrite, OpenMode::kReadOnly}) {
+    TempDir dir;
+    const std::string path = dir.File("map.wad");
+    testing::WriteBytes(path, SampleBytes());
+    const int replaced = ::open(path.c_str(), O_RDONLY);  // the first file, to look at after
+    ASSERT_GE(replaced, 0);
+    testing::WriteBytes(dir.File("new.wad"), SampleBytes());
+    const auto renamed = IdentifyFile(dir.File("new.wad"));
+    int opens = 0;
+    SetBeforeLockHook([&](const std::string& full) {
+      if (opens++ == 0) std::filesystem::rename(dir.File("new.wad"), full);
+    });
+    {
+      auto file = OpenWadFile(path, mode);
+      EXPECT_EQ(opens, 2);
+      EXPECT_EQ(file->Identity(), *renamed);
+      if (mode == OpenMode::kReadWrite) {
+        RandomSource random;
+        random.RandomState = 5;
+        EXPECT_EQ(UpdateWadMaps(*file, {}, random).things, 4);
+        EXPECT_NE(testing::ReadBytes(path), SampleBytes())
+            << "the file now named was not rewritten";
+      }
+    }
+    SetBeforeLockHook({});
+    Bytes first(SampleBytes().size());
+    ASSERT_EQ(::pread(replaced, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
+    EXPECT_EQ(first, SampleBytes()) << "the replaced file was rewritten";
+    ::close(replaced);
+  }
+}
+
+TEST(PosixFile, GivesUpOnAPathThatIsRenamedOverAtEveryOpen) {
+  TempDir dir;
+  const std::string path = dir.File("busy.wad");
+  testing::WriteBytes(path, SampleBytes());
+  int opens = 0;
+  SetBeforeLockHook([&](const std::string& full) {
+    ++opens;
+    testing::WriteBytes(dir.File("next.wad"), SampleBytes());
+    std::filesystem::rename(dir.File("next.wad"), full);
+  });
+  EXPECT_EQ(OpenError(path), "Cannot open file \"" + FullPath(path) +
+                                 "\". Another program replaced the file each time it was opened");
+  SetBeforeLockHook({});
+  EXPECT_EQ(opens, 5);
+  EXPECT_NO_THROW(OpenWadFile(path, OpenMode::kReadWrite));
+}
+
+TEST(PosixFile, TellsFilesApartByIdentityWhateverNamesThem) {
+  TempDir dir;
+  const std::string path = dir.File("real.wad");
+  testing::WriteBytes(path, SampleBytes());
+  testing::WriteBytes(dir.File("copy.wad"), SampleBytes());
+  std::filesystem::create_symlink(path, dir.File("link.wad"));
+  std::filesystem::create_hard_link(path, dir.File("hard.wad"));
+  const auto real = IdentifyFile(path);
+  ASSERT_TRUE(real.has_value());
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (const char* same : {"link.wad", "hard.wad", "./real.wad", "sub/../real.wad"}) {
+    if (std::string(same).starts_with("sub")) std::filesystem::create_directory("sub");
+    EXPECT_EQ(IdentifyFile(same), real) << same;
+  }
+  EXPECT_EQ(OpenWadFile("hard.wad", OpenMode::kReadOnly)->Identity(), *real);
+  std::filesystem::current_path(previous);
+  EXPECT_NE(IdentifyFile(dir.File("copy.wad")), real);
+  EXPECT_EQ(IdentifyFile(dir.File("missing.wad")), std::nullopt);
+}
+
 TEST(PosixFile, ResolvesLinksToTheFileItself) {
   TempDir dir;
   const std::string target = dir.File("real.wad");

@@ -1,10 +1,15 @@
 #include "platform/safe_copy.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
+#include <regex>
 
+#include "folder_listing.h"
+#include "platform/wad_file.h"
 #include "temp_dir.h"
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
@@ -15,12 +20,7 @@ namespace {
 using testing::Bytes;
 
 std::vector<std::string> FolderListing(const testing::TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return testing::FolderListing(dir.path());
 }
 
 Bytes Pattern(std::size_t size) {
@@ -48,8 +48,8 @@ TEST(SafeCopy, RefusesAnExistingFileUnlessToldToReplaceIt) {
     CopyToNewFile(source, dir.File("old.wad"), false);
     FAIL() << "replaced an existing file";
   } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kCopy);
-    EXPECT_EQ(error.reason(), "It already exists");
+    EXPECT_EQ(error.kind(), WadError::Kind::kExists);
+    EXPECT_EQ(error.path(), FullPath(dir.File("old.wad")));
   }
   EXPECT_EQ(testing::ReadBytes(dir.File("old.wad")), Pattern(10));
   CopyToNewFile(source, dir.File("old.wad"), true);
@@ -84,6 +84,55 @@ TEST(SafeCopy, LeavesNothingBehindWhenTheCopyFails) {
   EXPECT_EQ(testing::ReadBytes(dir.File("kept.wad")), Pattern(10));
   MemoryFile fine(Pattern(5));
   EXPECT_THROW(CopyToNewFile(fine, dir.File("no-such-folder/new.wad"), false), WadError);
+}
+
+// The file size limit makes the copy's writes fail as a full disk would.
+TEST(SafeCopy, AFailedWriteNamesTheNewFileAndLeavesNothingBehind) {
+  testing::TempDir dir;
+  MemoryFile source(Pattern(200000));
+  rlimit previous;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit small = previous;
+  small.rlim_cur = 100000;
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  WadError::Kind kind{};
+  try {
+    CopyToNewFile(source, dir.File("big.wad"), false);
+  } catch (const WadError& error) {
+    message = error.what();
+    kind = error.kind();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(kind, WadError::Kind::kCopy);
+  EXPECT_TRUE(std::regex_search(
+      message, std::regex("^Cannot make the copy \"" + FullPath(dir.File("big.wad")) +
+                          "\"\\. File too large \\(in the new file \".*/\\.big\\.wad\\.morvane-"
+                          "[0-9]+-0\"\\)$")))
+      << message;
+  EXPECT_EQ(FolderListing(dir), std::vector<std::string>{});
+}
+
+TEST(SafeCopy, StopsBetweenBlocksWhenAskedAndLeavesNothingBehind) {
+  testing::TempDir dir;
+  MemoryFile source(Pattern(200000));  // four blocks
+  for (int stop_at : {1, 3}) {
+    int asked = 0;
+    try {
+      CopyToNewFile(source, dir.File("copy.wad"), false, [&] { return ++asked == stop_at; });
+      ADD_FAILURE() << "the copy did not stop";
+    } catch (const WadError& error) {
+      EXPECT_EQ(error.kind(), WadError::Kind::kInterrupted);
+    }
+    EXPECT_EQ(asked, stop_at);
+    EXPECT_EQ(FolderListing(dir), std::vector<std::string>{});
+  }
+  int asked = 0;
+  CopyToNewFile(source, dir.File("copy.wad"), false, [&] { return ++asked, false; });
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(testing::ReadBytes(dir.File("copy.wad")), source.bytes());
 }
 
 }  // namespace

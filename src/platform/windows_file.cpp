@@ -1,67 +1,29 @@
 #include <windows.h>
 
 #include "platform/wad_file.h"
+#include "platform/windows_handle_file.h"
 #include "platform/windows_text.h"
 #include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
 
-class WindowsFile : public RandomAccessFile {
+std::optional<FileIdentity> IdentityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+class WindowsWadFile : public HandleFile<WadFile> {
  public:
-  WindowsFile(HANDLE handle, std::string path, std::int64_t size)
-      : handle_(handle), path_(std::move(path)), size_(size) {}
-  ~WindowsFile() override { ::CloseHandle(handle_); }
+  WindowsWadFile(HANDLE handle, std::string path, std::int64_t size, FileIdentity identity)
+      : HandleFile(handle, std::move(path), size), identity_(identity) {}
 
-  const std::string& Path() const override { return path_; }
-  std::int64_t Size() const override { return size_; }
-
-  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-    Seek(offset, WadError::Kind::kRead);
-    std::size_t done = 0;
-    while (done < out.size()) {
-      DWORD got = 0;
-      const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
-      if (!::ReadFile(handle_, out.data() + done, ask, &got, nullptr)) {
-        throw WadError(WadError::Kind::kRead, path_, SystemErrorText(::GetLastError()));
-      }
-      if (got == 0) break;
-      done += got;
-    }
-    return done;
-  }
-
-  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
-    Seek(offset, WadError::Kind::kWrite);
-    std::size_t done = 0;
-    while (done < data.size()) {
-      DWORD put = 0;
-      const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 30));
-      if (!::WriteFile(handle_, data.data() + done, ask, &put, nullptr) || put == 0) {
-        throw WadError(WadError::Kind::kWrite, path_, SystemErrorText(::GetLastError()), done);
-      }
-      done += put;
-    }
-  }
-
-  void Flush() override {
-    if (!::FlushFileBuffers(handle_)) {
-      throw WadError(WadError::Kind::kWrite, path_, SystemErrorText(::GetLastError()));
-    }
-  }
+  FileIdentity Identity() const override { return identity_; }
 
  private:
-  void Seek(std::int64_t offset, WadError::Kind kind) {
-    LARGE_INTEGER to;
-    to.QuadPart = offset;
-    if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) {
-      throw WadError(kind, path_, SystemErrorText(::GetLastError()));
-    }
-  }
-
-  HANDLE handle_;
-  std::string path_;
-  std::int64_t size_;
+  FileIdentity identity_;
 };
 
 }  // namespace
@@ -76,7 +38,23 @@ std::string FullPath(const std::string& path) {
   return Narrow(full);
 }
 
-std::unique_ptr<RandomAccessFile> OpenWadFile(const std::string& path, OpenMode mode) {
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  // Asking for no access at all shares with any open, even one that shares
+  // nothing.
+  const HANDLE handle =
+      ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto identity = IdentityOf(handle);
+  ::CloseHandle(handle);
+  return identity;
+}
+
+// The open itself is the lock here: nothing can rename over a file open
+// without FILE_SHARE_DELETE, so there is no moment for the hook.
+void SetBeforeLockHook(std::function<void(const std::string&)>) {}
+
+std::unique_ptr<WadFile> OpenWadFile(const std::string& path, OpenMode mode) {
   const std::string full = FullPath(path);
   const bool writable = mode == OpenMode::kReadWrite;
   // Windows refuses to write a read-only file; say so the same way where the
@@ -92,17 +70,16 @@ std::unique_ptr<RandomAccessFile> OpenWadFile(const std::string& path, OpenMode 
   if (handle == INVALID_HANDLE_VALUE) {
     throw WadError(WadError::Kind::kOpen, full, SystemErrorText(::GetLastError()));
   }
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+  auto fail = [&](const std::string& reason) -> std::unique_ptr<WadFile> {
     ::CloseHandle(handle);
-    throw WadError(WadError::Kind::kOpen, full, "It is not a regular file");
-  }
+    throw WadError(WadError::Kind::kOpen, full, reason);
+  };
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return fail("It is not a regular file");
   LARGE_INTEGER size;
-  if (!::GetFileSizeEx(handle, &size)) {
-    const DWORD error = ::GetLastError();
-    ::CloseHandle(handle);
-    throw WadError(WadError::Kind::kOpen, full, SystemErrorText(error));
-  }
-  return std::make_unique<WindowsFile>(handle, full, size.QuadPart);
+  if (!::GetFileSizeEx(handle, &size)) return fail(SystemErrorText(::GetLastError()));
+  const auto identity = IdentityOf(handle);
+  if (!identity) return fail(SystemErrorText(::GetLastError()));
+  return std::make_unique<WindowsWadFile>(handle, full, size.QuadPart, *identity);
 }
 
 }  // namespace morvane

@@ -86,7 +86,7 @@ void CopyWhole(RandomAccessFile& from, RandomAccessFile& to, const WalkOptions& 
     }
     to.WriteAt(offset, std::span(block.data(), got));
     offset += static_cast<std::int64_t>(got);
-    if (options.stop && options.stop()) throw WalkInterrupted(from.Path(), 0, 0);
+    if (options.stop && options.stop()) throw WalkInterrupted(from.Path(), 0, 0, 0);
   }
 }
 
@@ -147,7 +147,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     if (entry.is_directory || !EndsWithWad(entry.name)) continue;
     ++result.wad_entries;
     if (options.stop && options.stop()) {
-      throw WalkInterrupted(file.Path(), 0, result.maps_in_file);
+      throw WalkInterrupted(file.Path(), 0, result.summary.maps, result.maps_in_file);
     }
     if (entry.size > kMaxWadSize) {
       note(entry.name, "is larger than 2 GiB, more than a WAD file can address; left alone");
@@ -167,7 +167,8 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       walked = WadMapUpdate(*scratch, entry_options, random, events, inner).Run();
     } catch (const WalkInterrupted& stopped) {
       // Nothing reaches the archive until it is written whole.
-      throw WalkInterrupted(file.Path(), 0, result.maps_in_file + stopped.maps_in_file());
+      throw WalkInterrupted(file.Path(), 0, result.summary.maps + stopped.maps_walked(),
+                            result.maps_in_file + stopped.maps_in_file());
     } catch (const WadError& error) {
       if (error.kind() != WadError::Kind::kDamaged) throw;
       note(entry.name, "is damaged, left alone: " + error.reason());

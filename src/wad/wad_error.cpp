@@ -17,6 +17,8 @@ std::string FormatMessage(WadError::Kind kind, const std::string& path, const st
       return "Cannot write file \"" + path + "\". " + reason;
     case WadError::Kind::kCopy:
       return "Cannot make the copy \"" + path + "\". " + reason;
+    case WadError::Kind::kExists:
+      return "The file \"" + path + "\" already exists" + (reason.empty() ? "" : ". " + reason);
     case WadError::Kind::kInterrupted:
       return "Stopped while rewriting \"" + path + "\". " + reason;
   }

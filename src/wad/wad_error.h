@@ -16,6 +16,7 @@ class WadError : public std::runtime_error {
     kRead,         // a read failed or came up short
     kWrite,        // a write failed or came up short
     kCopy,         // a copy of the file could not be made
+    kExists,       // a new file would take the name of one that exists
     kInterrupted,  // the user stopped the command
   };
 

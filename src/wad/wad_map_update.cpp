@@ -95,11 +95,12 @@ void CopyRange(RandomAccessFile& from, std::int64_t offset, std::int64_t size, R
 }  // namespace
 
 WalkInterrupted::WalkInterrupted(const std::string& path, std::int64_t maps_rewritten,
-                                 std::int64_t maps_in_file)
+                                 std::int64_t maps_walked, std::int64_t maps_in_file)
     : WadError(Kind::kInterrupted, path,
                std::to_string(maps_rewritten) + " of " + std::to_string(maps_in_file) +
                    " maps rewritten"),
       maps_rewritten_(maps_rewritten),
+      maps_walked_(maps_walked),
       maps_in_file_(maps_in_file) {}
 
 // The changed TEXTMAPs of a file being rebuilt, and where everything moves.
@@ -201,7 +202,8 @@ void WadMapUpdate::Note(const std::string& note) {
 
 void WadMapUpdate::CheckStop() {
   if (options_.stop && options_.stop()) {
-    throw WalkInterrupted(WadStream.Path(), writing_in_place_ ? maps_done_ : 0, maps_in_file_);
+    throw WalkInterrupted(WadStream.Path(), writing_in_place_ ? maps_done_ : 0, maps_done_,
+                          maps_in_file_);
   }
 }
 
@@ -264,7 +266,11 @@ WalkResult WadMapUpdate::RunCopy() {
     result = WadMapUpdate(*copy, options_, random_, events_, inner).Run();
   } catch (const WalkInterrupted& stopped) {
     // The copy is dropped: nothing of it reaches the destination.
-    throw WalkInterrupted(WadStream.Path(), 0, stopped.maps_in_file());
+    throw WalkInterrupted(WadStream.Path(), 0, stopped.maps_walked(), stopped.maps_in_file());
+  } catch (const WadError& error) {
+    // What is wrong with the copy's bytes is wrong with the original's.
+    if (error.kind() != WadError::Kind::kDamaged && error.kind() != WadError::Kind::kOpen) throw;
+    throw WadError(error.kind(), WadStream.Path(), error.reason());
   }
   if (!result.replacement) {
     copy->Flush();

@@ -50,15 +50,19 @@ struct WalkResult {
 };
 
 // The walk was stopped by WalkOptions::stop. What was written stays; a file
-// that was being rebuilt beside the original is dropped.
+// that was being built beside the original is dropped, so its maps were
+// walked but none of them was rewritten.
 class WalkInterrupted : public WadError {
  public:
-  WalkInterrupted(const std::string& path, std::int64_t maps_rewritten, std::int64_t maps_in_file);
-  std::int64_t maps_rewritten() const { return maps_rewritten_; }
-  std::int64_t maps_in_file() const { return maps_in_file_; }
+  WalkInterrupted(const std::string& path, std::int64_t maps_rewritten, std::int64_t maps_walked,
+                  std::int64_t maps_in_file);
+  std::int64_t maps_rewritten() const { return maps_rewritten_; }  // as they stay in the file
+  std::int64_t maps_walked() const { return maps_walked_; }
+  std::int64_t maps_in_file() const { return maps_in_file_; }  // as far as it is known
 
  private:
   std::int64_t maps_rewritten_;
+  std::int64_t maps_walked_;
   std::int64_t maps_in_file_;
 };
 

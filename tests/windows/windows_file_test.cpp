@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "open_error.h"
+#include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
+#include "platform/windows_handle_file.h"
 #include "platform/windows_text.h"
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
@@ -21,6 +26,27 @@ using testing::Bytes;
 
 std::string Expected(const std::string& full, DWORD error) {
   return "Cannot open file \"" + full + "\". " + TrimReason(SystemErrorText(error));
+}
+
+// The names in a folder, in UTF-8, sorted.
+std::vector<std::string> Listing(const testing::WindowsTempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) {
+    names.push_back(testing::Utf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Hidden(const std::string& name, int n) {
+  return "." + name + ".morvane-" + std::to_string(::GetCurrentProcessId()) + "-" +
+         std::to_string(n);
+}
+
+Bytes Text(const std::string& text) {
+  Bytes bytes;
+  for (char c : text) bytes.push_back(std::byte(c));
+  return bytes;
 }
 
 TEST(WindowsFile, RewritesAFileNamedInCyrillicAsTheInMemoryFileDoes) {
@@ -86,10 +112,218 @@ TEST(WindowsFile, CopiesRefuseToReplaceUnlessTold) {
   EXPECT_THROW(CopyToNewFile(other, copy, false), WadError);
   CopyToNewFile(other, copy, true);
   EXPECT_EQ(testing::ReadFile(dir.File("копия.wad")), Bytes(5));
-  std::size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.File("")))
-    files += !!entry.exists();
-  EXPECT_EQ(files, 1u) << "a temporary copy was left behind";
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"копия.wad"})
+      << "a temporary copy was left behind";
+}
+
+TEST(WindowsFileStore, AReplacementGrowsBesideTheTargetAndTakesItsNameOnCommit) {
+  testing::WindowsTempDir dir;
+  const std::string target = testing::Utf8(dir.File("карта.wad"));
+  auto store = MakeFileStore(target, false);
+  auto file = store->CreateReplacement();
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{Hidden("карта.wad", 0)});
+  file->WriteAt(4, Text("tail"));
+  file->WriteAt(0, Text("head"));
+  EXPECT_EQ(file->Size(), 8);
+  Bytes back(12);
+  EXPECT_EQ(file->ReadAt(0, back), 8u);
+  back.resize(8);
+  EXPECT_EQ(back, Text("headtail"));
+  std::unique_ptr<RandomAccessFile> none;
+  file->Commit(none);
+  file.reset();
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), Text("headtail"));
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"карта.wad"});
+}
+
+TEST(WindowsFileStore, AReplacementDestroyedUncommittedIsRemoved) {
+  testing::WindowsTempDir dir;
+  testing::WriteFile(dir.File("map.wad"), Text("original"));
+  {
+    auto file = MakeFileStore(testing::Utf8(dir.File("map.wad")), true)->CreateReplacement();
+    file->WriteAt(0, Text("half"));
+  }
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"map.wad"});
+  EXPECT_EQ(testing::ReadFile(dir.File("map.wad")), Text("original"));
+}
+
+TEST(WindowsFileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
+  testing::WindowsTempDir dir;
+  const std::string target = testing::Utf8(dir.File("out.wad"));
+  testing::WriteFile(dir.File("out.wad"), Text("theirs"));
+  try {
+    MakeFileStore(target, false)->CreateReplacement();
+    ADD_FAILURE() << "a replacement for an existing file";
+  } catch (const WadError& error) {
+    EXPECT_EQ(error.kind(), WadError::Kind::kExists);
+    EXPECT_EQ(error.path(), target);
+  }
+  std::filesystem::remove(dir.File("out.wad"));
+  auto file = MakeFileStore(target, false)->CreateReplacement();
+  testing::WriteFile(dir.File("out.wad"), Text("theirs"));  // appears meanwhile
+  std::unique_ptr<RandomAccessFile> none;
+  try {
+    file->Commit(none);
+    ADD_FAILURE() << "renamed over a file that appeared meanwhile";
+  } catch (const WadError& error) {
+    EXPECT_EQ(error.kind(), WadError::Kind::kExists);
+  }
+  file.reset();
+  EXPECT_EQ(testing::ReadFile(dir.File("out.wad")), Text("theirs"));
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.wad"});
+}
+
+TEST(WindowsFileStore, TheCallersOwnOriginalIsClosedAndReplacedButNoOneElses) {
+  testing::WindowsTempDir dir;
+  const std::string target = testing::Utf8(dir.File("held.wad"));
+  testing::WriteFile(dir.File("held.wad"), Text("original"));
+  auto store = MakeFileStore(target, true);
+  {
+    auto other = OpenWadFile(target, OpenMode::kReadWrite);
+    auto file = store->CreateReplacement();
+    file->WriteAt(0, Text("new"));
+    std::unique_ptr<RandomAccessFile> none;
+    try {
+      file->Commit(none);
+      ADD_FAILURE() << "renamed over a file another command holds";
+    } catch (const WadError& error) {
+      EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
+      EXPECT_EQ(error.path(), target);
+      EXPECT_NE(error.reason().find(Hidden("held.wad", 0)), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(testing::ReadFile(dir.File("held.wad")), Text("original"));
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"held.wad"});
+
+  std::unique_ptr<RandomAccessFile> held = OpenWadFile(target, OpenMode::kReadWrite);
+  auto file = store->CreateReplacement();
+  file->WriteAt(0, Text("new"));
+  file->Commit(held);
+  EXPECT_EQ(held, nullptr) << "the original stayed open";
+  EXPECT_EQ(testing::ReadFile(dir.File("held.wad")), Text("new"));
+}
+
+TEST(WindowsFileStore, WhenEveryNameIsTakenNothingOfAnyoneElseIsRemoved) {
+  testing::WindowsTempDir dir;
+  for (int n = 0; n < 100; ++n) testing::WriteFile(dir.File(Hidden("out.wad", n)), Text("theirs"));
+  try {
+    MakeFileStore(testing::Utf8(dir.File("out.wad")), false)->CreateReplacement();
+    ADD_FAILURE() << "created a file under a taken name";
+  } catch (const WadError& error) {
+    EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
+    EXPECT_NE(error.reason().find(Hidden("out.wad", 99)), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(Listing(dir).size(), 100u);
+  for (int n = 0; n < 100; ++n) {
+    EXPECT_EQ(testing::ReadFile(dir.File(Hidden("out.wad", n))), Text("theirs")) << n;
+  }
+}
+
+TEST(WindowsFileStore, AScratchFileHoldsWhatIsWrittenAndIsGoneWhenDestroyed) {
+  testing::WindowsTempDir dir;
+  testing::WriteFile(dir.File("map.wad"), Text("original"));
+  {
+    auto scratch = MakeFileStore(testing::Utf8(dir.File("map.wad")), false)->CreateScratch();
+    scratch->WriteAt(2, Text("work"));
+    EXPECT_EQ(scratch->Size(), 6);
+    Bytes back(6);
+    EXPECT_EQ(scratch->ReadAt(0, back), 6u);
+    EXPECT_EQ(back,
+              (Bytes{{}, {}, std::byte{'w'}, std::byte{'o'}, std::byte{'r'}, std::byte{'k'}}));
+  }
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"map.wad"});
+}
+
+TEST(WindowsFile, TellsFilesApartByIdentityEvenWhileOneIsHeld) {
+  testing::WindowsTempDir dir;
+  testing::WriteFile(dir.File("real.wad"), testing::SampleWad());
+  testing::WriteFile(dir.File("copy.wad"), testing::SampleWad());
+  const std::string real = testing::Utf8(dir.File("real.wad"));
+  auto held = OpenWadFile(real, OpenMode::kReadWrite);  // shares nothing
+  const auto identity = IdentifyFile(real);
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(*identity, held->Identity());
+  EXPECT_EQ(IdentifyFile(testing::Utf8(dir.File("sub\\..\\REAL.WAD"))), identity);
+  EXPECT_NE(IdentifyFile(testing::Utf8(dir.File("copy.wad"))), identity);
+  EXPECT_EQ(IdentifyFile(testing::Utf8(dir.File("missing.wad"))), std::nullopt);
+}
+
+// A write the system reports done with nothing written sets no error code:
+// the message must not be whatever an earlier call left behind.
+TEST(WindowsFile, AWriteThatSucceedsWithNothingWrittenIsAnErrorOfItsOwn) {
+  struct StallingFile : HandleFile<RandomAccessFile> {
+    using HandleFile::HandleFile;
+    BOOL WriteSome(const void* data, DWORD size, DWORD* put, OVERLAPPED* at) override {
+      if (calls++ == 0) return HandleFile::WriteSome(data, size / 2, put, at);
+      ::SetLastError(ERROR_SHARING_VIOLATION);
+      *put = 0;
+      return TRUE;
+    }
+    int calls = 0;
+  };
+  testing::WindowsTempDir dir;
+  const HANDLE handle = ::CreateFileW(dir.File("stall.wad").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  StallingFile file(handle, "stall.wad", 0);
+  try {
+    file.WriteAt(0, Text("ten bytes!"));
+    ADD_FAILURE() << "a stalled write reported success";
+  } catch (const WadError& error) {
+    EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
+    EXPECT_EQ(error.reason(), "Nothing could be written");
+    EXPECT_EQ(error.bytes_written(), 5u);
+  }
+  EXPECT_EQ(file.Size(), 5);
+}
+
+// morvane-cli.exe run in `folder` with `args`, its output dropped; returns
+// its exit code.
+DWORD RunCli(const std::wstring& args, const std::filesystem::path& folder) {
+  std::wstring program = Widen(MORVANE_CLI);
+  if (program.starts_with(L"/")) program = L"Z:" + program;  // a Unix path, under Wine
+  std::wstring command = L"\"" + program + L"\" " + args;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = nul;
+  PROCESS_INFORMATION process{};
+  DWORD code = 999;
+  if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       folder.wstring().c_str(), &startup, &process)) {
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  ::CloseHandle(nul);
+  return code;
+}
+
+TEST(WindowsCommandLine, OutputAndBackupAreBuiltBesideTheirNames) {
+  testing::WindowsTempDir dir;
+  testing::WriteFile(dir.File("карта.wad"), testing::SampleWad());
+  MemoryFile expected(testing::SampleWad());
+  RandomSource random;
+  random.RandomState = 3;
+  UpdateWadMaps(expected, {}, random);
+
+  ASSERT_EQ(RunCli(L"--seed 3 --output копия.wad карта.wad", dir.File("")), 0u);
+  EXPECT_EQ(testing::ReadFile(dir.File("копия.wad")), expected.bytes());
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), testing::SampleWad());
+  EXPECT_EQ(RunCli(L"--seed 3 --output копия.wad карта.wad", dir.File("")), 1u);
+
+  ASSERT_EQ(RunCli(L"--seed 3 --backup карта.wad", dir.File("")), 0u);
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad.bak")), testing::SampleWad());
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), expected.bytes());
+  EXPECT_EQ(RunCli(L"--backup карта.wad", dir.File("")), 1u)
+      << "a second backup replaced the first";
+  EXPECT_EQ(RunCli(L"--backup --force карта.wad .\\КАРТА.WAD", dir.File("")), 2u);
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad.bak")), testing::SampleWad());
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"карта.wad", "карта.wad.bak", "копия.wad"}));
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "wad/wad_map_update.h"
+
+namespace morvane::cli {
+
+// What the command line asks for.
+struct CommandLine {
+  std::optional<std::uint32_t> seed;  // none: the clock seeds
+  WalkOptions walk;                   // categories, --dry-run, --exact, --game
+  std::string output;                 // --output, or empty to rewrite in place
+  bool backup = false;
+  bool force = false;
+  std::vector<std::string> files;
+};
+
+// Reads the arguments. --help and --version are answered here, and usage
+// errors are printed here; then the exit status comes back instead.
+std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* argv);
+
+// --seed takes a decimal number from 0 to 4294967295; leading zeros are
+// decimal too. Returns the number, or the reason it is not one.
+std::variant<std::uint32_t, std::string> ParseSeed(const std::string& text);
+
+// Turns "monsters,ammo" into switches, or returns the reason it cannot.
+std::variant<CategorySwitches, std::string> ParseCategories(const std::string& list);
+
+}  // namespace morvane::cli

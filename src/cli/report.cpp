@@ -1,0 +1,157 @@
+#include "cli/report.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <system_error>
+#include <vector>
+
+namespace morvane::cli {
+namespace {
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
+  return text;
+}
+
+// The notes in parentheses after a map's counts.
+std::vector<std::string> MapNotes(const MapResult& map) {
+  std::vector<std::string> notes;
+  if (map.clipped()) {
+    notes.push_back(Format("lump reaches past the end of the file: %" PRId64 " of %" PRId64
+                           " records rewritten",
+                           map.things, map.records));
+  }
+  if (map.other_game) {
+    notes.push_back("left alone: " + std::string(GameName(*map.other_game)) +
+                    "'s map; --game doom shuffles it");
+  }
+  if (!map.damaged.empty()) notes.push_back("left alone: " + map.damaged);
+  if (map.rules.any()) {
+    std::string rules;
+    auto add = [&](const std::string& what) { rules += (rules.empty() ? "" : "; ") + what; };
+    auto count = [&](std::int64_t n, const char* what) {
+      if (n > 0) add(std::to_string(n) + " " + what);
+    };
+    count(map.rules.kept_bosses, "bosses kept for the exit");
+    count(map.rules.narrowed, "drawn from Doom 1 types only");
+    count(map.rules.kept_no_choice, "kept, no other Doom 1 type");
+    if (map.rules.umapinfo) add("bosses as UMAPINFO names them");
+    notes.push_back("rules: " + rules);
+  }
+  return notes;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += Format("\\x%02x", static_cast<unsigned>(byte));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void Report::Seed(std::uint32_t seed, bool dry_run) {
+  Line(Format("seed %" PRIu32 "%s", seed, dry_run ? " (dry run: nothing written)" : ""));
+}
+
+void Report::Note(const std::string& text) { Line(Printable(text)); }
+
+void Report::StartFile(const std::string& heading) { heading_ = Printable(heading); }
+
+void Report::Map(const MapResult& map) {
+  // An archive's maps are named by their entry first.
+  std::string line = map.entry.empty() ? "  " : "  " + Printable(map.entry) + "  ";
+  line +=
+      Format("%-8s  %-5s  things %7" PRId64 "  changed %7" PRId64, Printable(map.marker).c_str(),
+             std::string(MapFormatName(map.format)).c_str(), map.things, map.changed);
+  for (const std::string& note : MapNotes(map)) line += "  (" + note + ")";
+  FileLine(line);
+}
+
+void Report::FileNote(const std::string& entry, const std::string& note) {
+  FileLine("  note: " + Printable(entry.empty() ? note : entry + " " + note));
+}
+
+void Report::Total(const FileUpdateResult& result, bool dry_run) {
+  const WalkSummary& total = result.summary;
+  FileLine(Format("  total: %" PRId64 " maps, %" PRId64 " things, %" PRId64 " changed", total.maps,
+                  total.things, total.changed));
+  if (total.changed > 0) return;
+  std::string why;
+  if (total.maps == 0) {
+    why = result.archive && result.wad_entries == 0 ? "it holds no maps (no WAD entry)"
+                                                    : "it holds no maps";
+  } else if (total.other_game_maps == total.maps) {
+    why = "every map is another game's; --game doom shuffles them as Doom's";
+  } else if (total.damaged_maps + total.other_game_maps == total.maps) {
+    why = "every map is damaged or another game's";
+  } else {
+    why = "no thing of a shuffled kind came out as another type";
+  }
+  FileLine(std::string(dry_run ? "  nothing would change: " : "  nothing changed: ") + why);
+}
+
+void Report::Replaced(const FileUpdateResult& result) {
+  FileLine(result.archive ? "  replaced by the rebuilt archive"
+                          : "  replaced by a rebuilt file, as a TEXTMAP changed length");
+}
+
+void Report::Interrupted(const std::string& how_far) {
+  FileLine("  interrupted: " + Printable(how_far));
+}
+
+void Report::FileLine(const std::string& text) {
+  if (!heading_.empty()) Line(heading_);
+  heading_.clear();
+  Line(text);
+}
+
+// Flushed line by line: a run stopped or watched through a pipe shows what
+// was done so far.
+void Report::Line(const std::string& text) {
+  if (std::fputs(text.c_str(), out_) == EOF || std::fputc('\n', out_) == EOF) {
+    if (!failed_) error_ = errno;
+    failed_ = true;
+  }
+  Flush();
+}
+
+bool Report::Flush() {
+  if (std::fflush(out_) != 0 || std::ferror(out_)) {
+    if (!failed_) error_ = errno;
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+std::string Report::FailureReason() const {
+  return error_ != 0 ? std::generic_category().message(error_) : "The output failed";
+}
+
+void PrintError(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "morvane-cli: %s\n", Printable(message).c_str());
+}
+
+void PrintUsageError(const std::string& message) {
+  PrintError(message);
+  std::fprintf(stderr, "morvane-cli: see 'morvane-cli --help' for the options\n");
+}
+
+}  // namespace morvane::cli

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "wad/map_file_update.h"
+
+namespace morvane::cli {
+
+// `text` with its control characters escaped (\n, \t, \r, \xHH), so that a
+// name from the file system stays on its one line.
+std::string Printable(std::string_view text);
+
+// What the command did, on standard output, a line at a time as it goes:
+//
+//   seed 7
+//   /home/me/a.wad
+//     MAP01     Doom   things     162  changed      61
+//     MAP07     Doom   things     120  changed      40  (rules: 9 bosses kept for the exit)
+//     total: 2 maps, 282 things, 101 changed
+//   /home/me/b.pk3
+//     maps/MAP01.wad  MAP01     UDMF   things     320  changed     118
+//     total: 1 maps, 320 things, 118 changed
+//     replaced by the rebuilt archive
+//
+// Each file's part starts with a heading, printed with the first line under
+// it, so a file refused before anything was done leaves no heading behind.
+class Report {
+ public:
+  explicit Report(std::FILE* out) : out_(out) {}
+
+  void Seed(std::uint32_t seed, bool dry_run);
+  // A line of its own, such as a backup made.
+  void Note(const std::string& text);
+  void StartFile(const std::string& heading);
+  void Map(const MapResult& map);
+  // A remark on the file, or on an entry of an archive.
+  void FileNote(const std::string& entry, const std::string& note);
+  // The total, and why nothing changed where nothing did.
+  void Total(const FileUpdateResult& result, bool dry_run);
+  // The file was rebuilt and the new one took its name.
+  void Replaced(const FileUpdateResult& result);
+  // In place of the total: how far the file got before the user stopped it.
+  void Interrupted(const std::string& how_far);
+
+  // True while every line so far reached the output.
+  bool Flush();
+  // The system's reason for the first line that did not.
+  std::string FailureReason() const;
+
+ private:
+  void Line(const std::string& text);
+  void FileLine(const std::string& text);
+
+  std::FILE* out_;
+  std::string heading_;  // not printed yet
+  int error_ = 0;
+  bool failed_ = false;
+};
+
+// One message on standard error, "morvane-cli: " first.
+void PrintError(const std::string& message);
+
+// A usage error, with a hint where to look.
+void PrintUsageError(const std::string& message);
+
+}  // namespace morvane::cli

@@ -1,0 +1,85 @@
+#pragma once
+
+// A RandomAccessFile over a POSIX file descriptor, for the files the
+// platform layer opens or creates.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "wad/wad_error.h"
+
+namespace morvane {
+
+inline std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+// `Base` is RandomAccessFile or one of its kin. The descriptor is closed on
+// destruction. Errors name Path() and end with `note`, which can say which of
+// several files on disk it was.
+template <typename Base>
+class DescriptorFile : public Base {
+ public:
+  DescriptorFile(int fd, std::string path, std::int64_t size, std::string note = "")
+      : fd_(fd), path_(std::move(path)), size_(size), note_(std::move(note)) {}
+  ~DescriptorFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DescriptorFile(const DescriptorFile&) = delete;
+  DescriptorFile& operator=(const DescriptorFile&) = delete;
+
+  const std::string& Path() const override { return path_; }
+  std::int64_t Size() const override { return size_; }
+
+  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                                offset + static_cast<std::int64_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw WadError(WadError::Kind::kRead, path_, Reason(ErrnoText(errno)));
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  // Writes past the end grow the file, and Size() follows.
+  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                                 offset + static_cast<std::int64_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const std::string reason = n < 0 ? ErrnoText(errno) : "Nothing could be written";
+        throw WadError(WadError::Kind::kWrite, path_, Reason(reason), done);
+      }
+      done += static_cast<std::size_t>(n);
+      size_ = std::max(size_, offset + static_cast<std::int64_t>(done));
+    }
+  }
+
+  void Flush() override {
+    if (::fdatasync(fd_) != 0 && errno != EINVAL) {
+      throw WadError(WadError::Kind::kWrite, path_, Reason(ErrnoText(errno)));
+    }
+  }
+
+ protected:
+  int fd() const { return fd_; }
+  std::string Reason(const std::string& reason) const { return reason + note_; }
+
+ private:
+  int fd_;
+  std::string path_;
+  std::int64_t size_;
+  std::string note_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,248 @@
+// morvane-cli on every kind of file players ship: the playable rules and
+// --exact, other games' maps, UDMF maps that need the file rebuilt, and
+// PK3/ZIP archives.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "folder_listing.h"
+#include "run_program.h"
+#include "wad/memory_file.h"
+#include "wad/wad_map_update.h"
+#include "wad_lumps.h"
+#include "zip_builder.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+using testing::DoomThingsOfTypes;
+using testing::ReadBytes;
+using testing::WadBuilder;
+using testing::WriteBytes;
+
+std::string AsText(const Bytes& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Bytes AsBytes(std::string_view text) {
+  const auto* data = reinterpret_cast<const std::byte*>(text.data());
+  return Bytes(data, data + text.size());
+}
+
+// What the core makes of one WAD with this seed: its bytes in place, or the
+// rebuilt file where a TEXTMAP changed.
+Bytes Expected(const Bytes& wad, std::uint32_t seed, WalkOptions options = {},
+               const std::string& first_map_name = "") {
+  MemoryFile file(wad);
+  MemoryFileStore store;
+  RandomSource random;
+  random.RandomState = seed;
+  WalkContext context;
+  context.store = &store;
+  context.first_map_name = first_map_name;
+  WalkResult result = WadMapUpdate(file, options, random, {}, context).Run();
+  if (!result.replacement) return file.bytes();
+  std::unique_ptr<RandomAccessFile> held;
+  result.replacement->Commit(held);
+  return *store.committed();
+}
+
+const std::string kTextmap =
+    "namespace = \"zdoom\";\n"
+    "thing { x = 0.0; y = 0.0; type = 1; }\n"
+    "thing { x = 64.0; y = 0.0; type = 3004; } // a zombieman\n"
+    "thing { x = 96.0; y = 0.0; type = 0x0BB9; }\n"
+    "thing { x = 128.0; y = 0.0; type = 2048; }\n"
+    "thing { x = 160.0; y = 0.0; type = 0x0BB9; }\n";
+
+class CliMaps : public ::testing::Test {
+ protected:
+  testing::ProgramResult Run(std::vector<std::string> args) {
+    return testing::RunProgram(MORVANE_CLI, args, dir_);
+  }
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir_.File(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> left;
+    for (const std::string& name : testing::FolderListing(dir_.path())) {
+      if (name.find(".morvane-") != std::string::npos) left.push_back(name);
+    }
+    return left;
+  }
+  static ino_t Inode(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_ino;
+  }
+  testing::TempDir dir_;
+};
+
+TEST_F(CliMaps, ExactDrawsThePlainListsWhereTheDefaultKeepsMapsPlayable) {
+  WadBuilder builder;
+  builder.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes({67, 67, 68, 68, 3004}));
+  builder.Add("E1M1").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 9, 65, 2045, 83}));
+  const Bytes wad = builder.Build();
+  WalkOptions exact;
+  exact.exact = true;
+  for (const bool plain : {false, true}) {
+    const std::string path = Write(plain ? "exact.wad" : "default.wad", wad);
+    std::vector<std::string> args = {"--seed", "9", path};
+    if (plain) args.insert(args.begin(), "--exact");
+    const auto result = Run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(path), Expected(wad, 9, plain ? exact : WalkOptions{}));
+    EXPECT_EQ(result.out.find("(rules:") == std::string::npos, plain) << result.out;
+  }
+  EXPECT_NE(ReadBytes(dir_.File("exact.wad")), ReadBytes(dir_.File("default.wad")));
+}
+
+TEST_F(CliMaps, RuleOptionsThatContradictEachOtherAreUsageErrors) {
+  const std::string path = Write("a.wad", WadBuilder().Add("MAP01").Build());
+  const std::vector<std::vector<std::string>> cases = {
+      {"--exact", "--safe", path},
+      {"--game", "heretic", path},
+      {"--game", "", path},
+      {"--exact", "--game", "doom", path},
+  };
+  for (const auto& args : cases) {
+    const auto result = Run(args);
+    EXPECT_EQ(result.status, 2) << args[0] << " " << args[1] << "\n" << result.err;
+    EXPECT_TRUE(result.err.starts_with("morvane-cli: ")) << result.err;
+  }
+}
+
+TEST_F(CliMaps, AnotherGamesMapIsLeftAloneUnlessTheUserSaysItIsDooms) {
+  // Heretic numbers its D'Sparil 7, its Maulotaur 9 and its ring 84; 2035 is
+  // its pod. Nothing here is a type Heretic lacks.
+  WadBuilder builder;
+  builder.Add("E1M1").AddDoomThings("THINGS", DoomThingsOfTypes({1, 7, 9, 9, 84, 2035}));
+  const Bytes wad = builder.Build();
+  const std::string path = Write("heretic.wad", wad);
+  const auto left = Run({"--seed", "4", path});
+  ASSERT_EQ(left.status, 0) << left.err;
+  EXPECT_EQ(ReadBytes(path), wad);
+  EXPECT_TRUE(std::regex_search(
+      left.out, std::regex(R"(E1M1 .*\(left alone: Heretic's map; --game doom shuffles it\)\n)")))
+      << left.out;
+  EXPECT_TRUE(left.out.ends_with(
+      "  nothing changed: every map is another game's; --game doom shuffles them as Doom's\n"))
+      << left.out;
+
+  const auto shuffled = Run({"--seed", "4", "--game", "doom", path});
+  ASSERT_EQ(shuffled.status, 0) << shuffled.err;
+  WalkOptions doom;
+  doom.judge_games = false;
+  EXPECT_EQ(ReadBytes(path), Expected(wad, 4, doom));
+  EXPECT_NE(ReadBytes(path), wad);
+}
+
+TEST_F(CliMaps, AWadWithAChangedTextmapIsReplacedByARebuiltFileThatKeepsItsMode) {
+  WadBuilder builder;
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9}));
+  builder.Add("MAP02").Add("TEXTMAP", AsBytes(kTextmap)).Add("ENDMAP");
+  const Bytes wad = builder.Build();
+  const std::string path = Write("udmf.wad", wad);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const ino_t before = Inode(path);
+
+  const auto result = Run({"--seed", "3", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Bytes expected = Expected(wad, 3);
+  ASSERT_NE(expected.size(), wad.size()) << "the TEXTMAP must change length for this test";
+  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_NE(Inode(path), before) << "a rebuilt file takes the name";
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(\n  MAP02 +UDMF +things +5 +changed)")))
+      << result.out;
+  EXPECT_TRUE(result.out.ends_with("  replaced by a rebuilt file, as a TEXTMAP changed length\n"))
+      << result.out;
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+
+  // Into another file, the same bytes; the input stays as it was.
+  const std::string input = Write("input.wad", wad);
+  const auto copied = Run({"--seed", "3", "--output", dir_.File("out.wad"), input});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(ReadBytes(dir_.File("out.wad")), expected);
+  EXPECT_EQ(ReadBytes(input), wad);
+}
+
+// A PK3 with a map entry, a texture stored as it is, and a text with a
+// comment and an extra field.
+testing::ZipBytes SamplePk3(const Bytes& map) {
+  testing::ZipEntryDraft wad{.name = "maps/MAP01.wad", .data = AsText(map)};
+  testing::ZipEntryDraft picture{
+      .name = "textures/wall.png", .data = std::string(300, '\x89'), .method = ZIP_CM_STORE};
+  testing::ZipEntryDraft text{.name = "README.txt",
+                              .data = "A map for a test.\n",
+                              .comment = "its comment",
+                              .extra_fields = {{0xCAFE, "extra", ZIP_FL_CENTRAL | ZIP_FL_LOCAL}},
+                              .mtime = testing::LocalTime(2021, 6, 5, 4, 3, 2)};
+  return testing::BuildZip({picture, wad, text}, "the archive's comment");
+}
+
+TEST_F(CliMaps, AnArchiveIsRebuiltWithItsOtherEntriesAsTheyWereStored) {
+  WadBuilder builder;
+  builder.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes({67, 3001, 3004, 9, 2048, 2011}));
+  const Bytes map = builder.Build();
+  const testing::ZipBytes pk3 = SamplePk3(map);
+  const std::string path = Write("set.pk3", pk3);
+
+  const auto result = Run({"--seed", "6", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // The entry's name, not its marker, names the map: MAP01 keeps no boss.
+  EXPECT_TRUE(std::regex_search(
+      result.out, std::regex(R"(\n  maps/MAP01\.wad  MAP01 +Doom +things +6 +changed +\d+\n)")))
+      << result.out;
+  EXPECT_TRUE(result.out.ends_with("  replaced by the rebuilt archive\n")) << result.out;
+
+  const testing::ZipView before = testing::ViewZip(pk3);
+  const testing::ZipView after = testing::ViewZip(ReadBytes(path));
+  EXPECT_EQ(after.comment, before.comment);
+  ASSERT_EQ(after.entries.size(), before.entries.size());
+  for (std::size_t i = 0; i < after.entries.size(); ++i) {
+    if (before.entries[i].name == "maps/MAP01.wad") {
+      EXPECT_EQ(after.entries[i].name, before.entries[i].name);
+      EXPECT_EQ(after.entries[i].method, before.entries[i].method);
+      EXPECT_EQ(AsBytes(after.entries[i].data), Expected(map, 6, {}, "MAP01"));
+    } else {
+      EXPECT_EQ(after.entries[i], before.entries[i]) << before.entries[i].name;
+    }
+  }
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {
+  const testing::ZipBytes pk3 =
+      testing::BuildZip({{.name = "sounds/dsbang.lmp", .data = "a sound"}});
+  const std::string path = Write("sounds.pk3", pk3);
+  const ino_t before = Inode(path);
+  const auto result = Run({"--seed", "1", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadBytes(path), pk3);
+  EXPECT_EQ(Inode(path), before);
+  EXPECT_TRUE(result.out.ends_with("  nothing changed: it holds no maps (no WAD entry)\n"))
+      << result.out;
+}
+
+TEST_F(CliMaps, ADamagedArchiveIsRefusedAndLeftUntouched) {
+  testing::ZipBytes pk3 = SamplePk3(WadBuilder().Add("MAP01").Build());
+  pk3.resize(pk3.size() - 10);  // the end of the central directory is gone
+  const std::string path = Write("cut.pk3", pk3);
+  const auto result = Run({"--seed", "1", path});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(path), std::string::npos) << result.err;
+  EXPECT_EQ(ReadBytes(path), pk3);
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace morvane
