@@ -107,6 +107,23 @@ void WaitUntilOpaque(HWND window) {
   for (int i = 0; i < 300 && Opacity(window) != 255; ++i) Pump(window, 10);
 }
 
+// In front, with the pointer away from it; Wine hears of both from the X
+// server a little later.
+bool WaitUntilInFrontAndUnhovered(HWND window) {
+  for (int i = 0; i < 60; ++i) {
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    if (::GetForegroundWindow() == window && cursor.x == 0 && cursor.y == 0) {
+      Pump(window, 100);
+      return true;
+    }
+    ::SetCursorPos(0, 0);
+    ::SetForegroundWindow(window);
+    Pump(window, 50);
+  }
+  return false;
+}
+
 RECT WindowRect(HWND window) {
   RECT rect;
   ::GetWindowRect(window, &rect);
@@ -211,6 +228,7 @@ class Win32Window : public ::testing::Test {
   void SetUp() override {
     form_ = Win32Form::Create(::GetModuleHandleW(nullptr), random_, &chooser_);
     ASSERT_NE(form_, nullptr);
+    ::SetCursorPos(0, 0);  // nothing hovered
     ::ShowWindow(form_->window(), SW_SHOW);
     ::SetForegroundWindow(form_->window());
   }
@@ -431,7 +449,7 @@ std::wstring ShotPath(const wchar_t* name) {
 
 TEST_F(Win32Window, WearsTheSkinAt96Dpi) {
   WaitUntilOpaque(form_->window());
-  Pump(form_->window(), 100);
+  ASSERT_TRUE(WaitUntilInFrontAndUnhovered(form_->window()));
   const RECT rect = WindowRect(form_->window());
   EXPECT_EQ(rect.right - rect.left, 153 + 2 * 2);
   EXPECT_EQ(rect.bottom - rect.top, 145 + 20 + 2 * 2);
@@ -482,7 +500,7 @@ TEST_F(Win32Window, ADpiChangeTakesTheSuggestedPlaceAndLaysOutAgainAt192) {
     EXPECT_STREQ(font.lfFaceName, L"Tahoma");
     EXPECT_EQ(font.lfHeight, -21);  // 8 points at 192 pixels per inch
   }
-  Pump(form_->window(), 100);
+  ASSERT_TRUE(WaitUntilInFrontAndUnhovered(form_->window()));
   const testing::WindowShot shot(form_->window());
   EXPECT_TRUE(shot.SavePng(ShotPath(L"window-192.png")));
   ExpectSkinned(*form_, shot);
@@ -810,6 +828,42 @@ TEST(Win32FileDialog, OffersWadFilesFirstThenDoomArchives) {
   watcher.join();
   EXPECT_EQ(title, L"Open file");
   EXPECT_EQ(filters, (std::vector<std::wstring>{L"WAD files", L"Doom archives", L"0"}));
+}
+
+int SystemDpi() {
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// Run alone in a Wine prefix at 192 pixels per inch (tools/test-windows).
+TEST(Win32WindowAt192Dpi, StartsAtTwiceTheSizeWithTheLargerPicturesAndFont) {
+  if (SystemDpi() != 192) GTEST_SKIP() << "the system runs at " << SystemDpi();
+  RandomSource random;
+  FakeChooser chooser;
+  auto form = Win32Form::Create(::GetModuleHandleW(nullptr), random, &chooser);
+  ASSERT_NE(form, nullptr);
+  ::SetCursorPos(0, 0);  // nothing hovered
+  ::ShowWindow(form->window(), SW_SHOW);
+  ::SetForegroundWindow(form->window());
+  EXPECT_EQ(form->dpi(), 192);
+  WaitUntilOpaque(form->window());
+  ASSERT_TRUE(WaitUntilInFrontAndUnhovered(form->window()));
+  const RECT rect = WindowRect(form->window());
+  EXPECT_EQ(rect.right - rect.left, 2 * 157);
+  EXPECT_EQ(rect.bottom - rect.top, 2 * 169);
+  const RECT boxes = RectInParent(form->control(Win32Form::kPowerUps));
+  EXPECT_EQ(boxes.left, 16);
+  EXPECT_EQ(boxes.top, 222);
+  LOGFONTW font{};
+  ::GetObjectW(
+      reinterpret_cast<HFONT>(::SendMessageW(form->control(Win32Form::kButton), WM_GETFONT, 0, 0)),
+      sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -21);
+  const testing::WindowShot shot(form->window());
+  EXPECT_TRUE(shot.SavePng(ShotPath(L"window-192-start.png")));
+  ExpectSkinned(*form, shot);
 }
 
 }  // namespace

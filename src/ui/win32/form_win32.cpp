@@ -586,6 +586,20 @@ LRESULT Win32Form::Handle(UINT message, WPARAM w, LPARAM l) {
       active_ = w != FALSE;
       PaintFrame();
       return TRUE;
+    case WM_ACTIVATE:
+      // Wine tells WM_NCACTIVATE whether the window is in front yet, which
+      // it may not be while it is being activated; this comes after.
+      active_ = LOWORD(w) != WA_INACTIVE;
+      PaintFrame();
+      // As in a dialog, the keyboard goes back to the control that had it.
+      if (!active_) {
+        HWND focus = ::GetFocus();
+        if (::IsChild(window_, focus)) last_focus_ = focus;
+      } else if (!HIWORD(w) && !rolled_up_) {
+        ::SetFocus(last_focus_ && ::IsWindow(last_focus_) ? last_focus_ : control(kButton));
+        return 0;
+      }
+      break;
     case WM_SETTEXT: {
       const LRESULT result = ::DefWindowProcW(window_, message, w, l);
       PaintFrame();

@@ -107,6 +107,7 @@ class Win32Form {
   bool maximized_ = false;
   POINT normal_position_{};
   HWND focus_before_roll_up_ = nullptr;
+  HWND last_focus_ = nullptr;  // while another window is active
 
   std::optional<CaptionButton> hot_;
   std::optional<CaptionButton> pressed_;
