@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "expected_groups.h"
 #include "fake_chooser.h"
 #include "ui/logic/application_title.h"
@@ -7,6 +9,7 @@
 #include "ui/logic/edge_snapper.h"
 #include "ui/logic/error_display_text.h"
 #include "ui/logic/fade_in.h"
+#include "ui/logic/form_layout.h"
 #include "ui/logic/system_menu.h"
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
@@ -129,6 +132,71 @@ struct CapturingFile : MemoryFile {
 };
 
 std::uint64_t ClockAtOne() { return 0x500000001ull; }  // low 32 bits: 1
+
+TEST(FormLayout, ControlsSitInTabOrderTopToBottomInsideTheClientArea) {
+  const ScreenRect client{0, 0, kFormClientWidth, kFormClientHeight};
+  int boxes = 0;
+  for (std::size_t i = 0; i < std::size(kFormControls); ++i) {
+    const ScreenRect& r = kFormControls[i].rect;
+    EXPECT_GE(r.left, client.left);
+    EXPECT_GE(r.top, client.top);
+    EXPECT_LE(r.right(), client.right());
+    EXPECT_LE(r.bottom(), client.bottom());
+    // The boxes' 25-pixel rows overlap by one, as the original's did.
+    if (i > 0) EXPECT_GT(r.top, kFormControls[i - 1].rect.top) << kFormControls[i].name;
+    EXPECT_EQ(&FormControlPlace(kFormControls[i].control), &kFormControls[i]);
+    boxes += kFormControls[i].check_box;
+  }
+  EXPECT_FALSE(kFormControls[0].check_box);  // the button comes first
+  EXPECT_EQ(boxes, 4);
+}
+
+TEST(FormLayout, ScalesAsMulDivRoundsAndGivesCharacterHeightsForFonts) {
+  const struct {
+    int pixels, dpi, scaled;
+  } cases[] = {
+      {8, 96, 8},      {8, 192, 16}, {75, 120, 94},  // 93.75
+      {2, 120, 3},                                   // 2.5 rounds away from zero
+      {25, 144, 38},                                 // 37.5
+      {-5, 144, -8},                                 // -7.5
+      {153, 168, 268},                               // 267.75
+      {0, 192, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaleToDpi(c.pixels, c.dpi), c.scaled) << c.pixels << " at " << c.dpi;
+  }
+  EXPECT_EQ(ScaleToDpi(ScreenRect{8, 39, 75, 25}, 192), (ScreenRect{16, 78, 150, 50}));
+  // -MulDiv(8, dpi, 72), as Windows programs ask for 8 points.
+  EXPECT_EQ(FontHeightForDpi(8, 96), -11);
+  EXPECT_EQ(FontHeightForDpi(8, 120), -13);
+  EXPECT_EQ(FontHeightForDpi(8, 144), -16);
+  EXPECT_EQ(FontHeightForDpi(8, 192), -21);
+}
+
+TEST(FormLayout, CaptionButtonsSitInARowAtTheRightAndTheSystemMenuAtTheLeft) {
+  for (int dpi : {96, 120, 192}) {
+    SCOPED_TRACE(dpi);
+    const int bar = ScaleToDpi(kFormClientWidth, dpi);
+    const ScreenRect menu = CaptionButtonPlace(CaptionButton::kSystemMenu, bar, dpi);
+    EXPECT_EQ(menu.left, ScaleToDpi(1, dpi));
+    ScreenRect last = menu;
+    for (CaptionButton button : {CaptionButton::kRollUp, CaptionButton::kMinimize,
+                                 CaptionButton::kMaximize, CaptionButton::kClose}) {
+      const ScreenRect r = CaptionButtonPlace(button, bar, dpi);
+      EXPECT_GE(r.left, last.right());  // in order, apart
+      EXPECT_EQ(r.width, ScaleToDpi(17, dpi));
+      EXPECT_EQ(r.height, ScaleToDpi(16, dpi));
+      EXPECT_EQ(r.top, ScaleToDpi(2, dpi));
+      EXPECT_LE(r.bottom(), ScaleToDpi(kSkinCaptionHeight, dpi));
+      last = r;
+    }
+    EXPECT_LE(last.right(), bar);
+    EXPECT_GE(last.right(), bar - ScaleToDpi(1, dpi) - 1);  // flush right, but for the margin
+  }
+  // At 96 pixels per inch, as the Qt window's row puts them.
+  EXPECT_EQ(CaptionButtonPlace(CaptionButton::kClose, 153, 96), (ScreenRect{135, 2, 17, 16}));
+  EXPECT_EQ(CaptionButtonPlace(CaptionButton::kRollUp, 153, 96), (ScreenRect{84, 2, 17, 16}));
+}
 
 TEST(ButtonCommand, SeedsThenRewritesTheChosenFileWithTheSwitchesAsTheyStand) {
   // The worked sequence from state 1: with every switch on these become

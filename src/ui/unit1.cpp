@@ -7,6 +7,7 @@
 
 #include "platform/wad_file.h"
 #include "ui/error_display.h"
+#include "ui/logic/form_layout.h"
 #include "ui/skin_data.h"
 #include "ui/skin_form.h"
 #include "ui/wad_file_dialog.h"
@@ -14,10 +15,18 @@
 namespace morvane {
 namespace {
 
-QCheckBox* CategoryBox(QWidget* parent, const char* name, const QString& caption, int top) {
-  auto* box = new QCheckBox(caption, parent);
-  box->setObjectName(name);
-  box->setGeometry(8, top, 75, 25);
+// Names, captions and places come from the layout the Win32 window shares.
+template <typename Control>
+Control* PlacedControl(QWidget* parent, FormControl which) {
+  const ControlPlace& place = FormControlPlace(which);
+  auto* control = new Control(QString::fromUtf8(place.caption), parent);
+  control->setObjectName(place.name);
+  control->setGeometry(place.rect.left, place.rect.top, place.rect.width, place.rect.height);
+  return control;
+}
+
+QCheckBox* CategoryBox(QWidget* parent, FormControl which) {
+  auto* box = PlacedControl<QCheckBox>(parent, which);
   box->setTristate(false);
   box->setChecked(true);
   return box;
@@ -59,14 +68,12 @@ TForm1::TForm1(RandomSource& random, FileChooser* chooser, FileOpener open)
   spDynamicSkinForm1 = new SkinForm(this, kClientSize, "Morvane");
   QWidget* client = spDynamicSkinForm1->client();
 
-  spSkinButton1 = new QPushButton(QStringLiteral("Заменить"), client);
-  spSkinButton1->setObjectName("spSkinButton1");
-  spSkinButton1->setGeometry(8, 8, 75, 25);
+  spSkinButton1 = PlacedControl<QPushButton>(client, FormControl::kButton);
   spSkinButton1->setAutoDefault(true);  // Enter fires it as well as Space
-  m = CategoryBox(client, "m", QStringLiteral("Монстры"), 39);
-  ar = CategoryBox(client, "ar", QStringLiteral("Броня"), 63);
-  am = CategoryBox(client, "am", QStringLiteral("Патроны"), 87);
-  p = CategoryBox(client, "p", QStringLiteral("Поверапы"), 111);
+  m = CategoryBox(client, FormControl::kMonsters);
+  ar = CategoryBox(client, FormControl::kArmor);
+  am = CategoryBox(client, FormControl::kAmmo);
+  p = CategoryBox(client, FormControl::kPowerUps);
   setTabOrder(spSkinButton1, m);
   setTabOrder(m, ar);
   setTabOrder(ar, am);

@@ -6,6 +6,7 @@
 #include "random/random_source.h"
 #include "things/category_switches.h"
 #include "ui/logic/button_command.h"
+#include "ui/logic/form_layout.h"
 
 class QCheckBox;
 class QPushButton;
@@ -21,7 +22,7 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr QSize kClientSize{153, 145};
+  static constexpr QSize kClientSize{kFormClientWidth, kFormClientHeight};
 
   // `chooser` and `open` stand in for the open dialog and the file system in
   // tests; by default the window uses its own dialog and opens files

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "expected_groups.h"
 #include "fake_chooser.h"
@@ -15,6 +19,7 @@
 #include "platform/windows_text.h"
 #include "wad/wad_error.h"
 #include "wad_builder.h"
+#include "window_shot.h"
 #include "windows_temp_dir.h"
 
 namespace morvane {
@@ -71,15 +76,169 @@ class MessageBoxAnswerer {
   std::thread thread_;
 };
 
+// Runs the thread's messages for `ms` milliseconds, as the message loop does.
+void Pump(HWND window, DWORD ms) {
+  const DWORD until = ::GetTickCount() + ms;
+  MSG message;
+  do {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {  // left for the test to see
+        ::PostQuitMessage(static_cast<int>(message.wParam));
+        return;
+      }
+      if (window && ::IsDialogMessageW(window, &message)) continue;
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    ::Sleep(5);
+  } while (::GetTickCount() < until);
+}
+
+BYTE Opacity(HWND window) {
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!::GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) || !(flags & LWA_ALPHA)) {
+    return 255;
+  }
+  return alpha;
+}
+
+void WaitUntilOpaque(HWND window) {
+  for (int i = 0; i < 300 && Opacity(window) != 255; ++i) Pump(window, 10);
+}
+
+// In front, with the pointer away from it; Wine hears of both from the X
+// server a little later.
+bool WaitUntilInFrontAndUnhovered(HWND window) {
+  for (int i = 0; i < 60; ++i) {
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    if (::GetForegroundWindow() == window && cursor.x == 0 && cursor.y == 0) {
+      Pump(window, 100);
+      return true;
+    }
+    ::SetCursorPos(0, 0);
+    ::SetForegroundWindow(window);
+    Pump(window, 50);
+  }
+  return false;
+}
+
+RECT WindowRect(HWND window) {
+  RECT rect;
+  ::GetWindowRect(window, &rect);
+  return rect;
+}
+
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+RECT WorkAreaOf(HWND window) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+  return info.rcWork;
+}
+
+// Mouse buttons as the hardware would press them, where the pointer is.
+void MouseButton(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  ::SendInput(1, &input, sizeof input);
+}
+
+void ClickAt(POINT at, DWORD down = MOUSEEVENTF_LEFTDOWN, DWORD up = MOUSEEVENTF_LEFTUP) {
+  ::SetCursorPos(at.x, at.y);
+  MouseButton(down);
+  MouseButton(up);
+}
+
+// A menu's items as shown: captions with their shortcut after a tab, "-" for
+// a separator.
+std::vector<std::wstring> MenuItems(HMENU menu) {
+  std::vector<std::wstring> items;
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    ::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    if (info.fType & MFT_SEPARATOR) {
+      items.push_back(L"-");
+      continue;
+    }
+    wchar_t text[128] = {};
+    ::GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    items.push_back(text);
+  }
+  return items;
+}
+
+// Waits on another thread for a popup menu of this process to show, reads
+// its items, then closes it with Escape or picks an item by its mnemonic.
+class MenuWatcher {
+ public:
+  explicit MenuWatcher(wchar_t mnemonic = 0) : mnemonic_(mnemonic), thread_([this] { Watch(); }) {}
+  ~MenuWatcher() {
+    stop_ = true;
+    thread_.join();
+  }
+  // Waits until the menu has been seen and closed, running `window`'s
+  // messages meanwhile.
+  bool Wait(HWND window) {
+    for (int i = 0; i < 300 && !seen_; ++i) Pump(window, 10);
+    Pump(window, 50);
+    return seen_;
+  }
+  std::vector<std::wstring> items;
+
+ private:
+  void Watch() {
+    const DWORD process = ::GetCurrentProcessId();
+    while (!stop_ && !seen_) {
+      HWND menu = nullptr;
+      while ((menu = ::FindWindowExW(nullptr, menu, L"#32768", nullptr))) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(menu, &owner);
+        if (owner == process && ::IsWindowVisible(menu)) break;
+      }
+      if (menu) {
+        constexpr UINT kGetMenu = 0x01E1;  // MN_GETHMENU
+        HMENU handle = reinterpret_cast<HMENU>(::SendMessageW(menu, kGetMenu, 0, 0));
+        if (handle) {
+          items = MenuItems(handle);
+          if (mnemonic_) {
+            ::PostMessageW(menu, WM_CHAR, mnemonic_, 0);
+          } else {
+            ::PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+          }
+          seen_ = true;
+        }
+      }
+      ::Sleep(10);
+    }
+  }
+  wchar_t mnemonic_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> seen_{false};
+  std::thread thread_;
+};
+
 class Win32Window : public ::testing::Test {
  protected:
   void SetUp() override {
     form_ = Win32Form::Create(::GetModuleHandleW(nullptr), random_, &chooser_);
     ASSERT_NE(form_, nullptr);
+    ::SetCursorPos(0, 0);  // nothing hovered
     ::ShowWindow(form_->window(), SW_SHOW);
+    ::SetForegroundWindow(form_->window());
   }
   HWND Control(Win32Form::ControlId id) { return form_->control(id); }
   void Click(Win32Form::ControlId id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
+  // A spot on the caption bar clear of its title and buttons.
+  POINT CaptionSpot() {
+    const RECT roll_up = form_->CaptionButtonRect(CaptionButton::kRollUp);
+    return {roll_up.left - form_->dpi() / 12, (roll_up.top + roll_up.bottom) / 2};
+  }
 
   RandomSource random_;
   FakeChooser chooser_;
@@ -224,6 +383,487 @@ TEST_F(Win32Window, AHeldFileGivesOneStopBoxNamingItAndTheWindowGoesOn) {
   Click(Win32Form::kButton);  // released now: the next click rewrites it
   EXPECT_EQ(chooser_.asked, 2);
   EXPECT_NE(testing::ReadFile(path), testing::SampleWad());
+}
+
+// The skin as the screen shows it at `dpi`: the caption bar's red, the title
+// and glyphs in bone white, the dark panel, the button's text and the ticks.
+void ExpectSkinned(const Win32Form& form, const testing::WindowShot& shot) {
+  const int dpi = form.dpi();
+  auto scale = [dpi](int pixels) { return ScaleToDpi(pixels, dpi); };
+  auto reddish = [](COLORREF c) {
+    return GetRValue(c) > 40 && GetRValue(c) > 2 * GetGValue(c) && GetRValue(c) > 2 * GetBValue(c);
+  };
+  auto dark = [](COLORREF c) {
+    return GetRValue(c) < 60 && GetGValue(c) < 50 && GetBValue(c) < 50;
+  };
+  auto bright = [](COLORREF c) {
+    return GetRValue(c) > 170 && GetGValue(c) > 140 && GetBValue(c) > 100;
+  };
+  auto grey = [](COLORREF c) {
+    return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) > 150;
+  };
+  auto area = [](const RECT& r) { return (r.right - r.left) * (r.bottom - r.top); };
+  const RECT window = WindowRect(form.window());
+  auto in_window = [&](RECT r) {
+    ::OffsetRect(&r, -window.left, -window.top);
+    return r;
+  };
+  const int caption_bottom = scale(2) + scale(20);
+
+  const RECT roll_up = in_window(form.CaptionButtonRect(CaptionButton::kRollUp));
+  const RECT gap{roll_up.left - scale(8), scale(3), roll_up.left, caption_bottom - scale(2)};
+  EXPECT_EQ(shot.Count(gap, reddish), area(gap)) << "caption bar";
+  const RECT title{scale(20), scale(2), roll_up.left - scale(8), caption_bottom};
+  EXPECT_GT(shot.Count(title, bright), scale(20)) << "title";
+  for (CaptionButton button : {CaptionButton::kRollUp, CaptionButton::kMinimize,
+                               CaptionButton::kMaximize, CaptionButton::kClose}) {
+    EXPECT_GE(shot.Count(in_window(form.CaptionButtonRect(button)), bright), scale(6))
+        << "caption button " << static_cast<int>(button);
+  }
+  const RECT system_menu = in_window(form.CaptionButtonRect(CaptionButton::kSystemMenu));
+  EXPECT_GT(
+      shot.Count(system_menu, [](COLORREF c) { return GetRValue(c) > 200 && GetBValue(c) < 150; }),
+      scale(4))
+      << "the system menu's burning M";
+
+  if (shot.height() <= caption_bottom + scale(2)) return;  // rolled up
+  const RECT panel{scale(100), caption_bottom + scale(10), scale(150), caption_bottom + scale(140)};
+  EXPECT_EQ(shot.Count(panel, dark), area(panel)) << "panel";
+  const RECT button{scale(10), caption_bottom + scale(8), scale(85), caption_bottom + scale(33)};
+  EXPECT_GT(shot.Count(button, bright), scale(20)) << "button text";
+  EXPECT_EQ(shot.Count(button, grey), 0) << "the system's grey button";
+  for (int top : {39, 63, 87, 111}) {
+    const int box_top = caption_bottom + scale(top) + (scale(25) - scale(13)) / 2;
+    const RECT box{scale(10), box_top, scale(10) + scale(13), box_top + scale(13)};
+    EXPECT_GE(shot.Count(box, reddish), scale(4)) << "tick at " << top;
+    const RECT text{scale(28), caption_bottom + scale(top), scale(85),
+                    caption_bottom + scale(top + 25)};
+    EXPECT_GT(shot.Count(text, bright), scale(10)) << "box text at " << top;
+  }
+}
+
+std::wstring ShotPath(const wchar_t* name) {
+  ::CreateDirectoryW(L"screenshots", nullptr);
+  return std::wstring(L"screenshots\\") + name;
+}
+
+TEST_F(Win32Window, WearsTheSkinAt96Dpi) {
+  WaitUntilOpaque(form_->window());
+  ASSERT_TRUE(WaitUntilInFrontAndUnhovered(form_->window()));
+  const RECT rect = WindowRect(form_->window());
+  EXPECT_EQ(rect.right - rect.left, 153 + 2 * 2);
+  EXPECT_EQ(rect.bottom - rect.top, 145 + 20 + 2 * 2);
+  EXPECT_EQ(::GetWindowLongW(form_->window(), GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
+  const testing::WindowShot shot(form_->window());
+  EXPECT_TRUE(shot.SavePng(ShotPath(L"window-96.png")));
+  ExpectSkinned(*form_, shot);
+}
+
+TEST_F(Win32Window, ADpiChangeTakesTheSuggestedPlaceAndLaysOutAgainAt192) {
+  const RECT before = WindowRect(form_->window());
+  SIZE asked{};
+  EXPECT_TRUE(::SendMessageW(form_->window(), 0x02E4 /* WM_GETDPISCALEDSIZE */, 192,
+                             reinterpret_cast<LPARAM>(&asked)));
+  EXPECT_EQ(asked.cx, 2 * 157);
+  EXPECT_EQ(asked.cy, 2 * 169);
+  RECT suggested{before.left + 10, before.top + 20, before.left + 10 + asked.cx,
+                 before.top + 20 + asked.cy};
+  ::SendMessageW(form_->window(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(form_->dpi(), 192);
+  const RECT after = WindowRect(form_->window());
+  EXPECT_EQ(after.left, suggested.left);
+  EXPECT_EQ(after.top, suggested.top);
+  EXPECT_EQ(after.right, suggested.right);
+  EXPECT_EQ(after.bottom, suggested.bottom);
+  RECT client;
+  ::GetClientRect(form_->window(), &client);
+  EXPECT_EQ(client.right, 306);
+  EXPECT_EQ(client.bottom, 290);
+  const struct {
+    Win32Form::ControlId id;
+    int top;
+  } controls[] = {{Win32Form::kButton, 16},
+                  {Win32Form::kMonsters, 78},
+                  {Win32Form::kArmor, 126},
+                  {Win32Form::kAmmo, 174},
+                  {Win32Form::kPowerUps, 222}};
+  for (const auto& c : controls) {
+    const RECT rect = RectInParent(Control(c.id));
+    EXPECT_EQ(rect.left, 16);
+    EXPECT_EQ(rect.top, c.top);
+    EXPECT_EQ(rect.right - rect.left, 150);
+    EXPECT_EQ(rect.bottom - rect.top, 50);
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Control(c.id), WM_GETFONT, 0, 0)),
+                 sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+    EXPECT_EQ(font.lfHeight, -21);  // 8 points at 192 pixels per inch
+  }
+  ASSERT_TRUE(WaitUntilInFrontAndUnhovered(form_->window()));
+  const testing::WindowShot shot(form_->window());
+  EXPECT_TRUE(shot.SavePng(ShotPath(L"window-192.png")));
+  ExpectSkinned(*form_, shot);
+
+  RECT back{before.left, before.top, before.right, before.bottom};
+  ::SendMessageW(form_->window(), 0x02E0, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
+  EXPECT_EQ(WindowRect(form_->window()).right, before.right);
+  EXPECT_EQ(WindowRect(form_->window()).bottom, before.bottom);
+  EXPECT_EQ(RectInParent(Control(Win32Form::kPowerUps)).top, 111);
+}
+
+TEST_F(Win32Window, ACaptionDoubleClickRollsUpToTheCaptionBarAndBack) {
+  WaitUntilOpaque(form_->window());
+  const RECT full = WindowRect(form_->window());
+  const POINT spot = CaptionSpot();
+  ClickAt(spot);
+  ClickAt(spot);
+  Pump(form_->window(), 200);
+  EXPECT_TRUE(form_->state().rolled_up);
+  const RECT rolled = WindowRect(form_->window());
+  EXPECT_EQ(rolled.bottom - rolled.top, 20 + 2 * 2);
+  EXPECT_EQ(rolled.right - rolled.left, full.right - full.left);
+  EXPECT_EQ(rolled.top, full.top);
+  EXPECT_FALSE(::IsWindowVisible(Control(Win32Form::kButton)));
+  // No hidden control keeps the keyboard: Enter does nothing now.
+  PressKey(form_->window(), ::GetFocus(), VK_RETURN);
+  EXPECT_EQ(chooser_.asked, 0);
+  const testing::WindowShot shot(form_->window());
+  EXPECT_TRUE(shot.SavePng(ShotPath(L"window-rolled-up.png")));
+  ExpectSkinned(*form_, shot);
+
+  ClickAt(spot);
+  ClickAt(spot);
+  Pump(form_->window(), 200);
+  EXPECT_FALSE(form_->state().rolled_up);
+  EXPECT_EQ(WindowRect(form_->window()).bottom, full.bottom);
+  EXPECT_TRUE(::IsWindowVisible(Control(Win32Form::kButton)));
+  // The roll-up button does the same.
+  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kRollUp)));
+  Pump(form_->window(), 200);
+  EXPECT_TRUE(form_->state().rolled_up);
+}
+
+TEST_F(Win32Window, TheSystemMenuHoldsTheItemsThatApplyInEachState) {
+  const std::wstring close = L"&Close\tAlt+F4";
+  const struct {
+    const char* name;
+    std::function<void(Win32Form&)> into;
+    std::vector<std::wstring> items;
+    bool restore_unrolls;
+  } cases[] = {
+      {"normal", [](Win32Form&) {}, {L"Mi&nimize", L"Ma&ximize", L"Ro&llUp", L"-", close}, false},
+      {"maximized",
+       [](Win32Form& f) { f.Maximize(true); },
+       {L"Mi&nimize", L"&Restore", L"Ro&llUp", L"-", close},
+       false},
+      {"rolled up",
+       [](Win32Form& f) { f.RollUp(true); },
+       {L"Mi&nimize", L"Ma&ximize", L"&Restore", L"-", close},
+       true},
+      {"minimized",
+       [](Win32Form& f) { f.Run(SystemCommand::kMinimize); },
+       {L"Ma&ximize", L"&Restore", L"-", close},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.into(*form_);
+    Pump(form_->window(), 50);
+    HMENU menu = form_->CreateSystemMenu();
+    EXPECT_EQ(MenuItems(menu), c.items);
+    ::DestroyMenu(menu);
+    // The system's own menu (the taskbar's) holds the same once it opens.
+    HMENU system = ::GetSystemMenu(form_->window(), FALSE);
+    ::SendMessageW(form_->window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system),
+                   MAKELPARAM(0, TRUE));
+    EXPECT_EQ(MenuItems(system), c.items);
+    // Restore takes the window back to normal.
+    ::SendMessageW(form_->window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pump(form_->window(), 50);
+    EXPECT_EQ(form_->state().maximized, false);
+    EXPECT_EQ(form_->state().rolled_up, false);
+    EXPECT_EQ(form_->state().minimized, false);
+  }
+}
+
+TEST_F(Win32Window, TheSystemMenuShowsOnTheIconARightClickOnTheCaptionAndAltSpace) {
+  WaitUntilOpaque(form_->window());
+  const std::vector<std::wstring> normal = {L"Mi&nimize", L"Ma&ximize", L"Ro&llUp", L"-",
+                                            L"&Close\tAlt+F4"};
+  {
+    MenuWatcher watcher;
+    ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kSystemMenu)));
+    ASSERT_TRUE(watcher.Wait(form_->window())) << "on the icon";
+    EXPECT_EQ(watcher.items, normal);
+  }
+  {
+    MenuWatcher watcher(L'l');  // picks Ro&llUp
+    ClickAt(CaptionSpot(), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(watcher.Wait(form_->window())) << "on a right click";
+    EXPECT_EQ(watcher.items, normal);
+    EXPECT_TRUE(form_->state().rolled_up);
+  }
+  form_->RollUp(false);
+  {
+    MenuWatcher watcher;
+    HWND focus = Control(Win32Form::kArmor);
+    ::SetFocus(focus);
+    ::PostMessageW(focus, WM_SYSKEYDOWN, VK_SPACE, 0x20000001);  // Alt held
+    ::PostMessageW(focus, WM_SYSKEYUP, VK_SPACE, 0xE0000001);
+    ASSERT_TRUE(watcher.Wait(form_->window())) << "on Alt+Space";
+    EXPECT_EQ(watcher.items, normal);
+  }
+  EXPECT_FALSE(form_->state().rolled_up);
+  EXPECT_EQ(chooser_.asked, 0);
+}
+
+TEST_F(Win32Window, ADraggedEdgeSnapsFlushToTheWorkAreaAndHoldsWithinTenPixels) {
+  WaitUntilOpaque(form_->window());
+  const RECT work = WorkAreaOf(form_->window());
+  ::SetWindowPos(form_->window(), nullptr, work.left + 100, work.top + 100, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+  // The drag runs in the system's move loop, on this thread; the mouse moves
+  // from another, step by step.
+  auto drag = [&](std::vector<int> lefts) {
+    const POINT start = CaptionSpot();
+    const RECT at = WindowRect(form_->window());
+    std::thread mouse([&] {
+      ::SetCursorPos(start.x, start.y);
+      ::Sleep(50);
+      MouseButton(MOUSEEVENTF_LEFTDOWN);
+      for (int left : lefts) {
+        ::Sleep(100);
+        ::SetCursorPos(start.x + (work.left + left - at.left), start.y - 20);
+      }
+      ::Sleep(100);
+      MouseButton(MOUSEEVENTF_LEFTUP);
+    });
+    Pump(form_->window(), 150 + 100 * static_cast<DWORD>(lefts.size()) + 300);
+    mouse.join();
+    return WindowRect(form_->window());
+  };
+  RECT placed = drag({7});
+  EXPECT_EQ(placed.left, work.left) << "7 pixels from the edge snaps";
+  EXPECT_EQ(placed.top, work.top + 80);
+  ::SetWindowPos(form_->window(), nullptr, work.left + 100, work.top + 100, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+  placed = drag({7, 10});
+  EXPECT_EQ(placed.left, work.left) << "a snapped edge holds at 10 pixels";
+  ::SetWindowPos(form_->window(), nullptr, work.left + 100, work.top + 100, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+  placed = drag({7, 11});
+  EXPECT_EQ(placed.left, work.left + 11) << "and lets go at 11";
+  ::SetWindowPos(form_->window(), nullptr, work.left + 100, work.top + 100, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+  placed = drag({10});
+  EXPECT_EQ(placed.left, work.left + 10) << "10 pixels away does not snap";
+}
+
+TEST_F(Win32Window, IsLayeredAndFadesInToOpaqueEachTimeItShows) {
+  EXPECT_TRUE(::GetWindowLongW(form_->window(), GWL_EXSTYLE) & WS_EX_LAYERED);
+  for (int show = 0; show < 2; ++show) {
+    SCOPED_TRACE(show);
+    if (show) {
+      ::ShowWindow(form_->window(), SW_HIDE);
+      ::ShowWindow(form_->window(), SW_SHOW);
+    }
+    std::vector<int> seen = {Opacity(form_->window())};
+    for (int i = 0; i < 300 && seen.back() != 255; ++i) {
+      Pump(form_->window(), 2);
+      if (Opacity(form_->window()) != seen.back()) seen.push_back(Opacity(form_->window()));
+    }
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 255);
+    // Rising in steps of 10, seen on the way (a sample may miss a step).
+    EXPECT_GE(seen.size(), 6u);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+      EXPECT_GT(seen[i], seen[i - 1]);
+      EXPECT_TRUE(seen[i] % 10 == 0 || seen[i] == 255) << seen[i];
+    }
+  }
+}
+
+TEST_F(Win32Window, MaximizeFillsTheWorkAreaWithTheControlsInTheirPlaces) {
+  WaitUntilOpaque(form_->window());
+  const RECT normal = WindowRect(form_->window());
+  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kMaximize)));
+  Pump(form_->window(), 200);
+  const RECT work = WorkAreaOf(form_->window());
+  const RECT maximized = WindowRect(form_->window());
+  EXPECT_TRUE(form_->state().maximized);
+  EXPECT_TRUE(::EqualRect(&maximized, &work));
+  EXPECT_EQ(RectInParent(Control(Win32Form::kButton)).left, 8);
+  EXPECT_EQ(RectInParent(Control(Win32Form::kButton)).top, 8);
+  // Neither moved nor sized while maximized.
+  ::SendMessageW(form_->window(), WM_SYSCOMMAND, SC_MOVE, 0);
+  ::SendMessageW(form_->window(), WM_SYSCOMMAND, SC_SIZE, 0);
+  Pump(form_->window(), 50);
+  const RECT still = WindowRect(form_->window());
+  EXPECT_TRUE(::EqualRect(&still, &work));
+  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kMaximize)));
+  Pump(form_->window(), 200);
+  const RECT back = WindowRect(form_->window());
+  EXPECT_TRUE(::EqualRect(&back, &normal));
+}
+
+TEST_F(Win32Window, MinimizeAndCloseFromTheCaptionButtons) {
+  WaitUntilOpaque(form_->window());
+  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kMinimize)));
+  Pump(form_->window(), 200);
+  EXPECT_TRUE(::IsIconic(form_->window()));
+  ::ShowWindow(form_->window(), SW_RESTORE);
+  Pump(form_->window(), 200);
+  ASSERT_FALSE(::IsIconic(form_->window()));
+
+  HWND window = form_->window();
+  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kClose)));
+  Pump(nullptr, 300);
+  MSG quit{};
+  EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT)) << "closing ends the program";
+  EXPECT_EQ(quit.wParam, 0u);
+  EXPECT_FALSE(::IsWindow(window));
+  EXPECT_EQ(form_->window(), nullptr);
+  form_.reset();  // touches no window
+}
+
+TEST_F(Win32Window, AltF4Closes) {
+  HWND focus = Control(Win32Form::kButton);
+  ::SetFocus(focus);
+  ::PostMessageW(focus, WM_SYSKEYDOWN, VK_F4, 0x20000001);
+  Pump(form_->window(), 200);
+  EXPECT_EQ(form_->window(), nullptr);
+  MSG quit{};
+  EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// The icon group's entries, as Explorer and the taskbar read them.
+std::vector<int> IconSizes(HMODULE module) {
+#pragma pack(push, 2)
+  struct Entry {
+    BYTE width, height, colors, reserved;
+    WORD planes, bits;
+    DWORD bytes;
+    WORD id;
+  };
+  struct Group {
+    WORD reserved, type, count;
+  };
+#pragma pack(pop)
+  std::vector<int> sizes;
+  HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // group icon
+  if (!found) return sizes;
+  const DWORD size = ::SizeofResource(module, found);
+  const auto* data = static_cast<const BYTE*>(::LockResource(::LoadResource(module, found)));
+  if (!data || size < sizeof(Group)) return sizes;
+  const auto* group = reinterpret_cast<const Group*>(data);
+  if (size < sizeof(Group) + group->count * sizeof(Entry)) return sizes;
+  const auto* entries = reinterpret_cast<const Entry*>(data + sizeof(Group));
+  for (int i = 0; i < group->count; ++i) {
+    sizes.push_back(entries[i].width ? entries[i].width : 256);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
+TEST_F(Win32Window, TheProgramsIconHolds16To256Pixels) {
+  EXPECT_EQ(IconSizes(::GetModuleHandleW(nullptr)), (std::vector<int>{16, 32, 48, 256}));
+  EXPECT_NE(::GetClassLongPtrW(form_->window(), GCLP_HICON), 0u);
+  EXPECT_NE(::GetClassLongPtrW(form_->window(), GCLP_HICONSM), 0u);
+}
+
+TEST(SkinPictures, EveryPictureLoadsAtTwiceItsSizeFor2x) {
+  const auto pictures = SkinPictures::Load(::GetModuleHandleW(nullptr));
+  ASSERT_NE(pictures, nullptr);
+  const struct {
+    SkinPicture picture;
+    int width, height;
+  } expected[] = {
+      {SkinPicture::kCheckOff, 13, 13},   {SkinPicture::kCheckOffHover, 13, 13},
+      {SkinPicture::kCheckOn, 13, 13},    {SkinPicture::kCheckOnHover, 13, 13},
+      {SkinPicture::kClose, 16, 14},      {SkinPicture::kMaximize, 16, 14},
+      {SkinPicture::kRestore, 16, 14},    {SkinPicture::kMinimize, 16, 14},
+      {SkinPicture::kRollUp, 16, 14},     {SkinPicture::kRollDown, 16, 14},
+      {SkinPicture::kSystemMenu, 16, 16},
+  };
+  for (const auto& e : expected) {
+    const SIZE one = pictures->Size(e.picture, false), two = pictures->Size(e.picture, true);
+    EXPECT_EQ(one.cx, e.width);
+    EXPECT_EQ(one.cy, e.height);
+    EXPECT_EQ(two.cx, 2 * e.width);
+    EXPECT_EQ(two.cy, 2 * e.height);
+  }
+  // A module without them gives none.
+  EXPECT_EQ(SkinPictures::Load(::GetModuleHandleW(L"kernel32.dll")), nullptr);
+}
+
+TEST(Win32FileDialog, OffersWadFilesFirstThenDoomArchives) {
+  std::atomic<bool> stop{false};
+  std::vector<std::wstring> filters;
+  std::wstring title;
+  std::thread watcher([&] {
+    const DWORD until = ::GetTickCount() + 20000;
+    while (!stop && ::GetTickCount() < until) {
+      HWND dialog = ::FindWindowW(L"#32770", L"Open file");
+      if (dialog && ::IsWindowVisible(dialog)) {
+        title = Text(dialog);
+        HWND types = ::GetDlgItem(dialog, 0x470);  // cmb1, the file types
+        const int count = static_cast<int>(::SendMessageW(types, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+          wchar_t text[256] = {};
+          ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+          filters.push_back(text);
+        }
+        filters.push_back(std::to_wstring(::SendMessageW(types, CB_GETCURSEL, 0, 0)));
+        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      ::Sleep(20);
+    }
+  });
+  Win32FileDialog dialog(nullptr);
+  EXPECT_EQ(dialog.ChooseWadFile(), std::nullopt);
+  stop = true;
+  watcher.join();
+  EXPECT_EQ(title, L"Open file");
+  EXPECT_EQ(filters, (std::vector<std::wstring>{L"WAD files", L"Doom archives", L"0"}));
+}
+
+int SystemDpi() {
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// Run alone in a Wine prefix at 192 pixels per inch (tools/test-windows).
+TEST(Win32WindowAt192Dpi, StartsAtTwiceTheSizeWithTheLargerPicturesAndFont) {
+  if (SystemDpi() != 192) GTEST_SKIP() << "the system runs at " << SystemDpi();
+  RandomSource random;
+  FakeChooser chooser;
+  auto form = Win32Form::Create(::GetModuleHandleW(nullptr), random, &chooser);
+  ASSERT_NE(form, nullptr);
+  ::SetCursorPos(0, 0);  // nothing hovered
+  ::ShowWindow(form->window(), SW_SHOW);
+  ::SetForegroundWindow(form->window());
+  EXPECT_EQ(form->dpi(), 192);
+  WaitUntilOpaque(form->window());
+  ASSERT_TRUE(WaitUntilInFrontAndUnhovered(form->window()));
+  const RECT rect = WindowRect(form->window());
+  EXPECT_EQ(rect.right - rect.left, 2 * 157);
+  EXPECT_EQ(rect.bottom - rect.top, 2 * 169);
+  const RECT boxes = RectInParent(form->control(Win32Form::kPowerUps));
+  EXPECT_EQ(boxes.left, 16);
+  EXPECT_EQ(boxes.top, 222);
+  LOGFONTW font{};
+  ::GetObjectW(
+      reinterpret_cast<HFONT>(::SendMessageW(form->control(Win32Form::kButton), WM_GETFONT, 0, 0)),
+      sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -21);
+  const testing::WindowShot shot(form->window());
+  EXPECT_TRUE(shot.SavePng(ShotPath(L"window-192-start.png")));
+  ExpectSkinned(*form, shot);
 }
 
 }  // namespace

@@ -148,7 +148,9 @@ int main(int argc, char** argv) {
   ok &= Save(out, "rollup", glyph, Glyph([](QPainter& p, QRectF r) { Triangle(p, r, true); }));
   ok &= Save(out, "rolldown", glyph, Glyph([](QPainter& p, QRectF r) { Triangle(p, r, false); }));
   ok &= Save(out, "sysmenu", {16, 16}, Emblem);
-  for (int size : {48, 128, 256}) {
+  // The program's icon: 48 to 256 for the desktop's menus, 16 to 48 and 256
+  // for the Windows icon resource.
+  for (int size : {16, 32, 48, 128, 256}) {
     QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);

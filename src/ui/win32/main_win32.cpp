@@ -1,5 +1,6 @@
 // Morvane for Windows: one window, run until it is closed.
 
+#include <objbase.h>
 #include <windows.h>
 
 #include "platform/clock.h"
@@ -8,9 +9,14 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   morvane::EnableDpiAwareness();
+  // The shell's open dialog wants COM on this thread.
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   static morvane::RandomSource random(morvane::HighResolutionCounter);  // lives with the process
   auto form = morvane::Win32Form::Create(instance, random);
-  if (!form) return 1;
+  if (!form) {
+    ::MessageBoxW(nullptr, L"The window cannot be created.", L"Morvane", MB_OK | MB_ICONSTOP);
+    return 1;
+  }
   ::ShowWindow(form->window(), show);
   ::UpdateWindow(form->window());
   return morvane::Win32Form::RunMessageLoop(form->window());

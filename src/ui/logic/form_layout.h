@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ui/logic/edge_snapper.h"
+
+namespace morvane {
+
+// The main window's controls and the places both front ends give them, so the
+// Qt window and the Win32 one cannot drift apart. Places are in pixels at 96
+// pixels per inch, inside the client area (below the caption bar).
+enum class FormControl { kButton, kMonsters, kArmor, kAmmo, kPowerUps };
+
+struct ControlPlace {
+  FormControl control;
+  const char* name;     // the Qt window's object name
+  const char* caption;  // UTF-8
+  bool check_box;       // ticked at start; otherwise the push button
+  ScreenRect rect;
+};
+
+inline constexpr int kFormClientWidth = 153;
+inline constexpr int kFormClientHeight = 145;
+inline constexpr const char* kFormCaption = "Morvane";
+inline constexpr const char* kFormFontFace = "Tahoma";
+inline constexpr int kFormFontPoints = 8;
+
+// In tab order.
+inline constexpr ControlPlace kFormControls[] = {
+    {FormControl::kButton, "spSkinButton1", "Заменить", false, {8, 8, 75, 25}},
+    {FormControl::kMonsters, "m", "Монстры", true, {8, 39, 75, 25}},
+    {FormControl::kArmor, "ar", "Броня", true, {8, 63, 75, 25}},
+    {FormControl::kAmmo, "am", "Патроны", true, {8, 87, 75, 25}},
+    {FormControl::kPowerUps, "p", "Поверапы", true, {8, 111, 75, 25}},
+};
+
+constexpr const ControlPlace& FormControlPlace(FormControl control) {
+  for (const ControlPlace& place : kFormControls) {
+    if (place.control == control) return place;
+  }
+  return kFormControls[0];  // unreachable: every control is in the table
+}
+
+// The skin's frame around the client area: a border on every side and the
+// caption bar above, with the system menu's picture at its left and four
+// buttons at its right.
+inline constexpr int kSkinBorder = 2;
+inline constexpr int kSkinCaptionHeight = 20;
+
+enum class CaptionButton { kSystemMenu, kRollUp, kMinimize, kMaximize, kClose };
+
+// `pixels` at 96 pixels per inch at `dpi`, rounded to the nearest pixel
+// (halves away from zero), as the system's MulDiv rounds.
+constexpr int ScaleToDpi(int pixels, int dpi) {
+  const long long product = static_cast<long long>(pixels) * dpi;
+  return static_cast<int>(product >= 0 ? (product + 48) / 96 : (product - 48) / 96);
+}
+
+constexpr ScreenRect ScaleToDpi(const ScreenRect& rect, int dpi) {
+  return {ScaleToDpi(rect.left, dpi), ScaleToDpi(rect.top, dpi), ScaleToDpi(rect.width, dpi),
+          ScaleToDpi(rect.height, dpi)};
+}
+
+// The font's height in pixels for `points` at `dpi`, negative as a character
+// height (not a cell height) is given to the system.
+constexpr int FontHeightForDpi(int points, int dpi) {
+  return -static_cast<int>((static_cast<long long>(points) * dpi + 36) / 72);
+}
+
+// A caption button's place inside a caption bar `bar_width` pixels wide, at
+// `dpi`: the system menu 1 pixel from the left, the others from the right
+// (roll-up, minimize, maximize, close), each 17 by 16 at 96 pixels per inch,
+// 2 from the bar's top.
+constexpr ScreenRect CaptionButtonPlace(CaptionButton button, int bar_width, int dpi) {
+  const int width = ScaleToDpi(17, dpi), height = ScaleToDpi(16, dpi), top = ScaleToDpi(2, dpi);
+  if (button == CaptionButton::kSystemMenu) return {ScaleToDpi(1, dpi), top, width, height};
+  const int from_right = static_cast<int>(CaptionButton::kClose) - static_cast<int>(button);
+  return {bar_width - ScaleToDpi(1 + 17 * (from_right + 1), dpi), top, width, height};
+}
+
+}  // namespace morvane
