@@ -211,11 +211,10 @@ TEST(ButtonCommand, SeedsThenRewritesTheChosenFileWithTheSwitchesAsTheyStand) {
     RandomSource random(ClockAtOne);
     random.RandomState = 12345;
     RunButtonCommand(
-        random, chooser,
-        [&](const std::string& path) {
+        random, chooser, FileAccess{[&](const std::string& path) {
           EXPECT_EQ(path, "/maps/a.wad");
           return std::make_unique<CapturingFile>(before, after);
-        },
+        }},
         [&] {
           return armor_only ? CategorySwitches{false, true, false, false} : CategorySwitches{};
         });
@@ -239,13 +238,12 @@ TEST(ButtonCommand, SeedsAlsoWhenTheUserCancelsAndOpensNothing) {
   RandomSource random(ClockAtOne);
   random.RandomState = 777;
   bool opened = false;
-  RunButtonCommand(
-      random, chooser,
-      [&](const std::string&) -> std::unique_ptr<RandomAccessFile> {
-        opened = true;
-        return nullptr;
-      },
-      [] { return CategorySwitches{}; });
+  RunButtonCommand(random, chooser,
+                   FileAccess{[&](const std::string&) -> std::unique_ptr<RandomAccessFile> {
+                     opened = true;
+                     return nullptr;
+                   }},
+                   [] { return CategorySwitches{}; });
   EXPECT_EQ(chooser.asked, 1);
   EXPECT_FALSE(opened);
   EXPECT_EQ(random.RandomState, 1u);
@@ -254,13 +252,13 @@ TEST(ButtonCommand, SeedsAlsoWhenTheUserCancelsAndOpensNothing) {
 TEST(ButtonCommand, LetsTheOpenErrorOut) {
   FakeChooser chooser("/maps/held.wad");
   RandomSource random;
-  EXPECT_THROW(RunButtonCommand(
-                   random, chooser,
-                   [](const std::string& path) -> std::unique_ptr<RandomAccessFile> {
-                     throw WadError(WadError::Kind::kOpen, path, "The file is in use");
-                   },
-                   [] { return CategorySwitches{}; }),
-               WadError);
+  EXPECT_THROW(
+      RunButtonCommand(random, chooser,
+                       FileAccess{[](const std::string& path) -> std::unique_ptr<RandomAccessFile> {
+                         throw WadError(WadError::Kind::kOpen, path, "The file is in use");
+                       }},
+                       [] { return CategorySwitches{}; }),
+      WadError);
 }
 
 }  // namespace

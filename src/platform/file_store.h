@@ -20,4 +20,9 @@ namespace morvane {
 // names it too.
 std::unique_ptr<FileStore> MakeFileStore(const std::string& target, bool replace_existing);
 
+// The store for rebuilding a file that is then renamed over itself.
+inline std::unique_ptr<FileStore> MakeReplacingStore(const std::string& target) {
+  return MakeFileStore(target, /*replace_existing=*/true);
+}
+
 }  // namespace morvane

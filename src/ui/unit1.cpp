@@ -5,6 +5,8 @@
 #include <QtWidgets/QPushButton>
 #include <exception>
 
+#include "archive/zip_archive.h"
+#include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "ui/error_display.h"
 #include "ui/logic/form_layout.h"
@@ -99,7 +101,8 @@ CategorySwitches TForm1::Switches() const {
 void TForm1::Button1Click() {
   try {
     BusyAfterChoice chooser(*chooser_);
-    RunButtonCommand(random_, chooser, open_, [this] { return Switches(); });
+    RunButtonCommand(random_, chooser, {open_, MakeReplacingStore, OpenZipArchive},
+                     [this] { return Switches(); });
   } catch (const std::exception& error) {
     ShowErrorMessage(this, QString::fromStdString(error.what()));
   }

@@ -21,7 +21,10 @@
 #include "ui/skin_data.h"
 #include "ui/skin_form.h"
 #include "ui/unit1.h"
+#include "wad/memory_file.h"
+#include "wad/wad_map_update.h"
 #include "wad_builder.h"
+#include "zip_builder.h"
 
 using namespace morvane;
 
@@ -85,6 +88,32 @@ testing::WadBuilder SampleWad() {
                                      testing::DoomThingsOfTypes({9, 3001, 2011, 2048, 2023, 64}));
   builder.Add("MAP02").AddDoomThings("THINGS", testing::DoomThingsOfTypes({3004, 2014, 17, 83}));
   return builder;
+}
+
+std::string AsText(const testing::Bytes& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+testing::Bytes AsBytes(std::string_view text) {
+  const auto* data = reinterpret_cast<const std::byte*>(text.data());
+  return testing::Bytes(data, data + text.size());
+}
+
+// What the core makes of a WAD from the state a clock reading of 42 seeds,
+// under the default rules: its bytes in place, or the file rebuilt.
+testing::Bytes CoreResult(const testing::Bytes& wad, const std::string& first_map_name) {
+  MemoryFile file(wad);
+  MemoryFileStore store;
+  RandomSource random;
+  random.RandomState = 42;
+  WalkContext context;
+  context.store = &store;
+  context.first_map_name = first_map_name;
+  WalkResult result = WadMapUpdate(file, {}, random, {}, context).Run();
+  if (!result.replacement) return file.bytes();
+  std::unique_ptr<RandomAccessFile> held;
+  result.replacement->Commit(held);
+  return *store.committed();
 }
 
 }  // namespace
@@ -299,6 +328,56 @@ class TestForm1 : public QObject {
     QTest::qWait(50);
     QCOMPARE(watcher.seen.size(), 1);
     QVERIFY(testing::ReadBytes(path) != before);
+  }
+
+  // The window shuffles under the playable rules and takes every kind of
+  // file the command line takes: each comes out as the core makes it.
+  void defaultRulesAndEveryKindOfFileFromTheWindow() {
+    testing::TempDir dir;
+    RandomSource random([] { return std::uint64_t{42}; });
+    FakeChooser chooser;
+    TForm1 form(random, &chooser);
+    MessageBoxWatcher watcher(&form);
+
+    testing::WadBuilder boss;
+    boss.Add("MAP07").AddDoomThings("THINGS", testing::DoomThingsOfTypes({67, 67, 68, 68, 3001}));
+    const std::string text =
+        "namespace = \"zdoom\";\n"
+        "thing { x = 0.0; y = 0.0; type = 0x0BB9; }\nthing { x = 9.0; y = 0.0; type = 0x0BB9; }\n"
+        "thing { x = 1.0; y = 0.0; type = 0x0BBC; }\nthing { x = 2.0; y = 0.0; type = 0x0BBC; }\n";
+    testing::WadBuilder udmf;
+    udmf.Add("MAP01").Add("TEXTMAP", AsBytes(text)).Add("ENDMAP");
+    const testing::Bytes map = SampleWad().Build();
+    const testing::ZipBytes pk3 =
+        testing::BuildZip({{.name = "maps/MAP01.wad", .data = AsText(map)},
+                           {.name = "credits.txt", .data = "Thanks.\n"}});
+
+    struct Case {
+      std::string name;
+      testing::Bytes before;
+    };
+    for (const Case& c :
+         {Case{"boss.wad", boss.Build()}, Case{"udmf.wad", udmf.Build()}, Case{"set.pk3", pk3}}) {
+      const std::string path = dir.File(c.name);
+      testing::WriteBytes(path, c.before);
+      chooser.answer = path;
+      form.Button1Click();
+      const testing::Bytes after = testing::ReadBytes(path);
+      if (c.name == "set.pk3") {
+        const testing::ZipView was = testing::ViewZip(c.before), now = testing::ViewZip(after);
+        QCOMPARE(now.entries.size(), std::size_t{2});
+        QVERIFY(AsBytes(now.entries[0].data) == CoreResult(map, "MAP01"));
+        QVERIFY(now.entries[1] == was.entries[1]);
+      } else {
+        QVERIFY(after == CoreResult(c.before, ""));
+      }
+    }
+    QVERIFY(testing::ReadBytes(dir.File("boss.wad")) != boss.Build());
+    QCOMPARE(testing::Get16(testing::ReadBytes(dir.File("boss.wad")), boss.lump_offset(1) + 6),
+             std::uint16_t{67});  // MAP07 keeps its bosses
+    QVERIFY(testing::ReadBytes(dir.File("udmf.wad")).size() != udmf.Build().size());
+    QTest::qWait(50);
+    QVERIFY(watcher.seen.isEmpty());
   }
 
   void doubleClickOnTheCaptionRollsUpAndDown() {

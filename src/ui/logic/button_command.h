@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "archive/archive.h"
 #include "random/random_source.h"
 #include "things/category_switches.h"
 #include "wad/random_access_file.h"
+#include "wad/replacement_file.h"
 
 namespace morvane {
 
@@ -19,12 +21,25 @@ class FileChooser {
 };
 
 using FileOpener = std::function<std::unique_ptr<RandomAccessFile>(const std::string& path)>;
+using FileStoreMaker = std::function<std::unique_ptr<FileStore>(const std::string& full_path)>;
+
+// How a command reaches files: the platform's in the programs, stand-ins in
+// tests.
+struct FileAccess {
+  FileOpener open;  // exclusive, for reading and writing
+  // Files built beside the chosen one, which replace it: for a WAD whose
+  // TEXTMAP changed and for archives. Made only when one is needed.
+  FileStoreMaker store;
+  ArchiveOpener open_archive;  // empty: archives cannot be read
+};
 
 // What a click on the window's button does, whatever draws the window: seed
 // the random source (also when the user then cancels), ask for the file, and
-// rewrite it with the switches as they stand. Errors leave as WadError; on
-// success nothing is reported.
-void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileOpener& open,
+// shuffle it with the switches as they stand, under the playable rules. A WAD
+// is rewritten in place, or rebuilt beside itself and renamed over the
+// original where a TEXTMAP changed; an archive is rebuilt. Errors leave as
+// WadError; on success nothing is reported.
+void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,
                       const std::function<CategorySwitches()>& switches);
 
 }  // namespace morvane

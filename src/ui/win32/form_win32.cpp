@@ -6,6 +6,8 @@
 #include <exception>
 #include <vector>
 
+#include "archive/zip_archive.h"
+#include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "platform/windows_text.h"
 #include "ui/logic/application_title.h"
@@ -527,7 +529,8 @@ CategorySwitches Win32Form::Switches() const {
 
 void Win32Form::Button1Click() {
   try {
-    RunButtonCommand(random_, *chooser_, open_, [this] { return Switches(); });
+    RunButtonCommand(random_, *chooser_, {open_, MakeReplacingStore, OpenZipArchive},
+                     [this] { return Switches(); });
   } catch (const std::exception& error) {
     const std::wstring title = Widen(ApplicationTitle(Narrow(ExecutablePath())));
     ::MessageBoxW(window_, Widen(ErrorDisplayText(error.what())).c_str(), title.c_str(),
