@@ -16,6 +16,7 @@
 #include "wad/wad_error.h"
 #include "wad/wad_map_update.h"
 #include "windows_temp_dir.h"
+#include "zip_builder.h"
 
 namespace morvane {
 namespace {
@@ -324,6 +325,67 @@ TEST(WindowsCommandLine, OutputAndBackupAreBuiltBesideTheirNames) {
   EXPECT_EQ(RunCli(L"--backup --force карта.wad .\\КАРТА.WAD", dir.File("")), 2u);
   EXPECT_EQ(testing::ReadFile(dir.File("карта.wad.bak")), testing::SampleWad());
   EXPECT_EQ(Listing(dir), (std::vector<std::string>{"карта.wad", "карта.wad.bak", "копия.wad"}));
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// What the core makes of `wad` from seed 3 under the default rules, through
+// memory: the bytes in place, or the rebuilt file.
+Bytes RebuiltInMemory(const Bytes& wad, const std::string& first_map_name = "") {
+  MemoryFile file(wad);
+  MemoryFileStore store;
+  RandomSource random;
+  random.RandomState = 3;
+  WalkContext context;
+  context.store = &store;
+  context.first_map_name = first_map_name;
+  WalkResult result = WadMapUpdate(file, {}, random, {}, context).Run();
+  if (!result.replacement) return file.bytes();
+  std::unique_ptr<RandomAccessFile> held;
+  result.replacement->Commit(held);
+  return *store.committed();
+}
+
+// The system cannot rename over a file held open: the command lets go of the
+// original, then moves the rebuilt file over it.
+TEST(WindowsCommandLine, AUdmfWadAndAnArchiveAreReplacedByTheirRebuiltFiles) {
+  testing::WindowsTempDir dir;
+  testing::WadBuilder builder;
+  builder.Add("MAP01").Add(
+      "TEXTMAP", Text("namespace = \"zdoom\";\n"
+                      "thing { x = 0.0; y = 0.0; type = 0x0BB9; }\n"
+                      "thing { x = 1.0; y = 0.0; type = 0x0BB9; }\n"
+                      "thing { x = 2.0; y = 0.0; type = 0x0BBC; }\n"
+                      "thing { x = 3.0; y = 0.0; type = 0x0BBC; }\n"));
+  builder.Add("ENDMAP");
+  const Bytes udmf = builder.Build();
+  const Bytes expected = RebuiltInMemory(udmf);
+  ASSERT_NE(expected.size(), udmf.size());
+  testing::WriteFile(dir.File("карта.wad"), udmf);
+  ASSERT_EQ(RunCli(L"--seed 3 карта.wad", dir.File("")), 0u);
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), expected);
+
+  // An archive of one map and a text; the text's stored bytes come through.
+  const Bytes map = testing::SampleWad();
+  testing::ZipBytes pk3 = testing::BuildZip(
+      {{.name = "maps/MAP01.wad",
+        .data = std::string(reinterpret_cast<const char*>(map.data()), map.size())},
+       {.name = "credits.txt", .data = "Thanks to everyone.\n"}});
+  testing::WriteFile(dir.File("набор.pk3"), pk3);
+  ASSERT_EQ(RunCli(L"--seed 3 набор.pk3", dir.File("")), 0u);
+  const testing::ZipView after = testing::ViewZip(testing::ReadFile(dir.File("набор.pk3")));
+  const testing::ZipView before = testing::ViewZip(pk3);
+  ASSERT_EQ(after.entries.size(), 2u);
+  const Bytes entry(reinterpret_cast<const std::byte*>(after.entries[0].data.data()),
+                    reinterpret_cast<const std::byte*>(after.entries[0].data.data()) +
+                        after.entries[0].data.size());
+  EXPECT_EQ(entry, RebuiltInMemory(map, "MAP01"));
+  EXPECT_EQ(after.entries[1], before.entries[1]);
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"карта.wad", "набор.pk3"}));
 }
 
 }  // namespace
