@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,5 +20,11 @@ namespace morvane {
 // Errors are WadError naming the target; a reason that concerns the new file
 // names it too.
 std::unique_ptr<FileStore> MakeFileStore(const std::string& target, bool replace_existing);
+
+// For tests, on POSIX systems: runs just before a replacement is renamed over
+// its target, with the target's full path; an errno it returns makes the
+// rename fail as if the system had said so (0: rename). An empty function
+// removes it.
+void SetBeforeRenameHook(std::function<int(const std::string& target)> hook);
 
 }  // namespace morvane
