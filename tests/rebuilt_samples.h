@@ -90,9 +90,9 @@ inline ZipBytes MapsPk3(int maps, int things) {
   return BuildZip(entries, "the archive's comment");
 }
 
-// The file the default rewrite with `seed` leaves under the name: the file
-// as rewritten in place, or the new file that takes its name.
-inline Bytes CoreRewrite(const Bytes& file, std::uint32_t seed) {
+// The file a rewrite with `seed` leaves under the name: the file as
+// rewritten in place, or the new file that takes its name.
+inline Bytes CoreRewrite(const Bytes& file, std::uint32_t seed, const WalkOptions& options = {}) {
   MemoryFile in(file, "memory.file");
   MemoryFileStore store("memory.file");
   RandomSource random;
@@ -100,7 +100,7 @@ inline Bytes CoreRewrite(const Bytes& file, std::uint32_t seed) {
   FileUpdateContext context;
   context.store = &store;
   context.open_archive = OpenZipArchive;
-  FileUpdateResult result = UpdateMapFile(in, {}, random, {}, context);
+  FileUpdateResult result = UpdateMapFile(in, options, random, {}, context);
   if (!result.replacement) return in.bytes();
   std::unique_ptr<RandomAccessFile> held;
   result.replacement->Commit(held);
