@@ -104,11 +104,7 @@ class ReplacementRace : public ::testing::Test {
     }
     return false;
   }
-  std::vector<std::string> FolderIsOnly(const std::string& name) const {
-    return testing::FolderListing(work_.path()) == std::vector<std::string>{name}
-               ? std::vector<std::string>{}
-               : testing::FolderListing(work_.path());
-  }
+  std::vector<std::string> Folder() const { return testing::FolderListing(work_.path()); }
 
   testing::TempDir work_;    // the contested file, alone
   testing::TempDir output_;  // the start line and what the commands print
@@ -118,6 +114,15 @@ bool WaitUntilStopped(pid_t pid) {
   int status = 0;
   return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
 }
+
+// Lets a stopped command go on however the test ends, so that waiting for it
+// never hangs.
+struct GoesOn {
+  testing::RunningProgram& program;
+  ~GoesOn() {
+    if (program.pid() > 0) ::kill(program.pid(), SIGCONT);
+  }
+};
 
 TEST_F(ReplacementRace, OfTwoCommandsStartedAtOnceExactlyOneRebuildsTheFile) {
   // A start line: each command waits in a shell for a line on this FIFO, and
@@ -150,7 +155,7 @@ TEST_F(ReplacementRace, OfTwoCommandsStartedAtOnceExactlyOneRebuildsTheFile) {
       ASSERT_EQ(loser.out.find("total:"), std::string::npos) << "the loser walked the file";
       ASSERT_TRUE(testing::ReadBytes(path) == (ra.status == 0 ? file.monsters : file.ammo))
           << "attempt " << attempt << ": not the winner's whole rewrite alone";
-      ASSERT_EQ(FolderIsOnly(file.name), std::vector<std::string>{}) << "attempt " << attempt;
+      ASSERT_EQ(Folder(), std::vector<std::string>{file.name}) << "attempt " << attempt;
       first_won += ra.status == 0;
     }
     RecordProperty(file.name + "_first_won", first_won);
@@ -166,8 +171,10 @@ TEST_F(ReplacementRace, ACommandThatOpenedTheFileBeforeTheOthersRenameFindsItInU
     SCOPED_TRACE(file.name);
     const std::string path = Place(file);
     auto loser = Start(kAmmo, path, "flock");
+    const GoesOn loser_goes_on{*loser};
     ASSERT_TRUE(WaitUntilStopped(loser->pid())) << "not stopped before its lock";
     auto winner = Start(kMonstersAndAmmo, path, "rename");
+    const GoesOn winner_goes_on{*winner};
     ASSERT_TRUE(WaitUntilStopped(winner->pid())) << "not stopped after its rename";
     ASSERT_TRUE(testing::ReadBytes(path) == file.monsters);
     EXPECT_TRUE(HoldsAReplacedFile(loser->pid(), path));
@@ -181,7 +188,7 @@ TEST_F(ReplacementRace, ACommandThatOpenedTheFileBeforeTheOthersRenameFindsItInU
     const testing::ProgramResult won = winner->Wait();
     EXPECT_EQ(won.status, 0) << won.err;
     EXPECT_TRUE(testing::ReadBytes(path) == file.monsters) << "not the winner's whole rewrite";
-    EXPECT_EQ(FolderIsOnly(file.name), std::vector<std::string>{});
+    EXPECT_EQ(Folder(), std::vector<std::string>{file.name});
     std::filesystem::remove(path);
   }
 }
@@ -194,6 +201,7 @@ TEST_F(ReplacementRace, ACommandThatLockedAReplacedFileRewritesTheFileThePathNam
     SCOPED_TRACE(file.name);
     const std::string path = Place(file);
     auto later = Start(kAmmo, path, "flock");
+    const GoesOn later_goes_on{*later};
     ASSERT_TRUE(WaitUntilStopped(later->pid())) << "not stopped before its lock";
     const testing::ProgramResult first =
         testing::RunProgram(MORVANE_CLI, Args(kMonstersAndAmmo, path), output_);
@@ -207,7 +215,7 @@ TEST_F(ReplacementRace, ACommandThatLockedAReplacedFileRewritesTheFileThePathNam
     const Bytes now = testing::ReadBytes(path);
     EXPECT_FALSE(now == file.ammo) << "the replaced file was rewritten, the first one's work lost";
     EXPECT_TRUE(now == file.ammo_after_monsters) << "not both rewrites, one after the other";
-    EXPECT_EQ(FolderIsOnly(file.name), std::vector<std::string>{});
+    EXPECT_EQ(Folder(), std::vector<std::string>{file.name});
 
     // Its report is that of the same command on the first one's file.
     testing::WriteBytes(path, file.monsters);
