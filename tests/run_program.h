@@ -56,6 +56,7 @@ class RunningProgram {
   ~RunningProgram() {
     if (pid_ > 0) Wait();
   }
+  pid_t pid() const { return pid_; }  // until Wait
 
  private:
   std::string out_, err_;

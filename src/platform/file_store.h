@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,5 +25,11 @@ std::unique_ptr<FileStore> MakeFileStore(const std::string& target, bool replace
 inline std::unique_ptr<FileStore> MakeReplacingStore(const std::string& target) {
   return MakeFileStore(target, /*replace_existing=*/true);
 }
+
+// For tests, on POSIX systems: runs just before a replacement is renamed over
+// its target, with the target's full path; an errno it returns makes the
+// rename fail as if the system had said so (0: rename). An empty function
+// removes it.
+void SetBeforeRenameHook(std::function<int(const std::string& target)> hook);
 
 }  // namespace morvane

@@ -19,6 +19,18 @@ constexpr int kNameTries = 100;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+std::function<int(const std::string&)>& BeforeRenameHook() {
+  static std::function<int(const std::string&)> hook;
+  return hook;
+}
+
+// False, with errno set, where a test makes the rename fail.
+bool MayRename(const std::string& target) {
+  const int error = BeforeRenameHook() ? BeforeRenameHook()(target) : 0;
+  errno = error;
+  return error == 0;
+}
+
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -68,7 +80,7 @@ class PosixReplacement : public DescriptorFile<ReplacementFile> {
     if (committed_) return;
     if (::fsync(fd()) != 0) Fail("flushing");
     if (!replace_existing_) {
-      if (!RenameWithoutReplacing(temporary_, target_)) {
+      if (!MayRename(target_) || !RenameWithoutReplacing(temporary_, target_)) {
         if (errno == EEXIST) throw WadError(WadError::Kind::kExists, target_, "");
         Fail("renaming");
       }
@@ -85,7 +97,9 @@ class PosixReplacement : public DescriptorFile<ReplacementFile> {
           throw WadError(WadError::Kind::kWrite, target_, "The file is in use by another program");
         }
       }
-      if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("renaming");
+      if (!MayRename(target_) || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Fail("renaming");
+      }
     }
     committed_ = true;
     SyncFolder(target_);
@@ -187,6 +201,10 @@ class PosixFileStore : public FileStore {
 
 std::unique_ptr<FileStore> MakeFileStore(const std::string& target, bool replace_existing) {
   return std::make_unique<PosixFileStore>(FullPath(target), replace_existing);
+}
+
+void SetBeforeRenameHook(std::function<int(const std::string& target)> hook) {
+  BeforeRenameHook() = std::move(hook);
 }
 
 }  // namespace morvane

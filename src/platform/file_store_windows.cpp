@@ -125,4 +125,6 @@ std::unique_ptr<FileStore> MakeFileStore(const std::string& target, bool replace
   return std::make_unique<WindowsFileStore>(FullPath(target), replace_existing);
 }
 
+void SetBeforeRenameHook(std::function<int(const std::string&)>) {}
+
 }  // namespace morvane

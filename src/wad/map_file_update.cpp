@@ -190,7 +190,14 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
   if (options.dry_run) return result;
   if (replaced) {
     std::unique_ptr<ReplacementFile> rebuilt = context.store->CreateReplacement();
-    archive->WriteTo(*rebuilt, options.stop);
+    try {
+      archive->WriteTo(*rebuilt, options.stop);
+    } catch (const WadError& error) {
+      // Stopped while the new archive was written: a stopped walk like any
+      // other, so the front ends report how far it got.
+      if (error.kind() != WadError::Kind::kInterrupted) throw;
+      throw WalkInterrupted(file.Path(), 0, result.summary.maps, result.maps_in_file);
+    }
     rebuilt->Flush();
     result.replacement = std::move(rebuilt);
   } else if (!context.in_place) {

@@ -1,0 +1,135 @@
+// A Doom engine made by others (dsda-doom) loads every map of a rewritten
+// PK3: each maps/MAPxx.wad entry, taken out of the archive, played as a PWAD
+// over Freedoom's Doom II IWAD for one second of a demo.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "freedoom_pk3.h"
+#include "reference_walk.h"
+#include "run_program.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+
+// A demo of 35 tics standing still in MAPnn. Its name is no map's: the
+// engine adds it as a lump named after the file.
+std::string WriteDemo(const testing::TempDir& dir, int map) {
+  const std::string path = dir.File("demo" + std::to_string(map) + ".lmp");
+  std::ofstream out(path, std::ios::binary);
+  const unsigned char header[13] = {109, 2, 1, static_cast<unsigned char>(map), 0, 0, 0, 0, 0, 1,
+                                    0,   0, 0};
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  for (int tic = 0; tic < 35; ++tic) out.write("\0\0\0\0", 4);
+  out.put(static_cast<char>(0x80));
+  return path;
+}
+
+struct Played {
+  std::string map;
+  testing::ProgramResult result;
+};
+
+class ArchiveEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(DSDA_DOOM)) << "install Debian's dsda-doom";
+    ASSERT_TRUE(std::filesystem::exists(FREEDOOM2_WAD)) << "install Debian's freedoom";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  // Plays each PWAD's map (MAPnn, from its file name) for 35 tics, several
+  // engines at a time: each spends most of its second starting up. Each of
+  // those at once has a home of its own, where it writes its settings.
+  std::vector<Played> PlayAll(const std::vector<std::pair<std::string, int>>& pwads) {
+    std::vector<Played> played;
+    constexpr std::size_t kAtOnce = 8;
+    for (std::size_t first = 0; first < pwads.size(); first += kAtOnce) {
+      std::vector<std::unique_ptr<testing::RunningProgram>> running;
+      for (std::size_t i = first; i < std::min(pwads.size(), first + kAtOnce); ++i) {
+        const std::string home = dir_.File("home" + std::to_string(i - first));
+        std::filesystem::create_directories(home);
+        running.push_back(std::make_unique<testing::RunningProgram>(
+            "/usr/bin/env",
+            std::vector<std::string>{"HOME=" + home, DSDA_DOOM, "-iwad", FREEDOOM2_WAD, "-file",
+                                     pwads[i].first, "-nosound", "-nomusic", "-nodraw", "-timedemo",
+                                     WriteDemo(dir_, pwads[i].second)},
+            dir_, std::to_string(i)));
+      }
+      for (std::size_t i = first; i < first + running.size(); ++i) {
+        played.push_back({pwads[i].first, running[i - first]->Wait()});
+      }
+    }
+    return played;
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(ArchiveEngine, LoadsEveryMapEntryOfARewrittenArchiveAsAPwad) {
+  const testing::MapsArchive archive = testing::MapsArchiveOf(testing::ReadBytes(FREEDOOM2_WAD));
+  const std::string pk3 = dir_.File("freedoom2.pk3");
+  testing::WriteBytes(pk3, archive.bytes);
+  const testing::ProgramResult rewrite =
+      testing::RunProgram(MORVANE_CLI, {"--seed", "99", pk3}, dir_);
+  ASSERT_EQ(rewrite.status, 0) << rewrite.err;
+
+  std::vector<std::pair<std::string, int>> pwads;
+  for (const testing::ZipEntryView& entry : testing::ViewZip(testing::ReadBytes(pk3)).entries) {
+    if (!entry.name.starts_with("maps/")) continue;
+    const std::size_t at =
+        std::find(archive.map_entries.begin(), archive.map_entries.end(), entry.name) -
+        archive.map_entries.begin();
+    ASSERT_LT(at, archive.maps.size()) << entry.name;
+    const Bytes wad(reinterpret_cast<const std::byte*>(entry.data.data()),
+                    reinterpret_cast<const std::byte*>(entry.data.data()) + entry.data.size());
+    EXPECT_NE(wad, archive.maps[at].wad) << entry.name << " was not rewritten";
+    const std::string marker = entry.name.substr(5, 5);
+    const std::string path = dir_.File(marker + ".wad");
+    testing::WriteBytes(path, wad);
+    pwads.push_back({path, std::stoi(marker.substr(3))});
+  }
+  ASSERT_EQ(pwads.size(), 32u);
+  for (const Played& played : PlayAll(pwads)) {
+    EXPECT_EQ(played.result.status, 0) << played.map << "\n"
+                                       << played.result.out << played.result.err;
+    EXPECT_NE(played.result.out.find("Timed 35 gametics"), std::string::npos) << played.map << "\n"
+                                                                              << played.result.out;
+  }
+}
+
+TEST_F(ArchiveEngine, PlaysThePwadsMapNotTheIwads) {
+  // The control: a PWAD MAP01 without its player start cannot be played,
+  // where the IWAD's own MAP01 can, so the test above has played the
+  // entries' maps.
+  const std::vector<testing::MapWad> maps = testing::SplitMaps(testing::ReadBytes(FREEDOOM2_WAD));
+  ASSERT_FALSE(maps.empty());
+  ASSERT_EQ(maps[0].marker, "MAP01");
+  Bytes wad = maps[0].wad;
+  int starts = 0;
+  for (const testing::WadLump& lump : testing::ReadWadLumps(wad)) {
+    if (lump.name() != "THINGS") continue;
+    for (std::size_t r = 0; r + 10 <= lump.data.size(); r += 10) {
+      const std::size_t type = static_cast<std::size_t>(lump.offset) + r + 6;
+      if (testing::Get16(wad, type) == 1) wad[type] = std::byte{0}, ++starts;
+    }
+  }
+  ASSERT_EQ(starts, 1);
+  testing::WriteBytes(dir_.File("MAP01.wad"), wad);
+  testing::WriteBytes(dir_.File("whole.wad"), maps[0].wad);
+  const std::vector<Played> played =
+      PlayAll({{dir_.File("MAP01.wad"), 1}, {dir_.File("whole.wad"), 1}});
+  EXPECT_EQ(played[0].result.out.find("Timed 35 gametics"), std::string::npos)
+      << played[0].result.out;
+  EXPECT_NE(played[0].result.status, 0);
+  EXPECT_NE(played[1].result.out.find("Timed 35 gametics"), std::string::npos)
+      << played[1].result.out << played[1].result.err;
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,611 @@
+// A file rebuilt whole, a UDMF WAD whose TEXTMAP changed or a PK3, reaches
+// its name only by the rename of a finished new file. Whatever fails, stops
+// or is killed at any moment of that, the name holds the old file or the new
+// one, never a mix; no new file is left behind but after a hard kill, and
+// that leftover never takes the name and is ignored by the runs after it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+
+#include "archive/zip_archive.h"
+#include "folder_listing.h"
+#include "platform/file_store.h"
+#include "platform/wad_file.h"
+#include "rebuilt_samples.h"
+#include "run_program.h"
+#include "wad/map_file_update.h"
+#include "wad/wad_error.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+
+constexpr std::uint32_t kSeed = 21;
+constexpr std::uint32_t kLaterSeed = 22;
+
+struct Sample {
+  std::string name;
+  Bytes bytes;
+};
+
+// Small enough for a case per write, large enough for several blocks.
+const std::vector<Sample>& SmallSamples() {
+  static const std::vector<Sample> samples = {{"udmf.wad", testing::UdmfWad(2, 600)},
+                                              {"maps.pk3", testing::MapsPk3(2, 800)}};
+  return samples;
+}
+
+// -- The core, with new files that fail --------------------------------------
+
+struct StoreFault {
+  enum Kind { kNone, kReplacementBytes, kScratchBytes, kFlush, kCommit } kind = kNone;
+  std::int64_t budget = 0;  // for the byte kinds: what lands before a write fails
+};
+
+// New files in memory that fail as a full or failing disk would: the write
+// that passes the budget lands in part and throws, a flush or the commit (the
+// rename) throws. A file is committed only when Commit succeeds.
+class FaultyStore : public FileStore {
+ public:
+  FaultyStore(std::string target, StoreFault fault)
+      : target_(std::move(target)), fault_(fault), left_(fault.budget) {}
+
+  std::unique_ptr<ReplacementFile> CreateReplacement() override {
+    return std::make_unique<File>(*this, true);
+  }
+  std::unique_ptr<RandomAccessFile> CreateScratch() override {
+    return std::make_unique<File>(*this, false);
+  }
+
+  const std::optional<Bytes>& committed() const { return committed_; }
+  int live_files() const { return live_files_; }
+  // The size of every write so far, to replacements or to scratch files.
+  const std::vector<std::size_t>& writes(bool replacement) const {
+    return replacement ? replacement_writes_ : scratch_writes_;
+  }
+
+ private:
+  class File : public ReplacementFile {
+   public:
+    File(FaultyStore& store, bool replacement)
+        : store_(store), replacement_(replacement), data_({}, store.target_, Growth()) {
+      ++store_.live_files_;
+    }
+    ~File() override { --store_.live_files_; }
+
+    const std::string& Path() const override { return data_.Path(); }
+    std::int64_t Size() const override { return data_.Size(); }
+    std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
+      return data_.ReadAt(offset, out);
+    }
+    void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
+      (replacement_ ? store_.replacement_writes_ : store_.scratch_writes_).push_back(data.size());
+      const bool limited = store_.fault_.kind == (replacement_ ? StoreFault::kReplacementBytes
+                                                               : StoreFault::kScratchBytes);
+      if (limited && static_cast<std::int64_t>(data.size()) > store_.left_) {
+        const auto landed = static_cast<std::size_t>(store_.left_);
+        if (landed > 0) data_.WriteAt(offset, data.first(landed));
+        store_.left_ = 0;
+        throw WadError(WadError::Kind::kWrite, Path(), "No space left on device", landed);
+      }
+      if (limited) store_.left_ -= static_cast<std::int64_t>(data.size());
+      data_.WriteAt(offset, data);
+    }
+    void Flush() override {
+      if (replacement_ && store_.fault_.kind == StoreFault::kFlush) {
+        throw WadError(WadError::Kind::kWrite, Path(), "Input/output error");
+      }
+    }
+    void Commit(std::unique_ptr<RandomAccessFile>&) override {
+      if (store_.fault_.kind == StoreFault::kCommit) {
+        throw WadError(WadError::Kind::kWrite, Path(), "Input/output error (renaming)");
+      }
+      store_.committed_ = data_.bytes();
+    }
+
+   private:
+    static MemoryFile::Growth Growth() { return MemoryFile::Growth::kGrows; }
+    FaultyStore& store_;
+    bool replacement_;
+    MemoryFile data_;
+  };
+
+  std::string target_;
+  StoreFault fault_;
+  std::int64_t left_;
+  std::optional<Bytes> committed_;
+  int live_files_ = 0;
+  std::vector<std::size_t> replacement_writes_, scratch_writes_;
+};
+
+constexpr const char* kCorePath = "/maps/target.file";
+
+struct CoreRun {
+  std::optional<WadError> error;
+  bool stopped_walk = false;  // the error is a WalkInterrupted, as the front ends expect
+  Bytes original_after;
+  std::optional<Bytes> committed;
+  int live_files = -1;  // once every file of the run is gone
+  int asks = 0;         // of the stop function
+  std::vector<std::size_t> replacement_writes, scratch_writes;
+};
+
+// One command as the command line runs it: the walk, then the commit of its
+// new file. `stop_at`: the ask of the stop function that says stop (0: none).
+CoreRun RunCore(const Bytes& original, StoreFault fault, int stop_at = 0) {
+  CoreRun run;
+  MemoryFile file(original, kCorePath);
+  FaultyStore store(kCorePath, fault);
+  {
+    RandomSource random;
+    random.RandomState = kSeed;
+    WalkOptions options;
+    options.stop = [&] { return ++run.asks == stop_at; };
+    FileUpdateContext context;
+    context.store = &store;
+    context.open_archive = OpenZipArchive;
+    try {
+      FileUpdateResult result = UpdateMapFile(file, options, random, {}, context);
+      if (result.replacement) {
+        std::unique_ptr<RandomAccessFile> held;
+        result.replacement->Commit(held);
+      }
+    } catch (const WalkInterrupted& error) {
+      run.error = error;
+      run.stopped_walk = true;
+    } catch (const WadError& error) {
+      run.error = error;
+    }
+  }
+  run.original_after = file.bytes();
+  run.committed = store.committed();
+  run.live_files = store.live_files();
+  run.replacement_writes = store.writes(true);
+  run.scratch_writes = store.writes(false);
+  return run;
+}
+
+// Budgets that stop at the start of each write and in the middle of it.
+std::vector<std::int64_t> BudgetsAtEveryWrite(const std::vector<std::size_t>& writes) {
+  std::vector<std::int64_t> budgets;
+  std::int64_t before = 0;
+  for (const std::size_t size : writes) {
+    budgets.push_back(before);
+    if (size > 1) budgets.push_back(before + static_cast<std::int64_t>(size / 2));
+    before += static_cast<std::int64_t>(size);
+  }
+  return budgets;
+}
+
+// Nothing took the name, the original is as it was, and every new file is gone.
+void ExpectOldFileAndNoNewOne(const CoreRun& run, const Bytes& original, WadError::Kind kind) {
+  ASSERT_TRUE(run.error.has_value()) << "reported success";
+  EXPECT_EQ(run.error->kind(), kind) << run.error->what();
+  EXPECT_EQ(run.error->path(), kCorePath) << run.error->what();
+  EXPECT_FALSE(run.committed.has_value()) << "a new file took the name";
+  EXPECT_TRUE(run.original_after == original) << "the original was written";
+  EXPECT_EQ(run.live_files, 0) << "a new file was left behind";
+}
+
+TEST(CoreReplacement, AWriteThatFailsAtAnyByteLeavesTheOldFileAndNoNewOne) {
+  for (const Sample& sample : SmallSamples()) {
+    SCOPED_TRACE(sample.name);
+    const CoreRun clean = RunCore(sample.bytes, {});
+    ASSERT_FALSE(clean.error.has_value()) << clean.error->what();
+    ASSERT_TRUE(clean.committed.has_value());
+    EXPECT_TRUE(*clean.committed == testing::CoreRewrite(sample.bytes, kSeed));
+    EXPECT_NE(*clean.committed, sample.bytes);
+    EXPECT_EQ(clean.live_files, 0);
+    ASSERT_GE(clean.replacement_writes.size(), 3u) << "too few writes to fail between";
+    if (sample.name.ends_with(".pk3")) {
+      ASSERT_GE(clean.scratch_writes.size(), 3u);
+    }
+
+    for (const bool replacement : {true, false}) {
+      const auto kind = replacement ? StoreFault::kReplacementBytes : StoreFault::kScratchBytes;
+      for (const std::int64_t budget :
+           BudgetsAtEveryWrite(replacement ? clean.replacement_writes : clean.scratch_writes)) {
+        SCOPED_TRACE((replacement ? "new file, after " : "scratch file, after ") +
+                     std::to_string(budget) + " bytes");
+        ExpectOldFileAndNoNewOne(RunCore(sample.bytes, {kind, budget}), sample.bytes,
+                                 WadError::Kind::kWrite);
+      }
+    }
+  }
+}
+
+TEST(CoreReplacement, AFailedFlushOrRenameLeavesTheOldFileAndNoNewOne) {
+  for (const Sample& sample : SmallSamples()) {
+    for (const auto kind : {StoreFault::kFlush, StoreFault::kCommit}) {
+      SCOPED_TRACE(sample.name + (kind == StoreFault::kFlush ? ", flush" : ", commit"));
+      ExpectOldFileAndNoNewOne(RunCore(sample.bytes, {kind}), sample.bytes, WadError::Kind::kWrite);
+    }
+  }
+}
+
+// A stop asked for once the last byte is out may come too late to be taken;
+// then the new file is whole.
+TEST(CoreReplacement, AStopAtAnyMomentLeavesTheOldFileAndNoNewOneOrTheWholeNewOne) {
+  for (const Sample& sample : SmallSamples()) {
+    SCOPED_TRACE(sample.name);
+    const CoreRun clean = RunCore(sample.bytes, {});
+    ASSERT_GE(clean.asks, 5) << "too few moments to stop at";
+    int stopped = 0;
+    for (int stop_at = 1; stop_at <= clean.asks; ++stop_at) {
+      SCOPED_TRACE("stopped at ask " + std::to_string(stop_at));
+      const CoreRun run = RunCore(sample.bytes, {}, stop_at);
+      if (!run.error) {
+        EXPECT_TRUE(run.committed == clean.committed) << "a stopped run made another file";
+        EXPECT_EQ(run.live_files, 0);
+        continue;
+      }
+      ++stopped;
+      ExpectOldFileAndNoNewOne(run, sample.bytes, WadError::Kind::kInterrupted);
+      EXPECT_TRUE(run.stopped_walk) << "not a stopped walk: " << run.error->what();
+    }
+    EXPECT_GE(stopped, clean.asks - 1);
+  }
+}
+
+}  // namespace
+}  // namespace morvane
+
+// -- The platform's new files, on disk ----------------------------------------
+
+namespace morvane {
+namespace {
+
+// A command as the command line runs it in place: the file locked, a new
+// file built beside it when the walk needs one, renamed over it. Gives the
+// error's text, or "" when it was done.
+std::string RewriteOnDisk(const std::string& path, std::uint32_t seed) {
+  try {
+    std::unique_ptr<WadFile> file = OpenWadFile(path, OpenMode::kReadWrite);
+    const auto store = MakeFileStore(path, /*replace_existing=*/true);
+    FileUpdateContext context;
+    context.store = store.get();
+    context.open_archive = OpenZipArchive;
+    RandomSource random;
+    random.RandomState = seed;
+    FileUpdateResult result = UpdateMapFile(*file, {}, random, {}, context);
+    if (result.replacement) {
+      std::unique_ptr<RandomAccessFile> held = std::move(file);
+      result.replacement->Commit(held);
+    }
+    return "";
+  } catch (const WadError& error) {
+    return error.what();
+  }
+}
+
+struct ChildEnd {
+  int exit_status = -1;  // -1 when a signal ended it
+  int signal = 0;
+  std::string text;
+};
+
+// Runs `work` in a child process, so it may set limits on itself or die, and
+// gives what it wrote back.
+ChildEnd InChild(const std::function<std::string()>& work) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_ends[0]);
+    const std::string text = work();
+    (void)!::write(pipe_ends[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  ChildEnd end;
+  char block[4096];
+  ssize_t got;
+  while ((got = ::read(pipe_ends[0], block, sizeof block)) > 0) end.text.append(block, got);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) end.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
+}
+
+// The hidden name of a new file made beside `name`, as a pattern.
+std::string NewFileName(const std::string& name) {
+  return "\\." + std::regex_replace(name, std::regex("\\."), "\\.") + "\\.morvane-[0-9]+-[0-9]+";
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+class DiskReplacement : public ::testing::Test {
+ protected:
+  std::string Place(const Sample& sample) {
+    const std::string path = dir_.File(sample.name);
+    testing::WriteBytes(path, sample.bytes);
+    return path;
+  }
+  testing::TempDir dir_;
+};
+
+// Writes past a file size limit fail for real (EFBIG), in the new file and in
+// the scratch files alike, wherever the limit falls.
+TEST_F(DiskReplacement, AWriteTheSystemRefusesLeavesTheOldFileAndNoNewOne) {
+  for (const Sample& sample : SmallSamples()) {
+    SCOPED_TRACE(sample.name);
+    const std::string path = Place(sample);
+    const Bytes rewritten = testing::CoreRewrite(sample.bytes, kSeed);
+    const auto size = static_cast<rlim_t>(rewritten.size());
+    const bool archive = sample.name.ends_with(".pk3");
+    // An archive's scratch files can be larger than the new archive.
+    const rlim_t enough = archive ? rlim_t{1} << 26 : size;
+    for (const rlim_t limit :
+         {rlim_t{0}, rlim_t{1}, rlim_t{5000}, size / 4, size / 2, size * 3 / 4, size - 1, enough}) {
+      SCOPED_TRACE("files limited to " + std::to_string(limit) + " bytes");
+      const ChildEnd end = InChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit file_size{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &file_size) != 0) return std::string("no limit set");
+        return RewriteOnDisk(path, kSeed);
+      });
+      ASSERT_EQ(end.exit_status, 0);
+      EXPECT_EQ(testing::FolderListing(dir_.path()), std::vector<std::string>{sample.name});
+      if (limit == enough) {
+        EXPECT_EQ(end.text, "");
+        EXPECT_TRUE(testing::ReadBytes(path) == rewritten);
+        testing::WriteBytes(path, sample.bytes);
+        continue;
+      }
+      EXPECT_NE(end.text.find("File too large"), std::string::npos) << end.text;
+      EXPECT_NE(end.text.find(FullPath(path)), std::string::npos) << end.text;
+      EXPECT_TRUE(testing::ReadBytes(path) == sample.bytes) << "the old file changed";
+    }
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(DiskReplacement, AFailedRenameLeavesTheOldFileAndNoNewOne) {
+  for (const Sample& sample : SmallSamples()) {
+    for (const int error : {EIO, ENOSPC}) {
+      SCOPED_TRACE(sample.name + ", " + std::strerror(error));
+      const std::string path = Place(sample);
+      int renames = 0;
+      SetBeforeRenameHook([&](const std::string& target) {
+        ++renames;
+        EXPECT_EQ(target, FullPath(path));
+        return error;
+      });
+      const std::string text = RewriteOnDisk(path, kSeed);
+      SetBeforeRenameHook({});
+      EXPECT_EQ(renames, 1);
+      const std::regex expected("^Cannot write file \"" + FullPath(path) + "\"\\. " +
+                                std::strerror(error) + " \\(renaming the new file \".*/" +
+                                NewFileName(sample.name) + "\"\\)$");
+      EXPECT_TRUE(std::regex_search(text, expected)) << text;
+      EXPECT_TRUE(testing::ReadBytes(path) == sample.bytes) << "the old file changed";
+      EXPECT_EQ(testing::FolderListing(dir_.path()), std::vector<std::string>{sample.name});
+      std::filesystem::remove(path);
+    }
+  }
+}
+
+// Killed with the new file whole and flushed, just before its rename: it is
+// left under its hidden name, and the next command rewrites the old file and
+// leaves the leftover alone.
+TEST_F(DiskReplacement, AKillJustBeforeTheRenameLeavesTheOldFileAndALeftoverTheNextRunIgnores) {
+  for (const Sample& sample : SmallSamples()) {
+    SCOPED_TRACE(sample.name);
+    const std::string path = Place(sample);
+    const ChildEnd end = InChild([&] {
+      SetBeforeRenameHook([](const std::string&) {
+        ::raise(SIGKILL);
+        return 0;
+      });
+      return RewriteOnDisk(path, kSeed);
+    });
+    EXPECT_EQ(end.signal, SIGKILL) << end.text;
+    EXPECT_TRUE(testing::ReadBytes(path) == sample.bytes) << "the old file changed";
+    std::vector<std::string> names = testing::FolderListing(dir_.path());
+    ASSERT_EQ(names.size(), 2u);
+    const std::string leftover = names[0];
+    EXPECT_TRUE(std::regex_match(leftover, std::regex(NewFileName(sample.name)))) << leftover;
+    EXPECT_TRUE(testing::ReadBytes(dir_.File(leftover)) ==
+                testing::CoreRewrite(sample.bytes, kSeed))
+        << "the leftover is not the whole new file";
+    EXPECT_NE(Inode(dir_.File(leftover)), Inode(path));
+
+    const Bytes left = testing::ReadBytes(dir_.File(leftover));
+    testing::TempDir scratch;
+    const testing::ProgramResult later =
+        testing::RunProgram(MORVANE_CLI, {"--seed", std::to_string(kLaterSeed), path}, scratch);
+    EXPECT_EQ(later.status, 0) << later.err;
+    EXPECT_TRUE(testing::ReadBytes(path) == testing::CoreRewrite(sample.bytes, kLaterSeed));
+    EXPECT_EQ(testing::FolderListing(dir_.path()),
+              (std::vector<std::string>{leftover, sample.name}));
+    EXPECT_TRUE(testing::ReadBytes(dir_.File(leftover)) == left) << "the leftover was touched";
+    std::filesystem::remove(dir_.File(leftover));
+    std::filesystem::remove(path);
+  }
+}
+
+}  // namespace
+}  // namespace morvane
+
+// -- The command line, stopped or killed while it writes a large new file ---
+
+namespace morvane {
+namespace {
+
+// What a process has written so far, from /proc; -1 once it cannot be read.
+std::int64_t BytesWritten(pid_t pid) {
+  const std::string io = testing::ReadText("/proc/" + std::to_string(pid) + "/io");
+  const std::size_t at = io.find("wchar: ");
+  return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Large files, so a run lasts long enough to be caught at many moments.
+const std::vector<Sample>& LargeSamples() {
+  static const std::vector<Sample> samples = {{"big.wad", testing::UdmfWad(4, 15000)},
+                                              {"big.pk3", testing::MapsPk3(8, 20000)}};
+  return samples;
+}
+
+class CliInterruptions : public ::testing::Test {
+ protected:
+  std::string Place(const Sample& sample) {
+    const std::string path = work_.File(sample.name);
+    testing::WriteBytes(path, sample.bytes);
+    return path;
+  }
+  // The names in the file's folder that are not the file: new files.
+  std::vector<std::string> Others(const std::string& name) const {
+    std::vector<std::string> others = testing::FolderListing(work_.path());
+    std::erase(others, name);
+    return others;
+  }
+  testing::ProgramResult Run(const std::string& path, std::uint32_t seed) {
+    return testing::RunProgram(MORVANE_CLI, {"--seed", std::to_string(seed), path}, output_);
+  }
+  bool HasNewFile(const std::string& name) const {
+    for (const std::string& other : Others(name)) {
+      std::error_code gone;
+      if (std::filesystem::file_size(work_.File(other), gone) > 0 && !gone) return true;
+    }
+    return false;
+  }
+  // What a whole run writes, and what it had written when its new file
+  // appeared holding data, read from /proc (the ended process before it is
+  // reaped).
+  struct Progress {
+    std::int64_t at_new_file = -1, whole = -1;
+  };
+  Progress MeasureAWholeRun(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    testing::RunningProgram run(MORVANE_CLI, {"--seed", std::to_string(kSeed), path}, output_);
+    Progress progress;
+    while (!HasEnded(run.pid())) {
+      if (progress.at_new_file < 0 && HasNewFile(name))
+        progress.at_new_file = BytesWritten(run.pid());
+      ::usleep(200);
+    }
+    progress.whole = BytesWritten(run.pid());
+    EXPECT_EQ(run.Wait().status, 0);
+    return progress;
+  }
+  // Sends `signal` once the run has written `bytes`, or once its new file
+  // has appeared under its hidden name holding data (`bytes` < 0).
+  testing::ProgramResult SignalWhen(const std::string& path, std::int64_t bytes, int signal) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    testing::RunningProgram run(MORVANE_CLI, {"--seed", std::to_string(kSeed), path}, output_);
+    while (!HasEnded(run.pid())) {
+      if (bytes >= 0 ? BytesWritten(run.pid()) >= bytes : HasNewFile(name)) break;
+      ::usleep(200);
+    }
+    ::kill(run.pid(), signal);
+    return run.Wait();
+  }
+
+  testing::TempDir work_;    // the files rewritten, alone
+  testing::TempDir output_;  // what the runs print
+};
+
+TEST_F(CliInterruptions,
+       AHardKillAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunIgnoresItsLeftover) {
+  for (const Sample& sample : LargeSamples()) {
+    SCOPED_TRACE(sample.name);
+    const std::string path = Place(sample);
+    const Bytes rewritten = testing::CoreRewrite(sample.bytes, kSeed);
+    const Bytes later_of_old = testing::CoreRewrite(sample.bytes, kLaterSeed);
+    const Bytes later_of_new = testing::CoreRewrite(rewritten, kLaterSeed);
+    const Progress progress = MeasureAWholeRun(path);
+    ASSERT_TRUE(testing::ReadBytes(path) == rewritten);
+    ASSERT_GT(progress.at_new_file, 0);
+    // Early in the run, then from the new file's first bytes to the end of
+    // the run, when the report's last lines follow the rename.
+    std::vector<std::int64_t> moments = {progress.whole / 8};
+    for (int quarter = 0; quarter <= 4; ++quarter) {
+      moments.push_back(progress.at_new_file +
+                        (progress.whole - progress.at_new_file) * quarter / 4);
+    }
+    int leftovers = 0, old_files = 0;
+    for (const std::int64_t moment : moments) {
+      SCOPED_TRACE("killed after writing " + std::to_string(moment) + " of " +
+                   std::to_string(progress.whole) + " bytes");
+      testing::WriteBytes(path, sample.bytes);
+      const testing::ProgramResult killed = SignalWhen(path, moment, SIGKILL);
+      const Bytes now = testing::ReadBytes(path);
+      const bool old = now == sample.bytes;
+      ASSERT_TRUE(old || now == rewritten) << "the file is neither the old nor the new one";
+      old_files += old;
+      const std::vector<std::string> left = Others(sample.name);
+      if (killed.status == 0) {
+        EXPECT_TRUE(left.empty() && !old) << "a run that ended left a new file or the old one";
+      }
+      std::vector<Bytes> left_bytes;
+      for (const std::string& name : left) {
+        EXPECT_TRUE(std::regex_match(name, std::regex(NewFileName(sample.name)))) << name;
+        EXPECT_NE(Inode(work_.File(name)), Inode(path)) << name << " is the file itself";
+        left_bytes.push_back(testing::ReadBytes(work_.File(name)));
+      }
+      leftovers += !left.empty();
+
+      const testing::ProgramResult later = Run(path, kLaterSeed);
+      EXPECT_EQ(later.status, 0) << later.err;
+      EXPECT_TRUE(testing::ReadBytes(path) == (old ? later_of_old : later_of_new));
+      EXPECT_EQ(Others(sample.name), left) << "the next run touched the leftovers";
+      for (std::size_t i = 0; i < left.size(); ++i) {
+        EXPECT_TRUE(testing::ReadBytes(work_.File(left[i])) == left_bytes[i]) << left[i];
+        std::filesystem::remove(work_.File(left[i]));
+      }
+    }
+    RecordProperty(sample.name + "_kills_leaving_a_new_file", leftovers);
+    // Else the kills came too late to show anything.
+    EXPECT_GE(leftovers, 3);
+    EXPECT_GE(old_files, 4);
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(CliInterruptions, ASignalWhileTheNewFileIsWrittenLeavesTheOldFileAndNoNewOne) {
+  for (const Sample& sample : LargeSamples()) {
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+      SCOPED_TRACE(sample.name + ", signal " + std::to_string(signal));
+      const std::string path = Place(sample);
+      const testing::ProgramResult stopped = SignalWhen(path, -1, signal);
+      EXPECT_EQ(stopped.status, status) << stopped.err;
+      EXPECT_EQ(stopped.err, "");
+      // Stopped before the first map or after some: none of them is in the file.
+      EXPECT_TRUE(std::regex_search(
+          stopped.out,
+          std::regex("\n  interrupted: (0 of [0-9]+ maps rewritten|[0-9]+ of [0-9]+ maps walked, "
+                     "none written; the file was left as it was)\n$")))
+          << stopped.out.substr(stopped.out.size() -
+                                std::min<std::size_t>(400, stopped.out.size()));
+      EXPECT_TRUE(testing::ReadBytes(path) == sample.bytes) << "the old file changed";
+      EXPECT_EQ(Others(sample.name), std::vector<std::string>{});
+      std::filesystem::remove(path);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvane
