@@ -307,8 +307,14 @@ class ZipArchive : public Archive {
       ThrowEntryError(index, zip_get_error(zip_.get()));
     }
     // libzip would pick deflate and the current time for new data: keep the
-    // entry's own.
-    if (zip_set_file_compression(zip_.get(), index, details.method, 0) != 0 ||
+    // entry's own. Deflate at zlib's own level, as zip tools write: libzip's
+    // default, the best, costs about six times the time for a per cent or
+    // two. libzip 1.7 takes a level only with a method other than the
+    // entry's, and its "default" method is deflate: that, at level 6. (It
+    // would store data that deflate cannot shrink, as zip tools do.)
+    const bool deflate = details.method == ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(zip_.get(), index, deflate ? ZIP_CM_DEFAULT : details.method,
+                                 deflate ? 6 : 0) != 0 ||
         zip_file_set_mtime(zip_.get(), index, details.mtime, 0) != 0) {
       const int code = ZipErrorCode();
       zip_unchange(zip_.get(), index);
