@@ -293,7 +293,8 @@ TEST(UdmfWalk, MapLumpsThatShareBytesRefuseTheFileBeforeAnythingIsWritten) {
     FAIL() << "expected the file to be refused";
   } catch (const WadError& error) {
     EXPECT_EQ(error.kind(), WadError::Kind::kDamaged);
-    EXPECT_NE(std::string(error.what()).find("MAP01 (entry 1) and MAP03 (entry 8) share bytes"), std::string::npos)
+    EXPECT_NE(std::string(error.what()).find("MAP01 (entry 1) and MAP03 (entry 8) share bytes"),
+              std::string::npos)
         << error.what();
   }
   EXPECT_EQ(file.bytes(), wad);
