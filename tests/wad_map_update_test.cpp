@@ -149,6 +149,86 @@ TEST(WadMapUpdate, RewritesHexenRecordsAtTheirOwnTypeField) {
   }
 }
 
+// A map's lumps after its THINGS lump, and the record format they make it.
+struct LumpOrder {
+  const char* name;
+  std::vector<std::string> after_things;
+  MapFormat format;
+  friend void PrintTo(const LumpOrder& o, std::ostream* os) { *os << o.name; }
+};
+
+class MapFormatByLumps : public ::testing::TestWithParam<LumpOrder> {};
+
+TEST_P(MapFormatByLumps, TakesHexenRecordsOnlyWhereBehaviorFollowsAmongTheMapLumps) {
+  const LumpOrder& order = GetParam();
+  const bool hexen = order.format == MapFormat::kHexen;
+  WadBuilder builder;
+  builder.Add("MAP01");
+  // Each Hexen record holds a monster number in its height field, where a
+  // Doom record has its type, so reading either format as the other shows.
+  if (hexen) {
+    builder.AddHexenThings("THINGS",
+                           HexenThings({{1, 10, 20, 3001, 0, 9, 7, 80, {1, 2, 3, 4, 5}},
+                                        {2, 30, 40, 3004, 90, 2012, 7, 81, {6, 7, 8, 9, 10}},
+                                        {3, 50, 60, 9, 180, 3001, 7, 82, {11, 12, 13, 14, 15}}}));
+  } else {
+    builder.AddDoomThings("THINGS", DoomThingsOfTypes({3001, 9, 2012, 3004, 9, 3001}));
+  }
+  for (const std::string& lump : order.after_things) builder.Add(lump, Bytes(6, std::byte{0x5A}));
+  const Bytes before = builder.Build();
+
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    const WalkRun run = Walk(before, {}, seed);
+    ASSERT_EQ(run.maps.size(), 1u);
+    EXPECT_EQ(MapFormatName(run.maps[0].format), MapFormatName(order.format)) << "seed " << seed;
+    EXPECT_EQ(run.maps[0].things, hexen ? 3 : 6) << "seed " << seed;
+    Bytes expected = before;
+    RandomSource random;
+    random.RandomState = seed;
+    ASSERT_TRUE(ReferenceWalk(expected, {}, random));
+    EXPECT_NE(expected, before) << "seed " << seed << " changes nothing";
+    EXPECT_EQ(run.bytes, expected) << "seed " << seed;
+    EXPECT_EQ(ChangesOutsideTypeFields(before, run.bytes, builder.type_fields()),
+              std::vector<std::size_t>{})
+        << "seed " << seed;
+  }
+}
+
+// The lumps editors write after THINGS, in their order.
+const std::vector<std::string> kDoomMapLumps = {"LINEDEFS", "SIDEDEFS", "VERTEXES",
+                                                "SEGS",     "SSECTORS", "NODES",
+                                                "SECTORS",  "REJECT",   "BLOCKMAP"};
+
+std::vector<std::string> Lumps(std::vector<std::string> first, std::vector<std::string> then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, MapFormatByLumps,
+    ::testing::Values(
+        // BEHAVIOR the tenth lump after THINGS and the last of the file.
+        LumpOrder{"HexenMapAsEditorsWriteIt", Lumps(kDoomMapLumps, {"BEHAVIOR"}),
+                  MapFormat::kHexen},
+        LumpOrder{"HexenMapWithScriptsAfterBehavior",
+                  Lumps(kDoomMapLumps, {"BEHAVIOR", "SCRIPTS", "ENDOOM"}), MapFormat::kHexen},
+        // The eleventh lump after THINGS is the last that is looked at.
+        LumpOrder{"BehaviorEleventhAfterThings",
+                  Lumps(kDoomMapLumps, {"SCRIPTS", "BEHAVIOR", "ENDOOM"}), MapFormat::kHexen},
+        LumpOrder{"BehaviorTwelfthAfterThings",
+                  Lumps(kDoomMapLumps, {"SCRIPTS", "SCRIPTS", "BEHAVIOR"}), MapFormat::kDoom},
+        LumpOrder{"DoomMapAsEditorsWriteIt", Lumps(kDoomMapLumps, {"ENDOOM"}), MapFormat::kDoom},
+        // A lump that is no map's ends the map: a BEHAVIOR after it is not its.
+        LumpOrder{"UnknownLumpBeforeBehavior",
+                  Lumps({"LINEDEFS", "SIDEDEFS", "DEHACKED", "VERTEXES", "SEGS", "SSECTORS",
+                         "NODES", "SECTORS", "REJECT", "BLOCKMAP"},
+                        {"BEHAVIOR"}),
+                  MapFormat::kDoom},
+        LumpOrder{"NextMapMarkerBeforeBehavior",
+                  Lumps({"LINEDEFS", "SIDEDEFS", "VERTEXES"}, {"MAP02", "BEHAVIOR"}),
+                  MapFormat::kDoom}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WadMapUpdate, WithEverySwitchClearedWritesEveryTypeFieldBackUnchanged) {
   struct RecordingFile : MemoryFile {
     using MemoryFile::MemoryFile;
