@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvane::testing {
@@ -28,6 +29,15 @@ struct HexenThing {
   std::uint8_t special;
   std::uint8_t args[5];
 };
+
+// The bytes of `text`, and the text of `bytes`, one byte a character.
+inline Bytes BytesOf(std::string_view text) {
+  const auto* data = reinterpret_cast<const std::byte*>(text.data());
+  return Bytes(data, data + text.size());
+}
+inline std::string TextOf(const Bytes& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 
 inline void Put16(Bytes& out, std::uint16_t v) {
   out.push_back(std::byte(v & 0xff));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "recording_file.h"
 #include "reference_walk.h"
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
@@ -230,17 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WadMapUpdate, WithEverySwitchClearedWritesEveryTypeFieldBackUnchanged) {
-  struct RecordingFile : MemoryFile {
-    using MemoryFile::MemoryFile;
-    void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
-      for (std::size_t i = 0; i < data.size(); ++i) written.insert(offset + i);
-      MemoryFile::WriteAt(offset, data);
-    }
-    std::set<std::int64_t> written;
-  };
   WadBuilder builder = SampleWad();
   const Bytes before = builder.Build();
-  RecordingFile file(before);
+  testing::RecordingFile file(before);
   RandomSource random;
   random.RandomState = 5;
   WalkOptions options;
@@ -249,8 +242,13 @@ TEST(WadMapUpdate, WithEverySwitchClearedWritesEveryTypeFieldBackUnchanged) {
   EXPECT_EQ(file.bytes(), before);
   EXPECT_EQ(summary.changed, 0);
   EXPECT_EQ(random.RandomState, 5u);
+  auto written = [&](std::int64_t at) {
+    return std::any_of(file.writes().begin(), file.writes().end(),
+                       [&](const auto& w) { return w.offset <= at && at < w.offset + w.length; });
+  };
   for (std::size_t field : builder.type_fields()) {
-    EXPECT_TRUE(file.written.count(field) && file.written.count(field + 1)) << field;
+    const auto at = static_cast<std::int64_t>(field);
+    EXPECT_TRUE(written(at) && written(at + 1)) << field;
   }
 }
 
