@@ -268,8 +268,8 @@ TEST(UdmfWalk, ATextmapSharingBytesWithAnotherLumpIsLeftAlone) {
     return builder.Build();
   }();
   // COPY points into the TEXTMAP's bytes.
-  const std::int32_t directory = testing::Get32u(wad, 8);
-  testing::Set32(wad, directory + 3 * 16, testing::Get32u(wad, directory + 16) + 3);
+  const std::int32_t directory = testing::Get32(wad, 8);
+  testing::Set32(wad, directory + 3 * 16, testing::Get32(wad, directory + 16) + 3);
   const Walked walked = WalkWithStore(wad);
   EXPECT_FALSE(walked.result);
   EXPECT_EQ(walked.in_place, wad);
@@ -281,8 +281,8 @@ TEST(UdmfWalk, ATextmapSharingBytesWithAnotherLumpIsLeftAlone) {
 TEST(UdmfWalk, MapLumpsThatShareBytesRefuseTheFileBeforeAnythingIsWritten) {
   Bytes wad = MixedWad();
   // MAP03's THINGS points at MAP01's.
-  const std::int32_t directory = testing::Get32u(wad, 8);
-  testing::Set32(wad, directory + 8 * 16, testing::Get32u(wad, directory + 16));
+  const std::int32_t directory = testing::Get32(wad, 8);
+  testing::Set32(wad, directory + 8 * 16, testing::Get32(wad, directory + 16));
   MemoryFile file(wad);
   MemoryFileStore store;
   RandomSource random;

@@ -53,6 +53,12 @@ inline std::uint16_t Get16(const Bytes& in, std::size_t at) {
   return static_cast<std::uint16_t>(std::to_integer<unsigned>(in[at]) |
                                     (std::to_integer<unsigned>(in[at + 1]) << 8));
 }
+// Signed, as a WAD's counts, offsets and sizes are.
+inline std::int32_t Get32(const Bytes& in, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | std::to_integer<std::uint32_t>(in[at + i]);
+  return static_cast<std::int32_t>(v);
+}
 
 inline Bytes DoomThings(const std::vector<DoomThing>& things) {
   Bytes out;
