@@ -18,19 +18,12 @@ namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::BytesOf;
 using testing::DoomThingsOfTypes;
 using testing::ReadBytes;
+using testing::TextOf;
 using testing::WadBuilder;
 using testing::WriteBytes;
-
-std::string AsText(const Bytes& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-Bytes AsBytes(std::string_view text) {
-  const auto* data = reinterpret_cast<const std::byte*>(text.data());
-  return Bytes(data, data + text.size());
-}
 
 // What the core makes of one WAD with this seed: its bytes in place, or the
 // rebuilt file where a TEXTMAP changed.
@@ -145,7 +138,7 @@ TEST_F(CliMaps, AnotherGamesMapIsLeftAloneUnlessTheUserSaysItIsDooms) {
 TEST_F(CliMaps, AWadWithAChangedTextmapIsReplacedByARebuiltFileThatKeepsItsMode) {
   WadBuilder builder;
   builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9}));
-  builder.Add("MAP02").Add("TEXTMAP", AsBytes(kTextmap)).Add("ENDMAP");
+  builder.Add("MAP02").Add("TEXTMAP", BytesOf(kTextmap)).Add("ENDMAP");
   const Bytes wad = builder.Build();
   const std::string path = Write("udmf.wad", wad);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -176,8 +169,8 @@ TEST_F(CliMaps, AWadWithAChangedTextmapIsReplacedByARebuiltFileThatKeepsItsMode)
 
 // A PK3 with a map entry, a texture stored as it is, and a text with a
 // comment and an extra field.
-testing::ZipBytes SamplePk3(const Bytes& map) {
-  testing::ZipEntryDraft wad{.name = "maps/MAP01.wad", .data = AsText(map)};
+Bytes SamplePk3(const Bytes& map) {
+  testing::ZipEntryDraft wad{.name = "maps/MAP01.wad", .data = TextOf(map)};
   testing::ZipEntryDraft picture{
       .name = "textures/wall.png", .data = std::string(300, '\x89'), .method = ZIP_CM_STORE};
   testing::ZipEntryDraft text{.name = "README.txt",
@@ -192,7 +185,7 @@ TEST_F(CliMaps, AnArchiveIsRebuiltWithItsOtherEntriesAsTheyWereStored) {
   WadBuilder builder;
   builder.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes({67, 3001, 3004, 9, 2048, 2011}));
   const Bytes map = builder.Build();
-  const testing::ZipBytes pk3 = SamplePk3(map);
+  const Bytes pk3 = SamplePk3(map);
   const std::string path = Write("set.pk3", pk3);
 
   const auto result = Run({"--seed", "6", path});
@@ -211,7 +204,7 @@ TEST_F(CliMaps, AnArchiveIsRebuiltWithItsOtherEntriesAsTheyWereStored) {
     if (before.entries[i].name == "maps/MAP01.wad") {
       EXPECT_EQ(after.entries[i].name, before.entries[i].name);
       EXPECT_EQ(after.entries[i].method, before.entries[i].method);
-      EXPECT_EQ(AsBytes(after.entries[i].data), Expected(map, 6, {}, "MAP01"));
+      EXPECT_EQ(BytesOf(after.entries[i].data), Expected(map, 6, {}, "MAP01"));
     } else {
       EXPECT_EQ(after.entries[i], before.entries[i]) << before.entries[i].name;
     }
@@ -220,8 +213,7 @@ TEST_F(CliMaps, AnArchiveIsRebuiltWithItsOtherEntriesAsTheyWereStored) {
 }
 
 TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {
-  const testing::ZipBytes pk3 =
-      testing::BuildZip({{.name = "sounds/dsbang.lmp", .data = "a sound"}});
+  const Bytes pk3 = testing::BuildZip({{.name = "sounds/dsbang.lmp", .data = "a sound"}});
   const std::string path = Write("sounds.pk3", pk3);
   const ino_t before = Inode(path);
   const auto result = Run({"--seed", "1", path});
@@ -233,7 +225,7 @@ TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {
 }
 
 TEST_F(CliMaps, ADamagedArchiveIsRefusedAndLeftUntouched) {
-  testing::ZipBytes pk3 = SamplePk3(WadBuilder().Add("MAP01").Build());
+  Bytes pk3 = SamplePk3(WadBuilder().Add("MAP01").Build());
   pk3.resize(pk3.size() - 10);  // the end of the central directory is gone
   const std::string path = Write("cut.pk3", pk3);
   const auto result = Run({"--seed", "1", path});

@@ -16,8 +16,8 @@ namespace morvane::testing {
 inline bool ReferenceWalk(Bytes& wad, const CategorySwitches& switches, RandomSource& random) {
   const auto size = static_cast<std::int64_t>(wad.size());
   if (size < 12) return false;
-  const std::int32_t count = Get32(wad, 4);
-  const std::int32_t dir = Get32(wad, 8);
+  const std::int32_t count = GetInt32(wad, 4);
+  const std::int32_t dir = GetInt32(wad, 8);
   if (count <= 0) return true;
   if (dir < 0 || std::int64_t{dir} + 16 * std::int64_t{count} > size) return false;
   ForEachThingsLump(wad, [&](const ThingsLump& lump) {

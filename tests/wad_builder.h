@@ -9,12 +9,11 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace morvane::testing {
+#include "bytes.h"
 
-using Bytes = std::vector<std::byte>;
+namespace morvane::testing {
 
 struct DoomThing {
   std::int16_t x, y, angle;
@@ -29,36 +28,6 @@ struct HexenThing {
   std::uint8_t special;
   std::uint8_t args[5];
 };
-
-// The bytes of `text`, and the text of `bytes`, one byte a character.
-inline Bytes BytesOf(std::string_view text) {
-  const auto* data = reinterpret_cast<const std::byte*>(text.data());
-  return Bytes(data, data + text.size());
-}
-inline std::string TextOf(const Bytes& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-inline void Put16(Bytes& out, std::uint16_t v) {
-  out.push_back(std::byte(v & 0xff));
-  out.push_back(std::byte(v >> 8));
-}
-inline void Put32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::byte((v >> (8 * i)) & 0xff));
-}
-inline void Set32(Bytes& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = std::byte((v >> (8 * i)) & 0xff);
-}
-inline std::uint16_t Get16(const Bytes& in, std::size_t at) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(in[at]) |
-                                    (std::to_integer<unsigned>(in[at + 1]) << 8));
-}
-// Signed, as a WAD's counts, offsets and sizes are.
-inline std::int32_t Get32(const Bytes& in, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | std::to_integer<std::uint32_t>(in[at + i]);
-  return static_cast<std::int32_t>(v);
-}
 
 inline Bytes DoomThings(const std::vector<DoomThing>& things) {
   Bytes out;

@@ -31,8 +31,8 @@ struct WadLump {
 // header, the directory or a lump does not fit in the bytes.
 inline std::vector<WadLump> ReadWadLumps(const Bytes& wad) {
   if (wad.size() < 12) throw std::runtime_error("WAD shorter than its header");
-  const auto count = static_cast<std::uint32_t>(Get32(wad, 4));
-  const auto directory = static_cast<std::uint32_t>(Get32(wad, 8));
+  const auto count = Get32(wad, 4);
+  const auto directory = Get32(wad, 8);
   if (count > 0x7FFFFFFF || directory > 0x7FFFFFFF || directory > wad.size() ||
       std::uint64_t{count} * 16 > wad.size() - directory) {
     throw std::runtime_error("WAD directory outside the file");
@@ -40,8 +40,8 @@ inline std::vector<WadLump> ReadWadLumps(const Bytes& wad) {
   std::vector<WadLump> lumps;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t entry = directory + 16 * std::size_t{i};
-    const auto offset = static_cast<std::uint32_t>(Get32(wad, entry));
-    const auto size = static_cast<std::uint32_t>(Get32(wad, entry + 4));
+    const auto offset = Get32(wad, entry);
+    const auto size = Get32(wad, entry + 4);
     if (offset > wad.size() || size > wad.size() - offset) {
       throw std::runtime_error("WAD lump " + std::to_string(i) + " outside the file");
     }
@@ -114,7 +114,7 @@ template <typename Visit>
 void ForEachThingsLump(const Bytes& wad, Visit visit) {
   const auto size = static_cast<std::int64_t>(wad.size());
   if (size < 12) throw std::runtime_error("WAD shorter than its header");
-  const std::int32_t count = Get32(wad, 4), directory = Get32(wad, 8);
+  const std::int32_t count = GetInt32(wad, 4), directory = GetInt32(wad, 8);
   if (count <= 0) return;
   if (directory < 0 || std::int64_t{directory} + 16 * std::int64_t{count} > size) {
     throw std::runtime_error("WAD directory outside the file");
@@ -128,8 +128,8 @@ void ForEachThingsLump(const Bytes& wad, Visit visit) {
       lump.marker = NameAt(wad, entry - 16 + 8, 8);
       lump.marker.resize(std::min(lump.marker.size(), lump.marker.find('\0')));
     }
-    lump.offset = Get32(wad, entry);
-    lump.size = Get32(wad, entry + 4);
+    lump.offset = GetInt32(wad, entry);
+    lump.size = GetInt32(wad, entry + 4);
     lump.hexen = IsHexenMap(wad, directory, count, i);
     const std::int64_t record = lump.hexen ? 20 : 10;
     if (lump.offset >= 0 && lump.size > 0) {

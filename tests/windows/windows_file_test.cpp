@@ -23,6 +23,7 @@ namespace {
 using testing::OpenError;
 
 using testing::Bytes;
+using testing::BytesOf;
 
 std::string Expected(const std::string& full, DWORD error) {
   return "Cannot open file \"" + full + "\". " + TrimReason(SystemErrorText(error));
@@ -41,12 +42,6 @@ std::vector<std::string> Listing(const testing::WindowsTempDir& dir) {
 std::string Hidden(const std::string& name, int n) {
   return "." + name + ".morvane-" + std::to_string(::GetCurrentProcessId()) + "-" +
          std::to_string(n);
-}
-
-Bytes Text(const std::string& text) {
-  Bytes bytes;
-  for (char c : text) bytes.push_back(std::byte(c));
-  return bytes;
 }
 
 TEST(WindowsFile, RewritesAFileNamedInCyrillicAsTheInMemoryFileDoes) {
@@ -122,35 +117,35 @@ TEST(WindowsFileStore, AReplacementGrowsBesideTheTargetAndTakesItsNameOnCommit) 
   auto store = MakeFileStore(target, false);
   auto file = store->CreateReplacement();
   EXPECT_EQ(Listing(dir), std::vector<std::string>{Hidden("карта.wad", 0)});
-  file->WriteAt(4, Text("tail"));
-  file->WriteAt(0, Text("head"));
+  file->WriteAt(4, BytesOf("tail"));
+  file->WriteAt(0, BytesOf("head"));
   EXPECT_EQ(file->Size(), 8);
   Bytes back(12);
   EXPECT_EQ(file->ReadAt(0, back), 8u);
   back.resize(8);
-  EXPECT_EQ(back, Text("headtail"));
+  EXPECT_EQ(back, BytesOf("headtail"));
   std::unique_ptr<RandomAccessFile> none;
   file->Commit(none);
   file.reset();
-  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), Text("headtail"));
+  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), BytesOf("headtail"));
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"карта.wad"});
 }
 
 TEST(WindowsFileStore, AReplacementDestroyedUncommittedIsRemoved) {
   testing::WindowsTempDir dir;
-  testing::WriteFile(dir.File("map.wad"), Text("original"));
+  testing::WriteFile(dir.File("map.wad"), BytesOf("original"));
   {
     auto file = MakeFileStore(testing::Utf8(dir.File("map.wad")), true)->CreateReplacement();
-    file->WriteAt(0, Text("half"));
+    file->WriteAt(0, BytesOf("half"));
   }
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"map.wad"});
-  EXPECT_EQ(testing::ReadFile(dir.File("map.wad")), Text("original"));
+  EXPECT_EQ(testing::ReadFile(dir.File("map.wad")), BytesOf("original"));
 }
 
 TEST(WindowsFileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
   testing::WindowsTempDir dir;
   const std::string target = testing::Utf8(dir.File("out.wad"));
-  testing::WriteFile(dir.File("out.wad"), Text("theirs"));
+  testing::WriteFile(dir.File("out.wad"), BytesOf("theirs"));
   try {
     MakeFileStore(target, false)->CreateReplacement();
     ADD_FAILURE() << "a replacement for an existing file";
@@ -160,7 +155,7 @@ TEST(WindowsFileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
   }
   std::filesystem::remove(dir.File("out.wad"));
   auto file = MakeFileStore(target, false)->CreateReplacement();
-  testing::WriteFile(dir.File("out.wad"), Text("theirs"));  // appears meanwhile
+  testing::WriteFile(dir.File("out.wad"), BytesOf("theirs"));  // appears meanwhile
   std::unique_ptr<RandomAccessFile> none;
   try {
     file->Commit(none);
@@ -169,19 +164,19 @@ TEST(WindowsFileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
     EXPECT_EQ(error.kind(), WadError::Kind::kExists);
   }
   file.reset();
-  EXPECT_EQ(testing::ReadFile(dir.File("out.wad")), Text("theirs"));
+  EXPECT_EQ(testing::ReadFile(dir.File("out.wad")), BytesOf("theirs"));
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.wad"});
 }
 
 TEST(WindowsFileStore, TheCallersOwnOriginalIsClosedAndReplacedButNoOneElses) {
   testing::WindowsTempDir dir;
   const std::string target = testing::Utf8(dir.File("held.wad"));
-  testing::WriteFile(dir.File("held.wad"), Text("original"));
+  testing::WriteFile(dir.File("held.wad"), BytesOf("original"));
   auto store = MakeFileStore(target, true);
   {
     auto other = OpenWadFile(target, OpenMode::kReadWrite);
     auto file = store->CreateReplacement();
-    file->WriteAt(0, Text("new"));
+    file->WriteAt(0, BytesOf("new"));
     std::unique_ptr<RandomAccessFile> none;
     try {
       file->Commit(none);
@@ -192,20 +187,21 @@ TEST(WindowsFileStore, TheCallersOwnOriginalIsClosedAndReplacedButNoOneElses) {
       EXPECT_NE(error.reason().find(Hidden("held.wad", 0)), std::string::npos) << error.what();
     }
   }
-  EXPECT_EQ(testing::ReadFile(dir.File("held.wad")), Text("original"));
+  EXPECT_EQ(testing::ReadFile(dir.File("held.wad")), BytesOf("original"));
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"held.wad"});
 
   std::unique_ptr<RandomAccessFile> held = OpenWadFile(target, OpenMode::kReadWrite);
   auto file = store->CreateReplacement();
-  file->WriteAt(0, Text("new"));
+  file->WriteAt(0, BytesOf("new"));
   file->Commit(held);
   EXPECT_EQ(held, nullptr) << "the original stayed open";
-  EXPECT_EQ(testing::ReadFile(dir.File("held.wad")), Text("new"));
+  EXPECT_EQ(testing::ReadFile(dir.File("held.wad")), BytesOf("new"));
 }
 
 TEST(WindowsFileStore, WhenEveryNameIsTakenNothingOfAnyoneElseIsRemoved) {
   testing::WindowsTempDir dir;
-  for (int n = 0; n < 100; ++n) testing::WriteFile(dir.File(Hidden("out.wad", n)), Text("theirs"));
+  for (int n = 0; n < 100; ++n)
+    testing::WriteFile(dir.File(Hidden("out.wad", n)), BytesOf("theirs"));
   try {
     MakeFileStore(testing::Utf8(dir.File("out.wad")), false)->CreateReplacement();
     ADD_FAILURE() << "created a file under a taken name";
@@ -215,16 +211,16 @@ TEST(WindowsFileStore, WhenEveryNameIsTakenNothingOfAnyoneElseIsRemoved) {
   }
   EXPECT_EQ(Listing(dir).size(), 100u);
   for (int n = 0; n < 100; ++n) {
-    EXPECT_EQ(testing::ReadFile(dir.File(Hidden("out.wad", n))), Text("theirs")) << n;
+    EXPECT_EQ(testing::ReadFile(dir.File(Hidden("out.wad", n))), BytesOf("theirs")) << n;
   }
 }
 
 TEST(WindowsFileStore, AScratchFileHoldsWhatIsWrittenAndIsGoneWhenDestroyed) {
   testing::WindowsTempDir dir;
-  testing::WriteFile(dir.File("map.wad"), Text("original"));
+  testing::WriteFile(dir.File("map.wad"), BytesOf("original"));
   {
     auto scratch = MakeFileStore(testing::Utf8(dir.File("map.wad")), false)->CreateScratch();
-    scratch->WriteAt(2, Text("work"));
+    scratch->WriteAt(2, BytesOf("work"));
     EXPECT_EQ(scratch->Size(), 6);
     Bytes back(6);
     EXPECT_EQ(scratch->ReadAt(0, back), 6u);
@@ -267,7 +263,7 @@ TEST(WindowsFile, AWriteThatSucceedsWithNothingWrittenIsAnErrorOfItsOwn) {
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   StallingFile file(handle, "stall.wad", 0);
   try {
-    file.WriteAt(0, Text("ten bytes!"));
+    file.WriteAt(0, BytesOf("ten bytes!"));
     ADD_FAILURE() << "a stalled write reported success";
   } catch (const WadError& error) {
     EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
