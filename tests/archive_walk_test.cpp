@@ -202,7 +202,9 @@ TEST(ArchiveWalk, AnArchiveWithoutMapsIsLeftAsItWas) {
     EXPECT_EQ(run.result.wad_entries, 1);
     // A copy is made only when one was asked for, and then byte for byte.
     EXPECT_EQ(run.result.replacement != nullptr, !in_place);
-    if (!in_place) EXPECT_EQ(run.written, BytesOf("PK\3\4 an archive"));
+    if (!in_place) {
+      EXPECT_EQ(run.written, BytesOf("PK\3\4 an archive"));
+    }
   }
 }
 

@@ -61,13 +61,6 @@ class CliMaps : public ::testing::Test {
     WriteBytes(path, bytes);
     return path;
   }
-  std::vector<std::string> Temporaries() const {
-    std::vector<std::string> left;
-    for (const std::string& name : testing::FolderListing(dir_.path())) {
-      if (name.find(".morvane-") != std::string::npos) left.push_back(name);
-    }
-    return left;
-  }
   static ino_t Inode(const std::string& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
@@ -157,7 +150,7 @@ TEST_F(CliMaps, AWadWithAChangedTextmapIsReplacedByARebuiltFileThatKeepsItsMode)
       << result.out;
   EXPECT_TRUE(result.out.ends_with("  replaced by a rebuilt file, as a TEXTMAP changed length\n"))
       << result.out;
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 
   // Into another file, the same bytes; the input stays as it was.
   const std::string input = Write("input.wad", wad);
@@ -209,7 +202,7 @@ TEST_F(CliMaps, AnArchiveIsRebuiltWithItsOtherEntriesAsTheyWereStored) {
       EXPECT_EQ(after.entries[i], before.entries[i]) << before.entries[i].name;
     }
   }
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
 
 TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {
@@ -233,7 +226,7 @@ TEST_F(CliMaps, ADamagedArchiveIsRefusedAndLeftUntouched) {
   EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(path), std::string::npos) << result.err;
   EXPECT_EQ(ReadBytes(path), pk3);
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -142,8 +142,10 @@ TEST(FormLayout, ControlsSitInTabOrderTopToBottomInsideTheClientArea) {
     EXPECT_GE(r.top, client.top);
     EXPECT_LE(r.right(), client.right());
     EXPECT_LE(r.bottom(), client.bottom());
-    // The boxes' 25-pixel rows overlap by one, as the original's did.
-    if (i > 0) EXPECT_GT(r.top, kFormControls[i - 1].rect.top) << kFormControls[i].name;
+    // In order from the top; the boxes' 25-pixel rows overlap by one pixel.
+    if (i > 0) {
+      EXPECT_GT(r.top, kFormControls[i - 1].rect.top) << kFormControls[i].name;
+    }
     EXPECT_EQ(&FormControlPlace(kFormControls[i].control), &kFormControls[i]);
     boxes += kFormControls[i].check_box;
   }

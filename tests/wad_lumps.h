@@ -70,20 +70,20 @@ inline std::vector<std::uint16_t> DoomTypes(const Bytes& things) {
 }
 
 // `count` bytes at `at`, NULs and all.
-inline std::string NameAt(const Bytes& in, std::int64_t at, int count) {
+inline std::string NameAt(const Bytes& in, std::size_t at, std::size_t count) {
   std::string name;
-  for (int i = 0; i < count; ++i) name.push_back(static_cast<char>(in[at + i]));
+  for (std::size_t i = 0; i < count; ++i) name.push_back(static_cast<char>(in[at + i]));
   return name;
 }
 
 // Whether the THINGS lump of entry `i` is a Hexen map's: BEHAVIOR among the
 // eleven entries after it, before any entry that is not a map lump.
-inline bool IsHexenMap(const Bytes& in, std::int64_t dir, std::int32_t count, std::int32_t i) {
+inline bool IsHexenMap(const Bytes& in, std::size_t dir, std::int32_t count, std::int32_t i) {
   static const char* const kMapLumps[] = {"LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
                                           "SSECTORS", "NODES",    "SECTORS",  "REJECT",
                                           "BLOCKMAP", "BEHAVIOR", "SCRIPTS"};
   for (std::int32_t j = i + 1; j < count && j <= i + 11; ++j) {
-    std::string name = NameAt(in, dir + 16 * std::int64_t{j} + 8, 8);
+    std::string name = NameAt(in, dir + 16 * static_cast<std::size_t>(j) + 8, 8);
     name = name.substr(0, name.find('\0'));
     if (std::find(std::begin(kMapLumps), std::end(kMapLumps), name) == std::end(kMapLumps)) break;
     if (name == "BEHAVIOR") return true;
@@ -120,7 +120,8 @@ void ForEachThingsLump(const Bytes& wad, Visit visit) {
     throw std::runtime_error("WAD directory outside the file");
   }
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::int64_t entry = std::int64_t{directory} + 16 * std::int64_t{i};
+    const std::size_t entry =
+        static_cast<std::size_t>(directory) + 16 * static_cast<std::size_t>(i);
     if (NameAt(wad, entry + 8, 6) != "THINGS") continue;
     ThingsLump lump;
     lump.index = i;
@@ -130,7 +131,7 @@ void ForEachThingsLump(const Bytes& wad, Visit visit) {
     }
     lump.offset = GetInt32(wad, entry);
     lump.size = GetInt32(wad, entry + 4);
-    lump.hexen = IsHexenMap(wad, directory, count, i);
+    lump.hexen = IsHexenMap(wad, static_cast<std::size_t>(directory), count, i);
     const std::int64_t record = lump.hexen ? 20 : 10;
     if (lump.offset >= 0 && lump.size > 0) {
       lump.records = std::max<std::int64_t>(

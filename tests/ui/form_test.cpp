@@ -17,6 +17,7 @@
 #include "expected_groups.h"
 #include "fake_chooser.h"
 #include "lock_holder.h"
+#include "sample_wad.h"
 #include "temp_dir.h"
 #include "ui/skin_data.h"
 #include "ui/skin_form.h"
@@ -77,14 +78,6 @@ QString FirstInstalled(const QStringList& families) {
     if (QFontDatabase::hasFamily(family)) return family;
   }
   return {};
-}
-
-testing::WadBuilder SampleWad() {
-  testing::WadBuilder builder;
-  builder.Add("MAP01").AddDoomThings("THINGS",
-                                     testing::DoomThingsOfTypes({9, 3001, 2011, 2048, 2023, 64}));
-  builder.Add("MAP02").AddDoomThings("THINGS", testing::DoomThingsOfTypes({3004, 2014, 17, 83}));
-  return builder;
 }
 
 }  // namespace
@@ -227,7 +220,7 @@ class TestForm1 : public QObject {
 
     testing::TempDir dir;
     const std::string path = dir.File("maps.wad");
-    testing::WadBuilder builder = SampleWad();
+    testing::WadBuilder builder = testing::SampleWad();
     const testing::Bytes before = builder.Build();
     testing::WriteBytes(path, before);
     chooser_->answer = path;
@@ -256,7 +249,7 @@ class TestForm1 : public QObject {
   void cancelTouchesNothing() {
     testing::TempDir dir;
     const std::string path = dir.File("maps.wad");
-    const testing::Bytes before = SampleWad().Build();
+    const testing::Bytes before = testing::SampleWad().Build();
     testing::WriteBytes(path, before);
     const auto stamp = std::filesystem::last_write_time(path);
     MessageBoxWatcher watcher(form_.get());
@@ -272,7 +265,7 @@ class TestForm1 : public QObject {
   void lockedFileGivesOneErrorBoxAndTheWindowGoesOn() {
     testing::TempDir dir;
     const std::string path = dir.File("held.wad");
-    const testing::Bytes before = SampleWad().Build();
+    const testing::Bytes before = testing::SampleWad().Build();
     testing::WriteBytes(path, before);
     const QString full = QString::fromStdString(std::filesystem::canonical(path).string());
     chooser_->answer = path;
