@@ -30,7 +30,7 @@ struct Sequence {
 
 class ChangeThingSequence : public ::testing::TestWithParam<Sequence> {};
 
-TEST_P(ChangeThingSequence, GivesTheWorkedResultsFromStateOne) {
+TEST_P(ChangeThingSequence, DrawsTheseResultsInTurnFromStateOne) {
   const Sequence& s = GetParam();
   RandomSource random;
   random.RandomState = 1;
@@ -41,11 +41,9 @@ TEST_P(ChangeThingSequence, GivesTheWorkedResultsFromStateOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Worked, ChangeThingSequence,
-    ::testing::Values(Sequence{"AllSwitches",
-                               kAll,
-                               {9, 16, 2011, 17, 2023, 3005, 2014, 67, 0},
-                               {3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0}},
+    FromStateOne, ChangeThingSequence,
+    ::testing::Values(Sequence{"AllSwitches", kAll, testing::kStateOneTypes,
+                               testing::kStateOneResults},
                       Sequence{"OnlyMonsters", kOnlyMonsters, {9, 2011, 3001}, {3004, 2011, 84}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "expected_groups.h"
 #include "recording_file.h"
 #include "reference_walk.h"
 #include "wad/memory_file.h"
@@ -24,14 +25,14 @@ using testing::HexenThings;
 using testing::ReferenceWalk;
 using testing::WadBuilder;
 
-const std::vector<std::uint16_t> kWorkedTypes = {9, 16, 2011, 17, 2023, 3005, 2014, 67, 0};
-const std::vector<std::uint16_t> kWorkedResults = {3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0};
+using testing::kStateOneResults;
+using testing::kStateOneTypes;
 
 // Two Doom maps, one Hexen map, and lumps whose names only look alike.
 WadBuilder SampleWad() {
   WadBuilder wad;
   wad.Add("MAP01")
-      .AddDoomThings("THINGS", DoomThingsOfTypes(kWorkedTypes))
+      .AddDoomThings("THINGS", DoomThingsOfTypes(kStateOneTypes))
       .Add("LINEDEFS", Bytes(14, std::byte{0x11}))
       .Add("SIDEDEFS", Bytes(30, std::byte{0x22}))
       .Add("VERTEXES", Bytes(8, std::byte{0x33}))
@@ -86,9 +87,9 @@ TEST(WadMapUpdate, RewritesEveryThingsLumpInDirectoryOrder) {
   const Bytes before = builder.Build();
   const WalkRun run = Walk(before);
 
-  // The first map holds the worked sequence, so its result is known exactly.
-  for (std::size_t i = 0; i < kWorkedTypes.size(); ++i) {
-    EXPECT_EQ(TypeAt(run.bytes, builder.lump_offset(1), i), kWorkedResults[i]) << "thing " << i;
+  // The first map holds the types whose draws from state 1 are known.
+  for (std::size_t i = 0; i < kStateOneTypes.size(); ++i) {
+    EXPECT_EQ(TypeAt(run.bytes, builder.lump_offset(1), i), kStateOneResults[i]) << "thing " << i;
   }
   Bytes expected = before;
   RandomSource random;
