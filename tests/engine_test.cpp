@@ -6,9 +6,8 @@
 #include <filesystem>
 
 #include "engine_demo.h"
-#include "platform/wad_file.h"
+#include "rewritten_copy.h"
 #include "run_program.h"
-#include "wad/wad_map_update.h"
 #include "wad_lumps.h"
 
 namespace morvane {
@@ -33,11 +32,7 @@ class Engine : public ::testing::Test {
 
   std::string Rewritten(const std::string& iwad, std::uint32_t seed) {
     const std::string copy = dir_.File("rewritten.wad");
-    std::filesystem::copy_file(iwad, copy, std::filesystem::copy_options::overwrite_existing);
-    RandomSource random;
-    random.RandomState = seed;
-    auto file = OpenWadFile(copy, OpenMode::kReadWrite);
-    EXPECT_GE(UpdateWadMaps(*file, {}, random).maps, 32);
+    EXPECT_GE(testing::RewriteCopy(iwad, copy, seed).maps, 32);
     return copy;
   }
 

@@ -6,6 +6,7 @@
 
 #include "expected_groups.h"
 #include "platform/wad_file.h"
+#include "rewritten_copy.h"
 #include "temp_dir.h"
 #include "things/games.h"
 #include "things/playable_rules.h"
@@ -22,16 +23,9 @@ using testing::Bytes;
 
 Bytes RewrittenCopy(const testing::TempDir& dir, const std::string& name, std::uint32_t seed,
                     WalkSummary* summary = nullptr) {
-  const std::string copy = dir.File(name);
-  std::filesystem::copy_file(FREEDOOM2_WAD, copy);
-  RandomSource random;
-  random.RandomState = seed;
-  {
-    auto file = OpenWadFile(copy, OpenMode::kReadWrite);
-    const WalkSummary result = UpdateWadMaps(*file, {}, random);
-    if (summary) *summary = result;
-  }
-  return testing::ReadBytes(copy);
+  const WalkSummary result = testing::RewriteCopy(FREEDOOM2_WAD, dir.File(name), seed);
+  if (summary) *summary = result;
+  return testing::ReadBytes(dir.File(name));
 }
 
 TEST(Freedoom, ChangesOnlyTypeFieldsOfListedTypes) {

@@ -10,9 +10,8 @@
 #include <set>
 
 #include "engine_demo.h"
-#include "platform/wad_file.h"
+#include "rewritten_copy.h"
 #include "run_program.h"
-#include "wad/wad_map_update.h"
 #include "wad_lumps.h"
 
 namespace morvane {
@@ -78,11 +77,7 @@ class VanillaEngine : public ::testing::Test {
 
   std::string Rewritten(const std::string& iwad, std::uint32_t seed) {
     const std::string copy = dir_.File(std::filesystem::path(iwad).filename().string());
-    std::filesystem::copy_file(iwad, copy, std::filesystem::copy_options::overwrite_existing);
-    RandomSource random;
-    random.RandomState = seed;
-    auto file = OpenWadFile(copy, OpenMode::kReadWrite);
-    EXPECT_GT(UpdateWadMaps(*file, {}, random).changed, 1000);
+    EXPECT_GT(testing::RewriteCopy(iwad, copy, seed).changed, 1000);
     return copy;
   }
 

@@ -2,9 +2,9 @@
 // damaged, built with libzip.
 //   make_archive_corpus FOLDER
 
-#include <fstream>
 #include <string>
 
+#include "temp_dir.h"
 #include "wad_builder.h"
 #include "zip_builder.h"
 
@@ -13,9 +13,7 @@ using namespace morvane::testing;
 namespace {
 
 void Save(const std::string& folder, const std::string& name, const Bytes& bytes) {
-  std::ofstream out(folder + "/" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(folder + "/" + name, bytes);
 }
 
 std::string Text(const Bytes& bytes) {
