@@ -26,10 +26,6 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-std::string Hidden(const std::string& name, int n) {
-  return "." + name + ".morvane-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-}
-
 mode_t Umask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -41,9 +37,9 @@ TEST(FileStore, AReplacementGrowsBesideTheTargetAndTakesItsNameOnCommit) {
   const std::string target = dir.File("out.wad");
   auto store = MakeFileStore(target, false);
   auto file = store->CreateReplacement();
-  EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{Hidden("out.wad", 0)});
+  EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{testing::HiddenName("out.wad", 0)});
   struct stat info;
-  ASSERT_EQ(::stat(dir.File(Hidden("out.wad", 0)).c_str(), &info), 0);
+  ASSERT_EQ(::stat(dir.File(testing::HiddenName("out.wad", 0)).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~Umask()) << "not the mode of a new user file";
 
   EXPECT_EQ(file->Size(), 0);
@@ -151,19 +147,21 @@ TEST(FileStore, AFileAnotherCommandHoldsIsNotReplacedButTheCallersOwnIs) {
 TEST(FileStore, WhenEveryNameIsTakenNothingOfAnyoneElseIsRemoved) {
   TempDir dir;
   const std::string target = dir.File("out.wad");
-  for (int n = 0; n < 100; ++n) WriteBytes(dir.File(Hidden("out.wad", n)), BytesOf("someone's"));
+  for (int n = 0; n < 100; ++n)
+    WriteBytes(dir.File(testing::HiddenName("out.wad", n)), BytesOf("someone's"));
   try {
     MakeFileStore(target, false)->CreateReplacement();
     ADD_FAILURE() << "created a file under a taken name";
   } catch (const WadError& error) {
     EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
     EXPECT_NE(std::string(error.what()).find(FullPath(target)), std::string::npos) << error.what();
-    EXPECT_NE(error.reason().find(Hidden("out.wad", 99)), std::string::npos) << error.what();
+    EXPECT_NE(error.reason().find(testing::HiddenName("out.wad", 99)), std::string::npos)
+        << error.what();
     EXPECT_EQ(error.reason().find("already exists"), std::string::npos) << error.what();
   }
   EXPECT_EQ(FolderListing(dir.path()).size(), 100u);
   for (int n = 0; n < 100; ++n) {
-    EXPECT_EQ(ReadBytes(dir.File(Hidden("out.wad", n))), BytesOf("someone's")) << n;
+    EXPECT_EQ(ReadBytes(dir.File(testing::HiddenName("out.wad", n))), BytesOf("someone's")) << n;
   }
   EXPECT_FALSE(std::filesystem::exists(target));
 }

@@ -7,6 +7,12 @@
 
 #include "temp_dir.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace morvane::testing {
 
 // The names in `folder`, hidden ones too, in UTF-8, sorted.
@@ -17,6 +23,16 @@ inline std::vector<std::string> FolderListing(const std::filesystem::path& folde
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The name of the `n`th hidden file this process builds beside `name`.
+inline std::string HiddenName(const std::string& name, int n) {
+#ifdef _WIN32
+  const int pid = ::_getpid();
+#else
+  const int pid = static_cast<int>(::getpid());
+#endif
+  return "." + name + ".morvane-" + std::to_string(pid) + "-" + std::to_string(n);
 }
 
 // The names in `folder` of the hidden files a copy or a new file is built

@@ -30,11 +30,6 @@ std::string Expected(const std::string& full, DWORD error) {
   return "Cannot open file \"" + full + "\". " + TrimReason(SystemErrorText(error));
 }
 
-std::string Hidden(const std::string& name, int n) {
-  return "." + name + ".morvane-" + std::to_string(::GetCurrentProcessId()) + "-" +
-         std::to_string(n);
-}
-
 TEST(WindowsFile, RewritesAFileNamedInCyrillicAsTheInMemoryFileDoes) {
   testing::TempDir dir;
   const auto path = dir.Path("карта.wad");
@@ -107,7 +102,8 @@ TEST(WindowsFileStore, AReplacementGrowsBesideTheTargetAndTakesItsNameOnCommit) 
   const std::string target = dir.File("карта.wad");
   auto store = MakeFileStore(target, false);
   auto file = store->CreateReplacement();
-  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{Hidden("карта.wad", 0)});
+  EXPECT_EQ(testing::FolderListing(dir.path()),
+            std::vector<std::string>{testing::HiddenName("карта.wad", 0)});
   file->WriteAt(4, BytesOf("tail"));
   file->WriteAt(0, BytesOf("head"));
   EXPECT_EQ(file->Size(), 8);
@@ -175,7 +171,8 @@ TEST(WindowsFileStore, TheCallersOwnOriginalIsClosedAndReplacedButNoOneElses) {
     } catch (const WadError& error) {
       EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
       EXPECT_EQ(error.path(), target);
-      EXPECT_NE(error.reason().find(Hidden("held.wad", 0)), std::string::npos) << error.what();
+      EXPECT_NE(error.reason().find(testing::HiddenName("held.wad", 0)), std::string::npos)
+          << error.what();
     }
   }
   EXPECT_EQ(testing::ReadBytes(dir.Path("held.wad")), BytesOf("original"));
@@ -192,17 +189,19 @@ TEST(WindowsFileStore, TheCallersOwnOriginalIsClosedAndReplacedButNoOneElses) {
 TEST(WindowsFileStore, WhenEveryNameIsTakenNothingOfAnyoneElseIsRemoved) {
   testing::TempDir dir;
   for (int n = 0; n < 100; ++n)
-    testing::WriteBytes(dir.Path(Hidden("out.wad", n)), BytesOf("theirs"));
+    testing::WriteBytes(dir.Path(testing::HiddenName("out.wad", n)), BytesOf("theirs"));
   try {
     MakeFileStore(dir.File("out.wad"), false)->CreateReplacement();
     ADD_FAILURE() << "created a file under a taken name";
   } catch (const WadError& error) {
     EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
-    EXPECT_NE(error.reason().find(Hidden("out.wad", 99)), std::string::npos) << error.what();
+    EXPECT_NE(error.reason().find(testing::HiddenName("out.wad", 99)), std::string::npos)
+        << error.what();
   }
   EXPECT_EQ(testing::FolderListing(dir.path()).size(), 100u);
   for (int n = 0; n < 100; ++n) {
-    EXPECT_EQ(testing::ReadBytes(dir.Path(Hidden("out.wad", n))), BytesOf("theirs")) << n;
+    EXPECT_EQ(testing::ReadBytes(dir.Path(testing::HiddenName("out.wad", n))), BytesOf("theirs"))
+        << n;
   }
 }
 
