@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ struct ArchiveFixture {
 };
 
 struct ArchiveRun {
+  // Declared first, so it outlives the replacement it made.
+  std::unique_ptr<MemoryFileStore> store = std::make_unique<MemoryFileStore>("test.pk3");
   FileUpdateResult result;
   std::vector<MapResult> maps;
   std::vector<std::pair<std::string, std::string>> notes;
@@ -90,10 +93,9 @@ struct ArchiveRun {
 ArchiveRun Walk(const ArchiveFixture& fixture, WalkOptions options = {}, bool in_place = true,
                 std::uint32_t seed = 5) {
   MemoryFile file(BytesOf("PK\3\4 an archive"), "test.pk3");
-  MemoryFileStore store("test.pk3");
   ArchiveRun run;
   FileUpdateContext context;
-  context.store = &store;
+  context.store = run.store.get();
   context.in_place = in_place;
   context.open_archive = [&](RandomAccessFile&) {
     auto archive = std::make_unique<FakeArchive>();
