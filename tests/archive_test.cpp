@@ -18,7 +18,13 @@
 namespace morvane {
 namespace {
 
-using testing::ZipBytes;
+using testing::Bytes;
+using testing::BytesOf;
+using testing::Get16;
+using testing::Get32;
+using testing::Set16;
+using testing::Set32;
+using testing::TextOf;
 using testing::ZipEntryDraft;
 using testing::ZipView;
 using Kind = WadError::Kind;
@@ -85,13 +91,7 @@ std::vector<ZipEntryDraft> SampleEntries() {
 
 const std::string kArchiveComment = "Morvane test set";
 
-ZipBytes SampleZip() { return testing::BuildZip(SampleEntries(), kArchiveComment); }
-
-ZipBytes Bytes(const std::string& text) { return testing::ZipBytesOf(text); }
-
-std::string Text(const std::vector<std::byte>& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
+Bytes SampleZip() { return testing::BuildZip(SampleEntries(), kArchiveComment); }
 
 MemoryFile GrowingFile(std::string path = "/maps/set.pk3.new") {
   return MemoryFile({}, std::move(path), MemoryFile::Growth::kGrows);
@@ -99,49 +99,32 @@ MemoryFile GrowingFile(std::string path = "/maps/set.pk3.new") {
 
 // --- Where the records of an archive lie, for damaging them on purpose ---
 
-std::uint32_t Get32(const ZipBytes& b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | std::to_integer<std::uint32_t>(b[at + i]);
-  return v;
-}
-std::uint16_t Get16(const ZipBytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[at]) |
-                                    std::to_integer<unsigned>(b[at + 1]) << 8);
-}
-void Set32(ZipBytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = std::byte((v >> (8 * i)) & 0xff);
-}
-void Set16(ZipBytes& b, std::size_t at, std::uint16_t v) {
-  b[at] = std::byte(v & 0xff);
-  b[at + 1] = std::byte(v >> 8);
-}
-
-std::size_t EndRecord(const ZipBytes& b) {
+std::size_t EndRecord(const Bytes& b) {
   for (std::size_t at = b.size() - 22;; --at) {
     if (Get32(b, at) == 0x06054b50) return at;
     if (at == 0) throw std::logic_error("no end record");
   }
 }
-std::size_t CentralHeader(const ZipBytes& b, std::size_t entry) {
+std::size_t CentralHeader(const Bytes& b, std::size_t entry) {
   std::size_t at = Get32(b, EndRecord(b) + 16);
   for (std::size_t i = 0; i < entry; ++i) {
     at += 46 + Get16(b, at + 28) + Get16(b, at + 30) + Get16(b, at + 32);
   }
   return at;
 }
-std::size_t CentralHeaderSize(const ZipBytes& b, std::size_t entry) {
+std::size_t CentralHeaderSize(const Bytes& b, std::size_t entry) {
   const std::size_t at = CentralHeader(b, entry);
   return 46 + Get16(b, at + 28) + Get16(b, at + 30) + Get16(b, at + 32);
 }
-std::size_t LocalHeader(const ZipBytes& b, std::size_t entry) {
+std::size_t LocalHeader(const Bytes& b, std::size_t entry) {
   return Get32(b, CentralHeader(b, entry) + 42);
 }
-std::size_t EntryData(const ZipBytes& b, std::size_t entry) {
+std::size_t EntryData(const Bytes& b, std::size_t entry) {
   const std::size_t at = LocalHeader(b, entry);
   return at + 30 + Get16(b, at + 26) + Get16(b, at + 28);
 }
 // Sets a field that the local and the central header both hold.
-void SetBoth32(ZipBytes& b, std::size_t entry, std::size_t local_at, std::size_t central_at,
+void SetBoth32(Bytes& b, std::size_t entry, std::size_t local_at, std::size_t central_at,
                std::uint32_t v) {
   Set32(b, LocalHeader(b, entry) + local_at, v);
   Set32(b, CentralHeader(b, entry) + central_at, v);
@@ -163,7 +146,7 @@ TEST(ZipArchive, ListsEntriesWithSizesInCentralDirectoryOrder) {
 }
 
 TEST(ZipArchive, ListsTheCentralDirectoryOrderWhereTheDataLiesInAnother) {
-  ZipBytes bytes =
+  Bytes bytes =
       testing::BuildZip({{.name = "first", .data = "1"}, {.name = "second", .data = "22"}});
   // Swap the two central records; the data stays where it is.
   const std::size_t first = CentralHeader(bytes, 0), size = CentralHeaderSize(bytes, 0);
@@ -176,7 +159,7 @@ TEST(ZipArchive, ListsTheCentralDirectoryOrderWhereTheDataLiesInAnother) {
   EXPECT_EQ(archive->Entries()[1].name, "first");
 
   MemoryFile copy = GrowingFile();
-  MemoryFile data(Bytes("333"), "/tmp/new");
+  MemoryFile data(BytesOf("333"), "/tmp/new");
   archive->Replace(1, data);
   archive->WriteTo(copy);
   const ZipView view = testing::ViewZip(copy.bytes());
@@ -194,22 +177,22 @@ TEST(ZipArchive, ExtractsStoredAndDeflatedEntries) {
   for (std::size_t i = 0; i < drafts.size(); ++i) {
     MemoryFile out = GrowingFile("/tmp/entry");
     archive->Extract(i, out);
-    EXPECT_EQ(Text(out.bytes()), drafts[i].data) << drafts[i].name;
+    EXPECT_EQ(TextOf(out.bytes()), drafts[i].data) << drafts[i].name;
   }
 }
 
 TEST(ZipArchive, ExtractGivesTheStoredDataAfterAReplace) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
-  MemoryFile data(Bytes("new"), "/tmp/new");
+  MemoryFile data(BytesOf("new"), "/tmp/new");
   archive->Replace(1, data);
   MemoryFile out = GrowingFile("/tmp/entry");
   archive->Extract(1, out);
-  EXPECT_EQ(Text(out.bytes()), SampleEntries()[1].data);
+  EXPECT_EQ(TextOf(out.bytes()), SampleEntries()[1].data);
 }
 
 TEST(ZipArchive, AnEmptyArchiveOpensWithNoEntriesAndIsWrittenAsItWas) {
-  const ZipBytes empty = testing::EmptyZip("nothing here");
+  const Bytes empty = testing::EmptyZip("nothing here");
   MemoryFile file(empty, kArchivePath);
   const auto archive = OpenZipArchive(file);
   EXPECT_TRUE(archive->Entries().empty());
@@ -221,7 +204,7 @@ TEST(ZipArchive, AnEmptyArchiveOpensWithNoEntriesAndIsWrittenAsItWas) {
 // --- Writing ---
 
 TEST(ZipArchive, WithoutReplacementsWritesTheFileByteForByte) {
-  ZipBytes bytes = SampleZip();
+  Bytes bytes = SampleZip();
   bytes.insert(bytes.begin(), 5, std::byte{'x'});  // a prefix libzip would drop
   Set32(bytes, EndRecord(bytes) + 16, Get32(bytes, EndRecord(bytes) + 16) + 5);
   for (std::size_t i = 0; i < SampleEntries().size(); ++i) {
@@ -236,12 +219,12 @@ TEST(ZipArchive, WithoutReplacementsWritesTheFileByteForByte) {
 }
 
 TEST(ZipArchive, ReplacingOneEntryKeepsEveryOtherEntryAndTheArchiveComment) {
-  const ZipBytes input = SampleZip();
+  const Bytes input = SampleZip();
   const ZipView before = testing::ViewZip(input);
   MemoryFile file(input, kArchivePath);
   const auto archive = OpenZipArchive(file);
   const std::string new_map = Filler(7000, 99);
-  MemoryFile data(Bytes(new_map), "/tmp/MAP01.wad");
+  MemoryFile data(BytesOf(new_map), "/tmp/MAP01.wad");
   archive->Replace(1, data);
   MemoryFile out = GrowingFile();
   archive->WriteTo(out);
@@ -274,7 +257,7 @@ TEST(ZipArchive, ReplacedEntriesKeepTheirCompressionMethod) {
                     kArchivePath);
     const auto archive = OpenZipArchive(file);
     const std::string new_data = Filler(3000, 7);
-    MemoryFile data(Bytes(new_data), "/tmp/a.wad");
+    MemoryFile data(BytesOf(new_data), "/tmp/a.wad");
     archive->Replace(0, data);
     MemoryFile out = GrowingFile();
     archive->WriteTo(out);
@@ -292,13 +275,13 @@ TEST(ZipArchive, KeepsEntriesItCannotReadAsTheyAreStored) {
       {.name = "maps/MAP01.wad", .data = Filler(600, 1)},
       {.name = "secret.txt", .data = Filler(300, 2), .encryption = ZIP_EM_TRAD_PKWARE},
       {.name = "odd.bin", .data = Filler(300, 3), .method = ZIP_CM_STORE}};
-  ZipBytes bytes = testing::BuildZip(drafts);
+  Bytes bytes = testing::BuildZip(drafts);
   Set16(bytes, LocalHeader(bytes, 2) + 8, ZIP_CM_IMPLODE);
   Set16(bytes, CentralHeader(bytes, 2) + 10, ZIP_CM_IMPLODE);
   const ZipView before = testing::ViewZip(bytes);
   MemoryFile file(bytes, kArchivePath);
   const auto archive = OpenZipArchive(file);
-  MemoryFile data(Bytes("new map"), "/tmp/MAP01.wad");
+  MemoryFile data(BytesOf("new map"), "/tmp/MAP01.wad");
   archive->Replace(0, data);
   MemoryFile out = GrowingFile();
   archive->WriteTo(out);
@@ -313,7 +296,7 @@ TEST(ZipArchive, KeepsEntriesItCannotReadAsTheyAreStored) {
 TEST(ZipArchive, IsSpentAfterItWasWritten) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
-  MemoryFile data(Bytes("x"), "/tmp/x");
+  MemoryFile data(BytesOf("x"), "/tmp/x");
   archive->Replace(1, data);
   MemoryFile out = GrowingFile();
   archive->WriteTo(out);
@@ -326,13 +309,13 @@ TEST(ZipArchive, IsSpentAfterItWasWritten) {
 TEST(ZipArchive, RefusesToWriteIntoAFileThatIsNotEmpty) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
-  MemoryFile out(Bytes("old"), "/tmp/out", MemoryFile::Growth::kGrows);
+  MemoryFile out(BytesOf("old"), "/tmp/out", MemoryFile::Growth::kGrows);
   try {
     archive->WriteTo(out);
     FAIL() << "wrote into a file that held bytes";
   } catch (const WadError& error) {
     EXPECT_EQ(error.kind(), Kind::kWrite);
-    EXPECT_EQ(Text(out.bytes()), "old");
+    EXPECT_EQ(TextOf(out.bytes()), "old");
   }
 }
 
@@ -340,7 +323,7 @@ TEST(ZipArchive, RefusesToWriteIntoAFileThatIsNotEmpty) {
 
 struct Damage {
   const char* name;
-  std::function<void(ZipBytes&)> apply;
+  std::function<void(Bytes&)> apply;
   enum Stage { kOpen, kExtract, kReplace } stage;
   std::size_t entry;   // for kExtract and kReplace
   std::string reason;  // a part of the message
@@ -348,7 +331,7 @@ struct Damage {
 };
 
 // Entries: 0 stored, 1 deflated, 2 encrypted, 3 deflated and large.
-ZipBytes DamageBase() {
+Bytes DamageBase() {
   return testing::BuildZip(
       {{.name = "maps/MAP01.wad", .data = Filler(800, 1), .method = ZIP_CM_STORE},
        {.name = "maps/MAP02.wad", .data = Filler(4000, 2)},
@@ -360,7 +343,7 @@ class DamagedArchive : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedArchive, IsReportedAsDamagedWithTheArchiveAndTheReason) {
   const Damage& damage = GetParam();
-  ZipBytes bytes = DamageBase();
+  Bytes bytes = DamageBase();
   damage.apply(bytes);
   MemoryFile file(bytes, kArchivePath);
   MemoryFile out = GrowingFile("/tmp/entry");
@@ -371,7 +354,7 @@ TEST_P(DamagedArchive, IsReportedAsDamagedWithTheArchiveAndTheReason) {
     if (damage.stage == Damage::kExtract) {
       archive->Extract(damage.entry, out);
     } else {
-      MemoryFile data(Bytes("new"), "/tmp/new");
+      MemoryFile data(BytesOf("new"), "/tmp/new");
       archive->Replace(damage.entry, data);
     }
     FAIL() << "no error for " << entry.name;
@@ -392,57 +375,55 @@ TEST_P(DamagedArchive, IsReportedAsDamagedWithTheArchiveAndTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     ZipArchive, DamagedArchive,
     ::testing::Values(
-        Damage{"no_end_record", [](ZipBytes& b) { b.resize(EndRecord(b)); }, Damage::kOpen, 0,
+        Damage{"no_end_record", [](Bytes& b) { b.resize(EndRecord(b)); }, Damage::kOpen, 0,
                "not a ZIP archive"},
         Damage{"directory_offset_past_the_end",
-               [](ZipBytes& b) {
+               [](Bytes& b) {
                  Set32(b, EndRecord(b) + 16, static_cast<std::uint32_t>(b.size() + 100));
                },
                Damage::kOpen, 0, ""},
-        Damage{"directory_offset_into_the_data",
-               [](ZipBytes& b) { Set32(b, EndRecord(b) + 16, 40); }, Damage::kOpen, 0, ""},
+        Damage{"directory_offset_into_the_data", [](Bytes& b) { Set32(b, EndRecord(b) + 16, 40); },
+               Damage::kOpen, 0, ""},
         Damage{"more_entries_than_the_directory_holds",
-               [](ZipBytes& b) {
+               [](Bytes& b) {
                  Set16(b, EndRecord(b) + 8, 5);
                  Set16(b, EndRecord(b) + 10, 5);
                },
                Damage::kOpen, 0, ""},
-        Damage{"split_over_several_files", [](ZipBytes& b) { Set16(b, EndRecord(b) + 4, 1); },
+        Damage{"split_over_several_files", [](Bytes& b) { Set16(b, EndRecord(b) + 4, 1); },
                Damage::kOpen, 0, "several files"},
         Damage{"local_header_offset_into_the_data",
-               [](ZipBytes& b) {
+               [](Bytes& b) {
                  Set32(b, CentralHeader(b, 1) + 42,
                        static_cast<std::uint32_t>(EntryData(b, 1) + 3));
                },
                Damage::kOpen, 0, "the local header of an entry is missing or damaged"},
         Damage{"local_header_offset_past_the_end",
-               [](ZipBytes& b) { Set32(b, CentralHeader(b, 3) + 42, 0x7fff0000); }, Damage::kOpen,
-               0, ""},
+               [](Bytes& b) { Set32(b, CentralHeader(b, 3) + 42, 0x7fff0000); }, Damage::kOpen, 0,
+               ""},
         Damage{"local_name_differs",
-               [](ZipBytes& b) { b[LocalHeader(b, 1) + 30 + 5] = std::byte{'X'}; }, Damage::kOpen,
-               0, "does not match the archive's directory"},
+               [](Bytes& b) { b[LocalHeader(b, 1) + 30 + 5] = std::byte{'X'}; }, Damage::kOpen, 0,
+               "does not match the archive's directory"},
         Damage{"compressed_size_past_the_directory",
-               [](ZipBytes& b) { SetBoth32(b, 1, 18, 20, 0x00ffffff); }, Damage::kOpen, 0, ""},
-        Damage{"flipped_data_byte", [](ZipBytes& b) { b[EntryData(b, 0) + 100] ^= std::byte{1}; },
+               [](Bytes& b) { SetBoth32(b, 1, 18, 20, 0x00ffffff); }, Damage::kOpen, 0, ""},
+        Damage{"flipped_data_byte", [](Bytes& b) { b[EntryData(b, 0) + 100] ^= std::byte{1}; },
                Damage::kExtract, 0,
                "entry \"maps/MAP01.wad\": its data does not match its checksum (CRC)"},
-        Damage{"flipped_crc",
-               [](ZipBytes& b) {
-                 SetBoth32(b, 1, 14, 16, Get32(b, CentralHeader(b, 1) + 16) ^ 0x100);
-               },
-               Damage::kExtract, 1,
-               "entry \"maps/MAP02.wad\": its data does not match its checksum"},
+        Damage{
+            "flipped_crc",
+            [](Bytes& b) { SetBoth32(b, 1, 14, 16, Get32(b, CentralHeader(b, 1) + 16) ^ 0x100); },
+            Damage::kExtract, 1, "entry \"maps/MAP02.wad\": its data does not match its checksum"},
         Damage{"damaged_deflate_stream",
-               [](ZipBytes& b) {
+               [](Bytes& b) {
                  for (std::size_t i = 0; i < 16; ++i) b[EntryData(b, 1) + i] = std::byte{0xff};
                },
                Damage::kExtract, 1, "entry \"maps/MAP02.wad\": its compressed data is damaged"},
-        Damage{"encrypted_extract", [](ZipBytes&) {}, Damage::kExtract, 2,
+        Damage{"encrypted_extract", [](Bytes&) {}, Damage::kExtract, 2,
                "entry \"locked.wad\": it is encrypted"},
-        Damage{"encrypted_replace", [](ZipBytes&) {}, Damage::kReplace, 2,
+        Damage{"encrypted_replace", [](Bytes&) {}, Damage::kReplace, 2,
                "entry \"locked.wad\": it is encrypted"},
         Damage{"unknown_method_extract",
-               [](ZipBytes& b) {
+               [](Bytes& b) {
                  Set16(b, LocalHeader(b, 1) + 8, ZIP_CM_IMPLODE);
                  Set16(b, CentralHeader(b, 1) + 10, ZIP_CM_IMPLODE);
                },
@@ -450,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                "entry \"maps/MAP02.wad\": it is compressed with the implode method, which this "
                "program cannot read"},
         Damage{"unknown_method_replace",
-               [](ZipBytes& b) {
+               [](Bytes& b) {
                  Set16(b, LocalHeader(b, 1) + 8, 77);
                  Set16(b, CentralHeader(b, 1) + 10, 77);
                },
@@ -458,21 +439,20 @@ INSTANTIATE_TEST_SUITE_P(
                "entry \"maps/MAP02.wad\": it is compressed with method 77, which this program "
                "cannot write"},
         Damage{"declares_less_than_it_holds",  // a zip bomb
-               [](ZipBytes& b) { SetBoth32(b, 3, 22, 24, 1000); }, Damage::kExtract, 3,
+               [](Bytes& b) { SetBoth32(b, 3, 22, 24, 1000); }, Damage::kExtract, 3,
                "entry \"zeros.lmp\": it holds more than the 1000 bytes its directory declares"},
-        Damage{"declares_more_than_it_holds", [](ZipBytes& b) { SetBoth32(b, 1, 22, 24, 5000); },
+        Damage{"declares_more_than_it_holds", [](Bytes& b) { SetBoth32(b, 1, 22, 24, 5000); },
                Damage::kExtract, 1,
                "entry \"maps/MAP02.wad\": it ends after 4000 of its 5000 bytes"},
-        Damage{"stored_without_data", [](ZipBytes& b) { SetBoth32(b, 0, 18, 20, 0); },
+        Damage{"stored_without_data", [](Bytes& b) { SetBoth32(b, 0, 18, 20, 0); },
                Damage::kExtract, 0, "entry \"maps/MAP01.wad\": it ends after 0 of its 800 bytes"},
-        Damage{"empty_file", [](ZipBytes& b) { b.clear(); }, Damage::kOpen, 0,
-               "the file is empty"}),
+        Damage{"empty_file", [](Bytes& b) { b.clear(); }, Damage::kOpen, 0, "the file is empty"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZipArchive, EveryCutOfAValidArchiveIsRefusedAsDamaged) {
-  const ZipBytes whole = DamageBase();
+  const Bytes whole = DamageBase();
   for (std::size_t length = 0; length < whole.size(); ++length) {
-    MemoryFile file(ZipBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)),
+    MemoryFile file(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)),
                     kArchivePath);
     try {
       OpenZipArchive(file);
@@ -518,7 +498,7 @@ class FailingOut : public MemoryFile {
 // An archive whose reads fail at the `fail_at`-th call, counting from 1.
 class FailingIn : public MemoryFile {
  public:
-  FailingIn(ZipBytes bytes, int fail_at)
+  FailingIn(Bytes bytes, int fail_at)
       : MemoryFile(std::move(bytes), kArchivePath), fail_at_(fail_at) {}
   std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
     if (++reads == fail_at_) throw WadError(WadError::Kind::kRead, Path(), "Input/output error");
@@ -530,10 +510,10 @@ class FailingIn : public MemoryFile {
   int fail_at_;
 };
 
-std::int64_t WrittenSize(const ZipBytes& input) {
+std::int64_t WrittenSize(const Bytes& input) {
   MemoryFile file(input, kArchivePath);
   const auto archive = OpenZipArchive(file);
-  MemoryFile data(Bytes("new map"), "/tmp/new");
+  MemoryFile data(BytesOf("new map"), "/tmp/new");
   archive->Replace(1, data);
   MemoryFile out = GrowingFile();
   archive->WriteTo(out);
@@ -541,7 +521,7 @@ std::int64_t WrittenSize(const ZipBytes& input) {
 }
 
 TEST(ZipArchive, AWriteThatFailsAtAnyPointGivesItsWriteError) {
-  const ZipBytes input =
+  const Bytes input =
       testing::BuildZip({{.name = "a.txt", .data = Filler(300, 1)},
                          {.name = "maps/MAP01.wad", .data = Filler(900, 2)},
                          {.name = "b.png", .data = Noise(200, 3), .method = ZIP_CM_STORE}},
@@ -553,7 +533,7 @@ TEST(ZipArchive, AWriteThatFailsAtAnyPointGivesItsWriteError) {
     const bool flush_fails = limit > size;
     MemoryFile file(input, kArchivePath);
     const auto archive = OpenZipArchive(file);
-    MemoryFile data(Bytes("new map"), "/tmp/new");
+    MemoryFile data(BytesOf("new map"), "/tmp/new");
     archive->Replace(1, data);
     FailingOut out(limit, flush_fails);
     try {
@@ -568,7 +548,7 @@ TEST(ZipArchive, AWriteThatFailsAtAnyPointGivesItsWriteError) {
 }
 
 TEST(ZipArchive, ACopyThatFailsGivesItsWriteError) {
-  const ZipBytes input = SampleZip();
+  const Bytes input = SampleZip();
   for (const std::int64_t limit :
        {std::int64_t{0}, std::int64_t{1}, std::int64_t(input.size() - 1)}) {
     MemoryFile file(input, kArchivePath);
@@ -587,14 +567,14 @@ TEST(ZipArchive, ACopyThatFailsGivesItsWriteError) {
 }
 
 TEST(ZipArchive, AReadThatFailsAtAnyPointGivesItsReadError) {
-  const ZipBytes input = SampleZip();
+  const Bytes input = SampleZip();
   for (int fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
     FailingIn file(input, fail_at);
     MemoryFile out = GrowingFile();
     try {
       const auto archive = OpenZipArchive(file);
-      MemoryFile data(Bytes("new map"), "/tmp/new");
+      MemoryFile data(BytesOf("new map"), "/tmp/new");
       archive->Replace(1, data);
       MemoryFile entry = GrowingFile("/tmp/entry");
       archive->Extract(4, entry);
@@ -613,7 +593,7 @@ TEST(ZipArchive, AReadThatFailsAtAnyPointGivesItsReadError) {
 TEST(ZipArchive, AReplacementThatCannotBeReadGivesItsReadError) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
-  FailingIn data(Bytes(Filler(100000, 1)), 2);
+  FailingIn data(BytesOf(Filler(100000, 1)), 2);
   archive->Replace(1, data);
   MemoryFile out = GrowingFile();
   try {
@@ -629,7 +609,7 @@ TEST(ZipArchive, StopEndsTheWritingWithInterrupted) {
     SCOPED_TRACE(replace);
     MemoryFile file(SampleZip(), kArchivePath);
     const auto archive = OpenZipArchive(file);
-    MemoryFile data(Bytes("x"), "/tmp/x");
+    MemoryFile data(BytesOf("x"), "/tmp/x");
     if (replace) archive->Replace(1, data);
     MemoryFile out = GrowingFile();
     try {
@@ -650,7 +630,7 @@ TEST(ZipArchive, StopIsHeardSoonInsideALargeEntry) {
                                        {.name = "small.txt", .data = "s"}}),
                     kArchivePath);
     const auto archive = OpenZipArchive(file);
-    MemoryFile data(Bytes(large), "/tmp/big.wad");
+    MemoryFile data(BytesOf(large), "/tmp/big.wad");
     if (replace) archive->Replace(0, data);
     MemoryFile out = GrowingFile();
     constexpr std::int64_t kStopAt = 1 << 20;
@@ -670,7 +650,7 @@ TEST(ZipArchive, StopIsHeardSoonInsideALargeEntry) {
 TEST(ZipArchive, AStopCallbackThatThrowsPassesItsErrorOn) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
-  MemoryFile data(Bytes("x"), "/tmp/x");
+  MemoryFile data(BytesOf("x"), "/tmp/x");
   archive->Replace(1, data);
   MemoryFile out = GrowingFile();
   EXPECT_THROW(archive->WriteTo(out, []() -> bool { throw std::runtime_error("signal"); }),
@@ -680,7 +660,7 @@ TEST(ZipArchive, AStopCallbackThatThrowsPassesItsErrorOn) {
 TEST(ZipArchive, WritesWhenStopNeverAnswersTrue) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
-  MemoryFile data(Bytes("x"), "/tmp/x");
+  MemoryFile data(BytesOf("x"), "/tmp/x");
   archive->Replace(1, data);
   MemoryFile out = GrowingFile();
   int asked = 0;
@@ -693,23 +673,23 @@ TEST(ZipArchive, WritesWhenStopNeverAnswersTrue) {
 
 TEST(LooksLikeZipArchive, KnowsALocalHeaderAndAnEmptyArchiveByTheirFirstBytes) {
   struct Case {
-    ZipBytes bytes;
+    Bytes bytes;
     bool zip;
   };
   const Case cases[] = {
       {SampleZip(), true},
       {testing::EmptyZip(), true},
-      {Bytes(std::string("PK\3\4", 4)), true},
-      {Bytes("PWAD\0\0\0\0\0\0\0\0"), false},
-      {Bytes("IWAD"), false},
-      {Bytes(std::string("PK\1\2 central", 12)), false},
-      {Bytes(std::string("PK\7\x08", 4)), false},
-      {Bytes("PK\3"), false},
+      {BytesOf(std::string("PK\3\4", 4)), true},
+      {BytesOf("PWAD\0\0\0\0\0\0\0\0"), false},
+      {BytesOf("IWAD"), false},
+      {BytesOf(std::string("PK\1\2 central", 12)), false},
+      {BytesOf(std::string("PK\7\x08", 4)), false},
+      {BytesOf("PK\3"), false},
       {{}, false},
   };
   for (const Case& c : cases) {
     MemoryFile file(c.bytes, "/maps/any.name");
-    EXPECT_EQ(LooksLikeZipArchive(file), c.zip) << Text(c.bytes).substr(0, 8);
+    EXPECT_EQ(LooksLikeZipArchive(file), c.zip) << TextOf(c.bytes).substr(0, 8);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,9 @@ namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::BytesOf;
 using testing::DoomThingsOfTypes;
 using testing::WadBuilder;
-
-Bytes Text(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::byte*>(text.data());
-  return Bytes(bytes, bytes + text.size());
-}
 
 Bytes ReadAll(RandomAccessFile& file) {
   Bytes bytes(static_cast<std::size_t>(file.Size()));
@@ -60,10 +57,10 @@ struct FakeArchive : Archive {
   }
   void WriteTo(RandomAccessFile& out, const std::function<bool()>&) override {
     if (writes) ++*writes;
-    Bytes bytes = Text("PK\5\6");
+    Bytes bytes = BytesOf("PK\5\6");
     for (std::size_t i = 0; i < items.size(); ++i) {
       const Bytes& data = replaced.count(i) ? replaced[i] : items[i].data;
-      const Bytes name = Text(items[i].entry.name + "\n");
+      const Bytes name = BytesOf(items[i].entry.name + "\n");
       bytes.insert(bytes.end(), name.begin(), name.end());
       bytes.insert(bytes.end(), data.begin(), data.end());
     }
@@ -83,6 +80,8 @@ struct ArchiveFixture {
 };
 
 struct ArchiveRun {
+  // Declared first, so it outlives the replacement it made.
+  std::unique_ptr<MemoryFileStore> store = std::make_unique<MemoryFileStore>("test.pk3");
   FileUpdateResult result;
   std::vector<MapResult> maps;
   std::vector<std::pair<std::string, std::string>> notes;
@@ -93,11 +92,10 @@ struct ArchiveRun {
 
 ArchiveRun Walk(const ArchiveFixture& fixture, WalkOptions options = {}, bool in_place = true,
                 std::uint32_t seed = 5) {
-  MemoryFile file(Text("PK\3\4 an archive"), "test.pk3");
-  MemoryFileStore store("test.pk3");
+  MemoryFile file(BytesOf("PK\3\4 an archive"), "test.pk3");
   ArchiveRun run;
   FileUpdateContext context;
-  context.store = &store;
+  context.store = run.store.get();
   context.in_place = in_place;
   context.open_archive = [&](RandomAccessFile&) {
     auto archive = std::make_unique<FakeArchive>();
@@ -143,9 +141,9 @@ TEST(ArchiveWalk, ShufflesEveryWadEntryInCentralDirectoryOrderFromOneStream) {
   ArchiveFixture fixture;
   fixture.Add("maps/", {});
   fixture.Add("maps/MAP02.wad", MapWad("MAP01", {9, 3001, 2011}));
-  fixture.Add("textures/wall.png", Text("not a wad"));
+  fixture.Add("textures/wall.png", BytesOf("not a wad"));
   fixture.Add("extra/Tricks.WAD", MapWad("MAP05", {3004, 2048, 2046}));
-  fixture.Add("MAPINFO", Text("map MAP02 \"Two\""));
+  fixture.Add("MAPINFO", BytesOf("map MAP02 \"Two\""));
   const ArchiveRun run = Walk(fixture);
 
   ASSERT_TRUE(run.result.replacement);
@@ -181,7 +179,7 @@ TEST(ArchiveWalk, ADamagedEntryIsReportedAndTheOthersAreStillDone) {
   ArchiveFixture fixture;
   fixture.Add("maps/MAP01.wad", MapWad("MAP01", {3001, 3001, 9}), /*damaged=*/true);
   using namespace std::string_view_literals;
-  fixture.Add("maps/MAP02.wad", Text("PWAD\xff\xff\xff\x7f\x0c\0\0\0"sv));
+  fixture.Add("maps/MAP02.wad", BytesOf("PWAD\xff\xff\xff\x7f\x0c\0\0\0"sv));
   fixture.Add("maps/MAP03.wad", MapWad("MAP03", {3001, 3004, 9, 65}));
   const ArchiveRun run = Walk(fixture);
   ASSERT_EQ(run.notes.size(), 2u);
@@ -197,7 +195,7 @@ TEST(ArchiveWalk, ADamagedEntryIsReportedAndTheOthersAreStillDone) {
 
 TEST(ArchiveWalk, AnArchiveWithoutMapsIsLeftAsItWas) {
   ArchiveFixture fixture;
-  fixture.Add("sounds/dsfoo.lmp", Text("sound"));
+  fixture.Add("sounds/dsfoo.lmp", BytesOf("sound"));
   fixture.Add("empty.wad", WadBuilder().Add("PLAYPAL", Bytes(12)).Build());
   for (bool in_place : {true, false}) {
     const ArchiveRun run = Walk(fixture, {}, in_place);
@@ -206,7 +204,9 @@ TEST(ArchiveWalk, AnArchiveWithoutMapsIsLeftAsItWas) {
     EXPECT_EQ(run.result.wad_entries, 1);
     // A copy is made only when one was asked for, and then byte for byte.
     EXPECT_EQ(run.result.replacement != nullptr, !in_place);
-    if (!in_place) EXPECT_EQ(run.written, Text("PK\3\4 an archive"));
+    if (!in_place) {
+      EXPECT_EQ(run.written, BytesOf("PK\3\4 an archive"));
+    }
   }
 }
 
@@ -240,7 +240,7 @@ TEST(ArchiveWalk, AStopLeavesNothingWritten) {
 }
 
 TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAsDamaged) {
-  MemoryFile file(Text("PK\3\4 broken"), "test.pk3");
+  MemoryFile file(BytesOf("PK\3\4 broken"), "test.pk3");
   MemoryFileStore store;
   FileUpdateContext context;
   context.store = &store;

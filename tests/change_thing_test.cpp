@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "expected_groups.h"
+#include "random_states.h"
 
 namespace morvane {
 namespace {
@@ -13,16 +14,12 @@ namespace {
 using testing::ExpectedGroupOf;
 using testing::ExpectedGroups;
 using testing::OnlySwitch;
+using testing::SpreadState;
+using testing::StateDrawing;
 
 constexpr CategorySwitches kAll{};
 constexpr CategorySwitches kOnlyMonsters{true, false, false, false};
 constexpr CategorySwitches kOnlyArmor{false, true, false, false};
-
-// A state whose next draw below n is k.
-std::uint32_t StateDrawing(std::uint32_t k, std::uint32_t n) {
-  const std::uint64_t next = ((std::uint64_t{k} << 32) + n - 1) / n;  // ceil(k * 2^32 / n)
-  return (static_cast<std::uint32_t>(next) - 1u) * 0xD94FA8CDu;
-}
 
 struct Sequence {
   const char* name;
@@ -33,7 +30,7 @@ struct Sequence {
 
 class ChangeThingSequence : public ::testing::TestWithParam<Sequence> {};
 
-TEST_P(ChangeThingSequence, GivesTheWorkedResultsFromStateOne) {
+TEST_P(ChangeThingSequence, DrawsTheseResultsInTurnFromStateOne) {
   const Sequence& s = GetParam();
   RandomSource random;
   random.RandomState = 1;
@@ -44,11 +41,9 @@ TEST_P(ChangeThingSequence, GivesTheWorkedResultsFromStateOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Worked, ChangeThingSequence,
-    ::testing::Values(Sequence{"AllSwitches",
-                               kAll,
-                               {9, 16, 2011, 17, 2023, 3005, 2014, 67, 0},
-                               {3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0}},
+    FromStateOne, ChangeThingSequence,
+    ::testing::Values(Sequence{"AllSwitches", kAll, testing::kStateOneTypes,
+                               testing::kStateOneResults},
                       Sequence{"OnlyMonsters", kOnlyMonsters, {9, 2011, 3001}, {3004, 2011, 84}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -121,7 +116,7 @@ TEST(ChangeThing, NotableTypesStayWithinTheirOutcomes) {
     std::vector<bool> seen(c.possible.size());
     for (std::uint32_t state = 0; state < 64; ++state) {
       RandomSource random;
-      random.RandomState = state * 0x9E3779B9u;
+      random.RandomState = SpreadState(state);
       const std::uint16_t result = ChangeThing(c.type, c.switches, random);
       const auto at = std::find(c.possible.begin(), c.possible.end(), result);
       ASSERT_NE(at, c.possible.end()) << "type " << c.type << " became " << result;

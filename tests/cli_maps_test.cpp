@@ -7,10 +7,9 @@
 
 #include <regex>
 
+#include "core_rewrite.h"
 #include "folder_listing.h"
 #include "run_program.h"
-#include "wad/memory_file.h"
-#include "wad/wad_map_update.h"
 #include "wad_lumps.h"
 #include "zip_builder.h"
 
@@ -18,37 +17,12 @@ namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::BytesOf;
 using testing::DoomThingsOfTypes;
 using testing::ReadBytes;
+using testing::TextOf;
 using testing::WadBuilder;
 using testing::WriteBytes;
-
-std::string AsText(const Bytes& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-Bytes AsBytes(std::string_view text) {
-  const auto* data = reinterpret_cast<const std::byte*>(text.data());
-  return Bytes(data, data + text.size());
-}
-
-// What the core makes of one WAD with this seed: its bytes in place, or the
-// rebuilt file where a TEXTMAP changed.
-Bytes Expected(const Bytes& wad, std::uint32_t seed, WalkOptions options = {},
-               const std::string& first_map_name = "") {
-  MemoryFile file(wad);
-  MemoryFileStore store;
-  RandomSource random;
-  random.RandomState = seed;
-  WalkContext context;
-  context.store = &store;
-  context.first_map_name = first_map_name;
-  WalkResult result = WadMapUpdate(file, options, random, {}, context).Run();
-  if (!result.replacement) return file.bytes();
-  std::unique_ptr<RandomAccessFile> held;
-  result.replacement->Commit(held);
-  return *store.committed();
-}
 
 const std::string kTextmap =
     "namespace = \"zdoom\";\n"
@@ -67,13 +41,6 @@ class CliMaps : public ::testing::Test {
     const std::string path = dir_.File(name);
     WriteBytes(path, bytes);
     return path;
-  }
-  std::vector<std::string> Temporaries() const {
-    std::vector<std::string> left;
-    for (const std::string& name : testing::FolderListing(dir_.path())) {
-      if (name.find(".morvane-") != std::string::npos) left.push_back(name);
-    }
-    return left;
   }
   static ino_t Inode(const std::string& path) {
     struct stat info {};
@@ -96,7 +63,7 @@ TEST_F(CliMaps, ExactDrawsThePlainListsWhereTheDefaultKeepsMapsPlayable) {
     if (plain) args.insert(args.begin(), "--exact");
     const auto result = Run(args);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadBytes(path), Expected(wad, 9, plain ? exact : WalkOptions{}));
+    EXPECT_EQ(ReadBytes(path), testing::CoreRewrite(wad, 9, plain ? exact : WalkOptions{}));
     EXPECT_EQ(result.out.find("(rules:") == std::string::npos, plain) << result.out;
   }
   EXPECT_NE(ReadBytes(dir_.File("exact.wad")), ReadBytes(dir_.File("default.wad")));
@@ -138,14 +105,14 @@ TEST_F(CliMaps, AnotherGamesMapIsLeftAloneUnlessTheUserSaysItIsDooms) {
   ASSERT_EQ(shuffled.status, 0) << shuffled.err;
   WalkOptions doom;
   doom.judge_games = false;
-  EXPECT_EQ(ReadBytes(path), Expected(wad, 4, doom));
+  EXPECT_EQ(ReadBytes(path), testing::CoreRewrite(wad, 4, doom));
   EXPECT_NE(ReadBytes(path), wad);
 }
 
 TEST_F(CliMaps, AWadWithAChangedTextmapIsReplacedByARebuiltFileThatKeepsItsMode) {
   WadBuilder builder;
   builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9}));
-  builder.Add("MAP02").Add("TEXTMAP", AsBytes(kTextmap)).Add("ENDMAP");
+  builder.Add("MAP02").Add("TEXTMAP", BytesOf(kTextmap)).Add("ENDMAP");
   const Bytes wad = builder.Build();
   const std::string path = Write("udmf.wad", wad);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -153,7 +120,7 @@ TEST_F(CliMaps, AWadWithAChangedTextmapIsReplacedByARebuiltFileThatKeepsItsMode)
 
   const auto result = Run({"--seed", "3", path});
   ASSERT_EQ(result.status, 0) << result.err;
-  const Bytes expected = Expected(wad, 3);
+  const Bytes expected = testing::CoreRewrite(wad, 3);
   ASSERT_NE(expected.size(), wad.size()) << "the TEXTMAP must change length for this test";
   EXPECT_EQ(ReadBytes(path), expected);
   EXPECT_NE(Inode(path), before) << "a rebuilt file takes the name";
@@ -164,7 +131,7 @@ TEST_F(CliMaps, AWadWithAChangedTextmapIsReplacedByARebuiltFileThatKeepsItsMode)
       << result.out;
   EXPECT_TRUE(result.out.ends_with("  replaced by a rebuilt file, as a TEXTMAP changed length\n"))
       << result.out;
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 
   // Into another file, the same bytes; the input stays as it was.
   const std::string input = Write("input.wad", wad);
@@ -176,8 +143,8 @@ TEST_F(CliMaps, AWadWithAChangedTextmapIsReplacedByARebuiltFileThatKeepsItsMode)
 
 // A PK3 with a map entry, a texture stored as it is, and a text with a
 // comment and an extra field.
-testing::ZipBytes SamplePk3(const Bytes& map) {
-  testing::ZipEntryDraft wad{.name = "maps/MAP01.wad", .data = AsText(map)};
+Bytes SamplePk3(const Bytes& map) {
+  testing::ZipEntryDraft wad{.name = "maps/MAP01.wad", .data = TextOf(map)};
   testing::ZipEntryDraft picture{
       .name = "textures/wall.png", .data = std::string(300, '\x89'), .method = ZIP_CM_STORE};
   testing::ZipEntryDraft text{.name = "README.txt",
@@ -192,7 +159,7 @@ TEST_F(CliMaps, AnArchiveIsRebuiltWithItsOtherEntriesAsTheyWereStored) {
   WadBuilder builder;
   builder.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes({67, 3001, 3004, 9, 2048, 2011}));
   const Bytes map = builder.Build();
-  const testing::ZipBytes pk3 = SamplePk3(map);
+  const Bytes pk3 = SamplePk3(map);
   const std::string path = Write("set.pk3", pk3);
 
   const auto result = Run({"--seed", "6", path});
@@ -211,17 +178,16 @@ TEST_F(CliMaps, AnArchiveIsRebuiltWithItsOtherEntriesAsTheyWereStored) {
     if (before.entries[i].name == "maps/MAP01.wad") {
       EXPECT_EQ(after.entries[i].name, before.entries[i].name);
       EXPECT_EQ(after.entries[i].method, before.entries[i].method);
-      EXPECT_EQ(AsBytes(after.entries[i].data), Expected(map, 6, {}, "MAP01"));
+      EXPECT_EQ(BytesOf(after.entries[i].data), testing::CoreRewriteOfMapEntry(map, "MAP01", 6));
     } else {
       EXPECT_EQ(after.entries[i], before.entries[i]) << before.entries[i].name;
     }
   }
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
 
 TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {
-  const testing::ZipBytes pk3 =
-      testing::BuildZip({{.name = "sounds/dsbang.lmp", .data = "a sound"}});
+  const Bytes pk3 = testing::BuildZip({{.name = "sounds/dsbang.lmp", .data = "a sound"}});
   const std::string path = Write("sounds.pk3", pk3);
   const ino_t before = Inode(path);
   const auto result = Run({"--seed", "1", path});
@@ -233,7 +199,7 @@ TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {
 }
 
 TEST_F(CliMaps, ADamagedArchiveIsRefusedAndLeftUntouched) {
-  testing::ZipBytes pk3 = SamplePk3(WadBuilder().Add("MAP01").Build());
+  Bytes pk3 = SamplePk3(WadBuilder().Add("MAP01").Build());
   pk3.resize(pk3.size() - 10);  // the end of the central directory is gone
   const std::string path = Write("cut.pk3", pk3);
   const auto result = Run({"--seed", "1", path});
@@ -241,7 +207,7 @@ TEST_F(CliMaps, ADamagedArchiveIsRefusedAndLeftUntouched) {
   EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(path), std::string::npos) << result.err;
   EXPECT_EQ(ReadBytes(path), pk3);
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
 
 }  // namespace

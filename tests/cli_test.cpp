@@ -10,6 +10,7 @@
 #include "folder_listing.h"
 #include "generated_wad.h"
 #include "run_program.h"
+#include "sample_wad.h"
 #include "wad/memory_file.h"
 #include "wad/wad_map_update.h"
 
@@ -22,12 +23,8 @@ using testing::RunProgram;
 using testing::TempDir;
 using testing::WriteBytes;
 
-Bytes SampleBytes(std::uint16_t extra = 3001) {
-  testing::WadBuilder builder;
-  builder.Add("MAP01").AddDoomThings("THINGS",
-                                     testing::DoomThingsOfTypes({9, 3001, 2011, 2012, 17, 2013}));
-  builder.Add("E1M1").AddDoomThings("THINGS", testing::DoomThingsOfTypes({extra, 2048, 64}));
-  return builder.Build();
+Bytes SampleBytes(std::uint16_t e1m1_first = 3001) {
+  return testing::SampleWad(e1m1_first).Build();
 }
 
 // What the core makes of `files` in order, with one random source.
@@ -57,14 +54,6 @@ class Cli : public ::testing::Test {
   }
   std::string FullPathOf(const std::string& name) const {
     return std::filesystem::canonical(dir_.path()).string() + "/" + name;
-  }
-  // Files a copy or a replacement would have left in the folder.
-  std::vector<std::string> Temporaries() const {
-    std::vector<std::string> left;
-    for (const std::string& name : testing::FolderListing(dir_.path())) {
-      if (name.find(".morvane-") != std::string::npos) left.push_back(name);
-    }
-    return left;
   }
   TempDir dir_;
 };
@@ -289,7 +278,9 @@ TEST_F(CliCopies, TheDefaultRulesReportWhatTheyKeptOrNarrowedAndSafeChangesNothi
     EXPECT_EQ(testing::Get16(after, builder.lump_offset(1) + 6), 67);
     EXPECT_EQ(testing::Get16(after, builder.lump_offset(1) + 16), 68);
     EXPECT_EQ(testing::Get16(after, builder.lump_offset(3) + 16), 3005);
-    if (safe) EXPECT_EQ(after, ReadBytes(dir_.File("default.wad")));
+    if (safe) {
+      EXPECT_EQ(after, ReadBytes(dir_.File("default.wad")));
+    }
   }
 }
 
@@ -458,7 +449,7 @@ TEST_F(CliDestinations, ADestinationThatIsTheFileItselfIsRefusedInEveryForm) {
     EXPECT_EQ(ReadBytes(path), SampleBytes()) << c.args[2];
   }
   std::filesystem::current_path(previous);
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
 
 TEST_F(CliDestinations, OutputNamesTheInputWhenItIsDamagedAndNeverAppearsHalfMade) {
@@ -472,7 +463,7 @@ TEST_F(CliDestinations, OutputNamesTheInputWhenItIsDamagedAndNeverAppearsHalfMad
                             "header\n");
   EXPECT_EQ(result.out.find("out.wad"), std::string::npos) << result.out;
   EXPECT_EQ(ReadBytes(out), Bytes(3)) << "the old output was replaced";
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 
   const std::string in = Sample("in.wad");
   const auto done = Run({"--seed", "4", "--force", "--output", out, in});
@@ -623,7 +614,7 @@ TEST_F(CliSignals, AnInterruptEndsTheWalkBetweenMapsAndSaysHowFarItGot) {
     EXPECT_EQ(result.err, "");
     const std::int64_t done = MapsDone(result);
     EXPECT_TRUE(ReadBytes(path_) == RewrittenUpTo(done)) << "signal " << signal;
-    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+    EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
   }
 }
 
@@ -635,7 +626,7 @@ TEST_F(CliSignals, AnInterruptedRewriteKeepsItsWholeBackup) {
             std::string::npos);
   EXPECT_TRUE(ReadBytes(path_) == RewrittenUpTo(MapsDone(result)));
   EXPECT_TRUE(ReadBytes(path_ + ".bak") == original_);
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
 
 TEST_F(CliSignals, AnInterruptedOutputNeverTakesItsName) {
@@ -653,7 +644,7 @@ TEST_F(CliSignals, AnInterruptedOutputNeverTakesItsName) {
       EXPECT_EQ(ReadBytes(out), Bytes(3));
     }
     EXPECT_TRUE(ReadBytes(path_) == original_);
-    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+    EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
   }
 }
 
@@ -678,7 +669,7 @@ TEST_F(CliSignals, TheSeedLineIsOutBeforeAnythingIsWrittenAndAStopThenWritesNoth
     BlockedRun run(args, 0, dir_.File(".stderr"));
     ASSERT_TRUE(run.WaitUntilBlocked());
     EXPECT_TRUE(ReadBytes(path_) == original_) << "written before the seed line was out";
-    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+    EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
     run.Signal(SIGINT);
     const auto result = run.Finish();
     EXPECT_EQ(result.status, 130) << result.err;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The replacement tables written out a second time, as the design lists them,
-// so a slip in either copy shows.
+// The replacement tables written out a second time, apart from the program's
+// own, so a slip in either copy shows, and the results of a run of draws.
 
 #include <cstdint>
 #include <vector>
@@ -37,6 +37,12 @@ inline const std::vector<ExpectedGroup>& ExpectedGroups() {
   };
   return groups;
 }
+
+// Nine types, the cyberdemon (16) and 0 among them, which no list takes, and
+// what they become when drawn in turn from state 1 with every switch on.
+using TypeList = std::vector<std::uint16_t>;
+inline const TypeList kStateOneTypes{9, 16, 2011, 17, 2023, 3005, 2014, 67, 0};
+inline const TypeList kStateOneResults{3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0};
 
 inline const ExpectedGroup* ExpectedGroupOf(std::uint16_t type) {
   for (const ExpectedGroup& group : ExpectedGroups()) {

@@ -20,20 +20,11 @@ namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::BytesOf;
 using testing::FolderListing;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-Bytes Text(const std::string& text) {
-  Bytes bytes(text.size());
-  std::memcpy(bytes.data(), text.data(), text.size());
-  return bytes;
-}
-
-std::string Hidden(const std::string& name, int n) {
-  return "." + name + ".morvane-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-}
 
 mode_t Umask() {
   const mode_t mask = ::umask(022);
@@ -46,48 +37,48 @@ TEST(FileStore, AReplacementGrowsBesideTheTargetAndTakesItsNameOnCommit) {
   const std::string target = dir.File("out.wad");
   auto store = MakeFileStore(target, false);
   auto file = store->CreateReplacement();
-  EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{Hidden("out.wad", 0)});
+  EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{testing::HiddenName("out.wad", 0)});
   struct stat info;
-  ASSERT_EQ(::stat(dir.File(Hidden("out.wad", 0)).c_str(), &info), 0);
+  ASSERT_EQ(::stat(dir.File(testing::HiddenName("out.wad", 0)).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~Umask()) << "not the mode of a new user file";
 
   EXPECT_EQ(file->Size(), 0);
-  file->WriteAt(4, Text("tail"));  // past the end: the gap reads as zeros
+  file->WriteAt(4, BytesOf("tail"));  // past the end: the gap reads as zeros
   EXPECT_EQ(file->Size(), 8);
-  file->WriteAt(0, Text("head"));
-  file->WriteAt(6, Text("IL!!"));
+  file->WriteAt(0, BytesOf("head"));
+  file->WriteAt(6, BytesOf("IL!!"));
   EXPECT_EQ(file->Size(), 10);
   Bytes back(16);
   EXPECT_EQ(file->ReadAt(0, back), 10u);
   back.resize(10);
-  EXPECT_EQ(back, Text("headtaIL!!"));
+  EXPECT_EQ(back, BytesOf("headtaIL!!"));
   EXPECT_FALSE(std::filesystem::exists(target)) << "named before Commit";
 
   std::unique_ptr<RandomAccessFile> none;
   file->Commit(none);
-  EXPECT_EQ(ReadBytes(target), Text("headtaIL!!"));
+  EXPECT_EQ(ReadBytes(target), BytesOf("headtaIL!!"));
   EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"out.wad"});
   file.reset();
-  EXPECT_EQ(ReadBytes(target), Text("headtaIL!!")) << "the committed file was removed";
+  EXPECT_EQ(ReadBytes(target), BytesOf("headtaIL!!")) << "the committed file was removed";
 }
 
 TEST(FileStore, AReplacementDestroyedUncommittedIsRemovedAndTheTargetKept) {
   TempDir dir;
   const std::string target = dir.File("map.wad");
-  WriteBytes(target, Text("original"));
+  WriteBytes(target, BytesOf("original"));
   auto store = MakeFileStore(target, true);
   {
     auto file = store->CreateReplacement();
-    file->WriteAt(0, Text("half a copy"));
+    file->WriteAt(0, BytesOf("half a copy"));
   }
   EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"map.wad"});
-  EXPECT_EQ(ReadBytes(target), Text("original"));
+  EXPECT_EQ(ReadBytes(target), BytesOf("original"));
 }
 
 TEST(FileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
   TempDir dir;
   const std::string target = dir.File("out.wad");
-  WriteBytes(target, Text("theirs"));
+  WriteBytes(target, BytesOf("theirs"));
   try {
     MakeFileStore(target, false)->CreateReplacement();
     ADD_FAILURE() << "a replacement for an existing file";
@@ -100,8 +91,8 @@ TEST(FileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
   std::filesystem::remove(target);
   auto store = MakeFileStore(target, false);
   auto file = store->CreateReplacement();
-  file->WriteAt(0, Text("mine"));
-  WriteBytes(target, Text("theirs"));
+  file->WriteAt(0, BytesOf("mine"));
+  WriteBytes(target, BytesOf("theirs"));
   std::unique_ptr<RandomAccessFile> none;
   try {
     file->Commit(none);
@@ -110,26 +101,26 @@ TEST(FileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
     EXPECT_EQ(error.kind(), WadError::Kind::kExists);
   }
   file.reset();
-  EXPECT_EQ(ReadBytes(target), Text("theirs"));
+  EXPECT_EQ(ReadBytes(target), BytesOf("theirs"));
   EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"out.wad"});
 
   auto replacing = MakeFileStore(target, true)->CreateReplacement();
-  replacing->WriteAt(0, Text("mine"));
+  replacing->WriteAt(0, BytesOf("mine"));
   replacing->Commit(none);
-  EXPECT_EQ(ReadBytes(target), Text("mine"));
+  EXPECT_EQ(ReadBytes(target), BytesOf("mine"));
 }
 
 TEST(FileStore, AFileAnotherCommandHoldsIsNotReplacedButTheCallersOwnIs) {
   TempDir dir;
   const std::string target = dir.File("held.wad");
-  WriteBytes(target, Text("held"));
+  WriteBytes(target, BytesOf("held"));
   auto store = MakeFileStore(target, true);
   std::unique_ptr<RandomAccessFile> none;
   {
     testing::LockHolder other(target, LOCK_SH);
     ASSERT_TRUE(other.locked());
     auto file = store->CreateReplacement();
-    file->WriteAt(0, Text("new"));
+    file->WriteAt(0, BytesOf("new"));
     try {
       file->Commit(none);
       ADD_FAILURE() << "renamed over a file another command holds";
@@ -139,36 +130,38 @@ TEST(FileStore, AFileAnotherCommandHoldsIsNotReplacedButTheCallersOwnIs) {
       EXPECT_EQ(error.reason(), "The file is in use by another program");
     }
   }
-  EXPECT_EQ(ReadBytes(target), Text("held"));
+  EXPECT_EQ(ReadBytes(target), BytesOf("held"));
   EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"held.wad"});
 
   std::unique_ptr<RandomAccessFile> held = OpenWadFile(target, OpenMode::kReadWrite);
   auto file = store->CreateReplacement();
-  file->WriteAt(0, Text("new"));
+  file->WriteAt(0, BytesOf("new"));
   file->Commit(held);
   ASSERT_NE(held, nullptr) << "POSIX renames over an open file; the caller drops it";
   Bytes old(4);
   EXPECT_EQ(held->ReadAt(0, old), 4u);
-  EXPECT_EQ(old, Text("held"));
-  EXPECT_EQ(ReadBytes(target), Text("new"));
+  EXPECT_EQ(old, BytesOf("held"));
+  EXPECT_EQ(ReadBytes(target), BytesOf("new"));
 }
 
 TEST(FileStore, WhenEveryNameIsTakenNothingOfAnyoneElseIsRemoved) {
   TempDir dir;
   const std::string target = dir.File("out.wad");
-  for (int n = 0; n < 100; ++n) WriteBytes(dir.File(Hidden("out.wad", n)), Text("someone's"));
+  for (int n = 0; n < 100; ++n)
+    WriteBytes(dir.File(testing::HiddenName("out.wad", n)), BytesOf("someone's"));
   try {
     MakeFileStore(target, false)->CreateReplacement();
     ADD_FAILURE() << "created a file under a taken name";
   } catch (const WadError& error) {
     EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
     EXPECT_NE(std::string(error.what()).find(FullPath(target)), std::string::npos) << error.what();
-    EXPECT_NE(error.reason().find(Hidden("out.wad", 99)), std::string::npos) << error.what();
+    EXPECT_NE(error.reason().find(testing::HiddenName("out.wad", 99)), std::string::npos)
+        << error.what();
     EXPECT_EQ(error.reason().find("already exists"), std::string::npos) << error.what();
   }
   EXPECT_EQ(FolderListing(dir.path()).size(), 100u);
   for (int n = 0; n < 100; ++n) {
-    EXPECT_EQ(ReadBytes(dir.File(Hidden("out.wad", n))), Text("someone's")) << n;
+    EXPECT_EQ(ReadBytes(dir.File(testing::HiddenName("out.wad", n))), BytesOf("someone's")) << n;
   }
   EXPECT_FALSE(std::filesystem::exists(target));
 }
@@ -199,13 +192,13 @@ TEST(FileStore, ErrorsNameTheTargetAndTheNewFile) {
 
 TEST(FileStore, AScratchFileHasNoNameAndHoldsWhatIsWritten) {
   TempDir dir;
-  WriteBytes(dir.File("map.wad"), Text("original"));
+  WriteBytes(dir.File("map.wad"), BytesOf("original"));
   auto store = MakeFileStore(dir.File("map.wad"), false);
   {
     auto scratch = store->CreateScratch();
     auto other = store->CreateScratch();
-    scratch->WriteAt(3, Text("work"));
-    other->WriteAt(0, Text("other"));
+    scratch->WriteAt(3, BytesOf("work"));
+    other->WriteAt(0, BytesOf("other"));
     EXPECT_EQ(scratch->Size(), 7);
     Bytes back(7);
     EXPECT_EQ(scratch->ReadAt(0, back), 7u);
@@ -214,7 +207,7 @@ TEST(FileStore, AScratchFileHasNoNameAndHoldsWhatIsWritten) {
     EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"map.wad"});
   }
   EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"map.wad"});
-  EXPECT_EQ(ReadBytes(dir.File("map.wad")), Text("original"));
+  EXPECT_EQ(ReadBytes(dir.File("map.wad")), BytesOf("original"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ inline std::vector<MapWad> SplitMaps(const Bytes& wad) {
 }
 
 struct MapsArchive {
-  ZipBytes bytes;
+  Bytes bytes;
   std::vector<std::string> map_entries;  // in the central directory's order
   std::vector<MapWad> maps;              // in the same order
 };

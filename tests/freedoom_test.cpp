@@ -6,7 +6,7 @@
 
 #include "expected_groups.h"
 #include "platform/wad_file.h"
-#include "reference_walk.h"
+#include "rewritten_copy.h"
 #include "temp_dir.h"
 #include "things/games.h"
 #include "things/playable_rules.h"
@@ -14,6 +14,7 @@
 #include "udmf_convert.h"
 #include "wad/memory_file.h"
 #include "wad/wad_map_update.h"
+#include "wad_lumps.h"
 
 namespace morvane {
 namespace {
@@ -22,16 +23,9 @@ using testing::Bytes;
 
 Bytes RewrittenCopy(const testing::TempDir& dir, const std::string& name, std::uint32_t seed,
                     WalkSummary* summary = nullptr) {
-  const std::string copy = dir.File(name);
-  std::filesystem::copy_file(FREEDOOM2_WAD, copy);
-  RandomSource random;
-  random.RandomState = seed;
-  {
-    auto file = OpenWadFile(copy, OpenMode::kReadWrite);
-    const WalkSummary result = UpdateWadMaps(*file, {}, random);
-    if (summary) *summary = result;
-  }
-  return testing::ReadBytes(copy);
+  const WalkSummary result = testing::RewriteCopy(FREEDOOM2_WAD, dir.File(name), seed);
+  if (summary) *summary = result;
+  return testing::ReadBytes(dir.File(name));
 }
 
 TEST(Freedoom, ChangesOnlyTypeFieldsOfListedTypes) {
@@ -45,17 +39,13 @@ TEST(Freedoom, ChangesOnlyTypeFieldsOfListedTypes) {
 
   // Where the type fields lie, read from the original's own directory.
   std::vector<bool> is_type_field(original.size());
-  const std::int32_t count = testing::Get32(original, 4);
-  const std::int32_t directory = testing::Get32(original, 8);
   int things_lumps = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int64_t entry = directory + 16 * std::int64_t{i};
-    if (testing::NameAt(original, entry + 8, 8) != std::string("THINGS\0\0", 8)) continue;
+  testing::ForEachThingsLump(original, [&](const testing::ThingsLump& lump) {
     ++things_lumps;
-    const std::int32_t offset = testing::Get32(original, entry);
-    const std::int32_t size = testing::Get32(original, entry + 4);
-    for (std::int32_t r = 0; r + 10 <= size; r += 10) is_type_field[offset + r + 6] = true;
-  }
+    EXPECT_FALSE(lump.hexen) << lump.marker;
+    EXPECT_EQ(lump.records * 10, lump.size) << lump.marker;
+    for (std::int64_t r = 0; r < lump.records; ++r) is_type_field[lump.TypeAt(r)] = true;
+  });
   EXPECT_EQ(things_lumps, 32);
   EXPECT_EQ(summary.maps, 32);
 
@@ -95,21 +85,15 @@ TEST(Freedoom, SafeLeavesNoDoom2TypeInTheFirstGame) {
     EXPECT_GT(summary.changed, 1000);
   }
   const Bytes rewritten = testing::ReadBytes(copy);
-  const std::int32_t count = testing::Get32(rewritten, 4);
-  const std::int32_t directory = testing::Get32(rewritten, 8);
   std::size_t things = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int64_t entry = directory + 16 * std::int64_t{i};
-    if (testing::NameAt(rewritten, entry + 8, 6) != "THINGS") continue;
-    const std::int32_t offset = testing::Get32(rewritten, entry);
-    const std::int32_t size = testing::Get32(rewritten, entry + 4);
-    for (std::int32_t r = 0; r + 10 <= size; r += 10, ++things) {
-      const std::uint16_t type = testing::Get16(rewritten, offset + r + 6);
-      ASSERT_FALSE(IsDoom2OnlyType(type) &&
-                   !IsDoom2OnlyType(testing::Get16(original, offset + r + 6)))
-          << "type " << type << " at " << offset + r + 6;
+  testing::ForEachThingsLump(rewritten, [&](const testing::ThingsLump& lump) {
+    for (std::int64_t r = 0; r < lump.records; ++r, ++things) {
+      const std::size_t at = lump.TypeAt(r);
+      const std::uint16_t type = testing::Get16(rewritten, at);
+      ASSERT_FALSE(IsDoom2OnlyType(type) && !IsDoom2OnlyType(testing::Get16(original, at)))
+          << "type " << type << " at " << at;
     }
-  }
+  });
   EXPECT_GT(things, 5000u);
 }
 
@@ -127,25 +111,15 @@ TEST(Freedoom, EveryMapIsJudgedDoomsInEveryLayout) {
     ASSERT_TRUE(std::filesystem::exists(wad.path))
         << "install Debian's freedoom and freedm packages";
     const Bytes bytes = testing::ReadBytes(wad.path);
-    const std::int32_t count = testing::Get32(bytes, 4);
-    const std::int32_t directory = testing::Get32(bytes, 8);
     int maps = 0;
-    for (std::int32_t i = 1; i < count; ++i) {
-      const std::int64_t entry = directory + 16 * std::int64_t{i};
-      if (testing::NameAt(bytes, entry + 8, 8) != std::string("THINGS\0\0", 8)) continue;
+    testing::ForEachThingsLump(bytes, [&](const testing::ThingsLump& lump) {
       ++maps;
-      std::string marker = testing::NameAt(bytes, entry - 16 + 8, 8);
-      marker = marker.substr(0, marker.find('\0'));
-      SCOPED_TRACE(marker);
-      const bool hexen = testing::IsHexenMap(bytes, directory, count, i);
-      const std::int32_t offset = testing::Get32(bytes, entry);
-      const std::int32_t size = testing::Get32(bytes, entry + 4);
-      const std::int32_t record = hexen ? 20 : 10;
-      ASSERT_LE(std::int64_t{offset} + size, static_cast<std::int64_t>(bytes.size()));
+      SCOPED_TRACE(lump.marker);
+      const bool hexen = lump.hexen;
+      ASSERT_LE(std::int64_t{lump.offset} + lump.size, static_cast<std::int64_t>(bytes.size()));
       GameJudge judge;
       bool all_strife = true;
-      for (std::int32_t r = 0; r + record <= size; r += record) {
-        const ThingType type = testing::Get16(bytes, offset + r + (hexen ? 10 : 6));
+      for (const ThingType type : testing::ThingTypes(bytes, lump)) {
         judge.Add(type);
         all_strife = all_strife && GameTakesType(Game::kStrife, type);
       }
@@ -156,7 +130,7 @@ TEST(Freedoom, EveryMapIsJudgedDoomsInEveryLayout) {
       for (const char* name_space : {"doom", "zdoom", "eternity"}) {
         EXPECT_EQ(judge.Judge(MapLayout::kUdmf, name_space), Game::kDoom) << name_space;
       }
-    }
+    });
     EXPECT_EQ(maps, wad.maps);
   }
   EXPECT_TRUE(saw_strife_pickups_alone)
@@ -194,11 +168,10 @@ TEST(Freedoom, AUdmfCopyOfEveryMapDrawsEveryThingAsTheBinaryMapsDo) {
   EXPECT_EQ(udmf.bytes(), converted) << "the original is not written";
 
   std::vector<std::vector<std::int64_t>> binary_types;
-  for (const testing::WadLump& lump : testing::ReadWadLumps(binary.bytes())) {
-    if (lump.name() != "THINGS") continue;
-    const std::vector<std::uint16_t> types = testing::DoomTypes(lump.data);
+  testing::ForEachThingsLump(binary.bytes(), [&](const testing::ThingsLump& lump) {
+    const std::vector<std::uint16_t> types = testing::ThingTypes(binary.bytes(), lump);
     binary_types.emplace_back(types.begin(), types.end());
-  }
+  });
   const std::vector<testing::WadLump> before = testing::ReadWadLumps(converted);
   const std::vector<testing::WadLump> after = testing::ReadWadLumps(*store.committed());
   ASSERT_EQ(after.size(), before.size());

@@ -5,16 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "random_states.h"
 #include "things/change_thing.h"
 
 namespace morvane {
 namespace {
 
-// A state whose next draw below n is k.
-std::uint32_t StateDrawing(std::uint32_t k, std::uint32_t n) {
-  const std::uint64_t next = ((std::uint64_t{k} << 32) + n - 1) / n;
-  return (static_cast<std::uint32_t>(next) - 1u) * 0xD94FA8CDu;
-}
+using testing::SpreadState;
+using testing::StateDrawing;
 
 struct PlayableCase {
   const char* map;
@@ -31,7 +29,7 @@ std::vector<std::pair<ThingType, std::uint32_t>> Behaviour(ThingType type,
   std::vector<std::pair<ThingType, std::uint32_t>> out;
   for (std::uint32_t s = 0; s < 64; ++s) {
     RandomSource random;
-    random.RandomState = s * 0x9E3779B9u;
+    random.RandomState = SpreadState(s);
     PlayableOutcome outcome;
     const ThingType result = ChangeThingPlayably(type, {}, random, rules, outcome);
     out.emplace_back(result, random.RandomState);
@@ -151,7 +149,7 @@ TEST(PlayableRules, NeverYieldADoom2TypeInADoom1Map) {
     if (IsDoom2OnlyType(static_cast<ThingType>(t))) continue;
     for (std::uint32_t s = 0; s < 50; ++s) {
       RandomSource random;
-      random.RandomState = s * 0x9E3779B9u;
+      random.RandomState = SpreadState(s);
       PlayableOutcome outcome;
       const ThingType result =
           ChangeThingPlayably(static_cast<ThingType>(t), {}, random, rules, outcome);

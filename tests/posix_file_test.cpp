@@ -10,6 +10,7 @@
 #include "lock_holder.h"
 #include "open_error.h"
 #include "platform/wad_file.h"
+#include "sample_wad.h"
 #include "temp_dir.h"
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
@@ -24,11 +25,7 @@ using testing::Bytes;
 using testing::LockHolder;
 using testing::TempDir;
 
-Bytes SampleBytes() {
-  testing::WadBuilder builder;
-  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes({9, 3001, 2011, 17}));
-  return builder.Build();
-}
+Bytes SampleBytes() { return testing::SampleWad().Build(); }
 
 TEST(PosixFile, RewritesAFileAsTheInMemoryFileDoes) {
   TempDir dir;
@@ -40,7 +37,7 @@ TEST(PosixFile, RewritesAFileAsTheInMemoryFileDoes) {
   {
     auto file = OpenWadFile(path, OpenMode::kReadWrite);
     EXPECT_EQ(file->Path(), std::filesystem::canonical(path).string());
-    EXPECT_EQ(UpdateWadMaps(*file, {}, a).things, 4);
+    EXPECT_EQ(UpdateWadMaps(*file, {}, a).things, 9);
   }
   UpdateWadMaps(memory, {}, b);
   EXPECT_EQ(testing::ReadBytes(path), memory.bytes());
@@ -140,7 +137,7 @@ TEST(PosixFile, LocksTheFileThePathNamesAfterANewOneWasRenamedOverIt) {
       if (mode == OpenMode::kReadWrite) {
         RandomSource random;
         random.RandomState = 5;
-        EXPECT_EQ(UpdateWadMaps(*file, {}, random).things, 4);
+        EXPECT_EQ(UpdateWadMaps(*file, {}, random).things, 9);
         EXPECT_NE(testing::ReadBytes(path), SampleBytes())
             << "the file now named was not rewritten";
       }

@@ -2,49 +2,53 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
+
+#include "random_states.h"
 
 namespace morvane {
 namespace {
 
-// The state whose next step is `next`.
-constexpr std::uint32_t StateBefore(std::uint32_t next) {
-  constexpr std::uint32_t kInverseMultiplier = 0xD94FA8CDu;
-  static_assert(kInverseMultiplier * RandomSource::kMultiplier == 1u);
-  return (next - RandomSource::kIncrement) * kInverseMultiplier;
-}
+using testing::StateBefore;
 
 struct Step {
-  std::uint32_t state_after;
   std::uint32_t result;
+  std::uint32_t state_after;
 };
 
-TEST(RandomSource, FollowsTheWorkedSequenceFromOne) {
-  const std::vector<Step> steps = {
-      {134775814u, 0}, {3698175007u, 5}, {870078620u, 1}, {1172187917u, 1}, {2884733762u, 4}};
-  RandomSource random;
-  random.RandomState = 1;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(random.RandomBelow(6), steps[i].result);
-    EXPECT_EQ(random.RandomState, steps[i].state_after);
+struct Sequence {
+  const char* start_name;
+  std::optional<std::uint32_t> start;  // none: as the source is constructed
+  std::uint32_t n;
+  std::vector<Step> steps;
+};
+
+TEST(RandomSource, EachDrawFollowsFromTheStateBeforeIt) {
+  const std::vector<Sequence> sequences = {
+      {"state 1",
+       1,
+       6,
+       {{0, 134775814u}, {5, 3698175007u}, {1, 870078620u}, {1, 1172187917u}, {4, 2884733762u}}},
+      // A new source starts at 0, and its first draw leaves 1.
+      {"a new source", std::nullopt, 6, {{0, 1u}, {0, 134775814u}, {5, 3698175007u}}},
+      // Below one is always 0, and the state still advances.
+      {"state 1, below one", 1, 1, {{0, 134775814u}, {0, 3698175007u}}},
+  };
+  for (const Sequence& sequence : sequences) {
+    SCOPED_TRACE(sequence.start_name);
+    RandomSource random;
+    if (sequence.start) {
+      random.RandomState = *sequence.start;
+    } else {
+      EXPECT_EQ(random.RandomState, 0u);
+    }
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(random.RandomBelow(sequence.n), sequence.steps[i].result);
+      EXPECT_EQ(random.RandomState, sequence.steps[i].state_after);
+    }
   }
-}
-
-TEST(RandomSource, StartsAtZeroAndItsFirstDrawLeavesOne) {
-  RandomSource random;
-  EXPECT_EQ(random.RandomState, 0u);
-  EXPECT_EQ(random.RandomBelow(6), 0u);
-  EXPECT_EQ(random.RandomState, 1u);
-  EXPECT_EQ(random.RandomBelow(6), 0u);
-  EXPECT_EQ(random.RandomBelow(6), 5u);
-}
-
-TEST(RandomSource, BelowOneIsZeroAndStillAdvances) {
-  RandomSource random;
-  random.RandomState = 1;
-  EXPECT_EQ(random.RandomBelow(1), 0u);
-  EXPECT_EQ(random.RandomState, 134775814u);
 }
 
 TEST(RandomSource, TakesTheHighBitsOfTheState) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/zip_archive.h"
+#include "core_rewrite.h"
 #include "udmf_convert.h"
 #include "wad/map_file_update.h"
 #include "wad/memory_file.h"
@@ -33,15 +33,6 @@ inline std::string MapName(int number) {
   return (number < 10 ? "MAP0" : "MAP") + std::to_string(number);
 }
 
-inline Bytes TextBytes(const std::string& text) {
-  const auto* data = reinterpret_cast<const std::byte*>(text.data());
-  return Bytes(data, data + text.size());
-}
-
-inline std::string BytesText(const Bytes& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 // A binary MAP01, then `udmf_maps` UDMF maps of `things` things each, and a
 // lump of other data after every map, so every part of the file moves when a
 // TEXTMAP before it changes length.
@@ -52,7 +43,7 @@ inline Bytes UdmfWad(int udmf_maps, int things) {
   for (int m = 0; m < udmf_maps; ++m) {
     BinaryMap map;
     map.things = DoomThingsOfTypes(MixedTypes(things, m));
-    builder.Add(MapName(m + 2)).Add("TEXTMAP", TextBytes(BinaryMapTextmap(map))).Add("ENDMAP");
+    builder.Add(MapName(m + 2)).Add("TEXTMAP", BytesOf(BinaryMapTextmap(map))).Add("ENDMAP");
     builder.Add("DEMO" + std::to_string(m + 1), Bytes(3000 + 7 * m, std::byte(0x40 + m)));
   }
   return builder.Build();
@@ -69,42 +60,25 @@ inline Bytes BinaryMapWad(const std::string& marker, int things, int shift) {
 // An archive of `maps` binary map entries and one of UDMF maps (`things`
 // each), around a stored texture, a deflated text with a comment and an
 // extra field, and a MAPINFO.
-inline ZipBytes MapsPk3(int maps, int things) {
+inline Bytes MapsPk3(int maps, int things) {
   std::vector<ZipEntryDraft> entries;
   entries.push_back({.name = "MAPINFO", .data = "map MAP01 \"Entryway\" { next = \"MAP02\" }\n"});
   for (int m = 0; m < maps; ++m) {
     entries.push_back({.name = "maps/" + MapName(m + 1) + ".wad",
-                       .data = BytesText(BinaryMapWad(MapName(m + 1), things, m))});
+                       .data = TextOf(BinaryMapWad(MapName(m + 1), things, m))});
     if (m == 0) {
       entries.push_back({.name = "textures/wall.png",
                          .data = std::string(20000, '\x89'),
                          .method = ZIP_CM_STORE});
     }
   }
-  entries.push_back({.name = "maps/udmf.wad", .data = BytesText(UdmfWad(1, things / 4 + 2))});
+  entries.push_back({.name = "maps/udmf.wad", .data = TextOf(UdmfWad(1, things / 4 + 2))});
   entries.push_back({.name = "README.txt",
                      .data = "Maps for a test.\n",
                      .comment = "its comment",
                      .extra_fields = {{0xCAFE, "extra", ZIP_FL_CENTRAL | ZIP_FL_LOCAL}},
                      .mtime = LocalTime(2022, 3, 4, 5, 6, 8)});
   return BuildZip(entries, "the archive's comment");
-}
-
-// The file a rewrite with `seed` leaves under the name: the file as
-// rewritten in place, or the new file that takes its name.
-inline Bytes CoreRewrite(const Bytes& file, std::uint32_t seed, const WalkOptions& options = {}) {
-  MemoryFile in(file, "memory.file");
-  MemoryFileStore store("memory.file");
-  RandomSource random;
-  random.RandomState = seed;
-  FileUpdateContext context;
-  context.store = &store;
-  context.open_archive = OpenZipArchive;
-  FileUpdateResult result = UpdateMapFile(in, options, random, {}, context);
-  if (!result.replacement) return in.bytes();
-  std::unique_ptr<RandomAccessFile> held;
-  result.replacement->Commit(held);
-  return *store.committed();
 }
 
 }  // namespace morvane::testing

@@ -17,10 +17,7 @@ struct ProgramResult {
   std::string err;
 };
 
-inline std::string ReadText(const std::string& path) {
-  const Bytes bytes = ReadBytes(path);
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
+inline std::string ReadText(const std::string& path) { return TextOf(ReadBytes(path)); }
 
 // A program started in the background, its output caught in files.
 class RunningProgram {

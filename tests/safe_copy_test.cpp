@@ -19,10 +19,6 @@ namespace {
 
 using testing::Bytes;
 
-std::vector<std::string> FolderListing(const testing::TempDir& dir) {
-  return testing::FolderListing(dir.path());
-}
-
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = std::byte(i * 7 + 3);
@@ -34,7 +30,7 @@ TEST(SafeCopy, CopiesEveryByteUnderTheNewName) {
   MemoryFile source(Pattern(200000));  // several blocks
   CopyToNewFile(source, dir.File("copy.wad"), false);
   EXPECT_EQ(testing::ReadBytes(dir.File("copy.wad")), source.bytes());
-  EXPECT_EQ(FolderListing(dir), std::vector<std::string>{"copy.wad"});
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"copy.wad"});
   struct stat info;
   ASSERT_EQ(::stat(dir.File("copy.wad").c_str(), &info), 0);
   EXPECT_NE(info.st_mode & 0044, 0u) << "a copy readable only by its owner";
@@ -54,7 +50,7 @@ TEST(SafeCopy, RefusesAnExistingFileUnlessToldToReplaceIt) {
   EXPECT_EQ(testing::ReadBytes(dir.File("old.wad")), Pattern(10));
   CopyToNewFile(source, dir.File("old.wad"), true);
   EXPECT_EQ(testing::ReadBytes(dir.File("old.wad")), Pattern(99));
-  EXPECT_EQ(FolderListing(dir), std::vector<std::string>{"old.wad"});
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"old.wad"});
 }
 
 TEST(SafeCopy, LeavesNothingBehindWhenTheCopyFails) {
@@ -80,7 +76,7 @@ TEST(SafeCopy, LeavesNothingBehindWhenTheCopyFails) {
       }
     }
   }
-  EXPECT_EQ(FolderListing(dir), std::vector<std::string>{"kept.wad"});
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"kept.wad"});
   EXPECT_EQ(testing::ReadBytes(dir.File("kept.wad")), Pattern(10));
   MemoryFile fine(Pattern(5));
   EXPECT_THROW(CopyToNewFile(fine, dir.File("no-such-folder/new.wad"), false), WadError);
@@ -112,7 +108,7 @@ TEST(SafeCopy, AFailedWriteNamesTheNewFileAndLeavesNothingBehind) {
                           "\"\\. File too large \\(in the new file \".*/\\.big\\.wad\\.morvane-"
                           "[0-9]+-0\"\\)$")))
       << message;
-  EXPECT_EQ(FolderListing(dir), std::vector<std::string>{});
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{});
 }
 
 TEST(SafeCopy, StopsBetweenBlocksWhenAskedAndLeavesNothingBehind) {
@@ -127,7 +123,7 @@ TEST(SafeCopy, StopsBetweenBlocksWhenAskedAndLeavesNothingBehind) {
       EXPECT_EQ(error.kind(), WadError::Kind::kInterrupted);
     }
     EXPECT_EQ(asked, stop_at);
-    EXPECT_EQ(FolderListing(dir), std::vector<std::string>{});
+    EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{});
   }
   int asked = 0;
   CopyToNewFile(source, dir.File("copy.wad"), false, [&] { return ++asked, false; });

@@ -40,11 +40,6 @@ inline std::uint16_t U16(const Bytes& in, std::size_t at) { return Get16(in, at)
 inline std::int16_t S16(const Bytes& in, std::size_t at) {
   return static_cast<std::int16_t>(Get16(in, at));
 }
-inline std::uint32_t U32(const Bytes& in, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | std::to_integer<std::uint32_t>(in[at + i]);
-  return v;
-}
 
 // An 8-byte texture or flat name as a quoted string.
 inline std::string QuotedName(const Bytes& in, std::size_t at) {

@@ -21,6 +21,7 @@ namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::TextOf;
 using Fields = std::map<std::string, std::string>;
 
 Bytes Pack16(std::initializer_list<int> values) {
@@ -31,10 +32,6 @@ Bytes Pack16(std::initializer_list<int> values) {
 
 void PutName(Bytes& out, std::string_view name) {
   for (std::size_t i = 0; i < 8; ++i) out.push_back(std::byte(i < name.size() ? name[i] : 0));
-}
-
-std::string Text(const Bytes& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 // The blocks of one kind, from a TEXTMAP as the helper writes it: a block's
@@ -70,7 +67,7 @@ Fields WithTrue(Fields fields, std::initializer_list<const char*> flags) {
 std::string TextmapOf(const std::vector<testing::WadLump>& lumps, std::string_view marker) {
   for (std::size_t i = 0; i + 1 < lumps.size(); ++i) {
     if (lumps[i].name() == marker && lumps[i + 1].name() == "TEXTMAP") {
-      return Text(lumps[i + 1].data);
+      return TextOf(lumps[i + 1].data);
     }
   }
   ADD_FAILURE() << "no TEXTMAP after " << marker;
@@ -110,22 +107,22 @@ TEST(UdmfConvert, TurnsEachMapIntoUdmfAndKeepsEveryOtherLump) {
   EXPECT_EQ(lumps[9].data, Bytes(5, std::byte{7}));
   EXPECT_TRUE(lumps[3].data.empty() && lumps[8].data.empty());
 
-  const Textmap doom = ParseTextmap(Text(lumps[2].data));
+  const Textmap doom = ParseTextmap(TextOf(lumps[2].data));
   EXPECT_EQ(doom.name_space, "doom");
   std::vector<std::int64_t> types;
   for (const TextmapThing& thing : doom.things) types.push_back(thing.has_type ? thing.type : -1);
   EXPECT_EQ(types, (std::vector<std::int64_t>{1, 3004, 9, 2011}));
-  EXPECT_EQ(BlocksOf(Text(lumps[2].data), "vertex").size(), 2u);
-  EXPECT_EQ(BlocksOf(Text(lumps[2].data), "linedef").size(), 1u);
-  EXPECT_EQ(BlocksOf(Text(lumps[2].data), "sidedef").size(), 1u);
-  EXPECT_EQ(BlocksOf(Text(lumps[2].data), "sector").size(), 1u);
+  EXPECT_EQ(BlocksOf(TextOf(lumps[2].data), "vertex").size(), 2u);
+  EXPECT_EQ(BlocksOf(TextOf(lumps[2].data), "linedef").size(), 1u);
+  EXPECT_EQ(BlocksOf(TextOf(lumps[2].data), "sidedef").size(), 1u);
+  EXPECT_EQ(BlocksOf(TextOf(lumps[2].data), "sector").size(), 1u);
 
-  const Textmap hexen = ParseTextmap(Text(lumps[5].data));
+  const Textmap hexen = ParseTextmap(TextOf(lumps[5].data));
   EXPECT_EQ(hexen.name_space, "zdoom");
   ASSERT_EQ(hexen.things.size(), 2u);
   EXPECT_EQ(hexen.things[0].type, 3001);
   EXPECT_EQ(hexen.things[1].type, 16);
-  EXPECT_EQ(BlocksOf(Text(lumps[5].data), "linedef").size(), 3u);
+  EXPECT_EQ(BlocksOf(TextOf(lumps[5].data), "linedef").size(), 3u);
 }
 
 // A THINGS lump that follows no other lump marks no map.
@@ -305,7 +302,7 @@ TEST(UdmfConvert, Freedoom2KeepsEveryMapsThingTypesInOrder) {
     SCOPED_TRACE(std::string(before[i].name()));
     ++maps;
     ASSERT_EQ(after[j + 1].name(), "TEXTMAP");
-    const std::string text = Text(after[j + 1].data);
+    const std::string text = TextOf(after[j + 1].data);
     const Textmap map = ParseTextmap(text);
     EXPECT_EQ(map.name_space, "doom");
     const Bytes& binary = before[i + 1].data;

@@ -17,17 +17,10 @@ namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::BytesOf;
 using testing::DoomThingsOfTypes;
+using testing::TextOf;
 using testing::WadBuilder;
-
-Bytes Text(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::byte*>(text.data());
-  return Bytes(bytes, bytes + text.size());
-}
-
-std::string AsText(const Bytes& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 // A TEXTMAP whose things carry `types`, in order, with a vertex between them
 // and comments, so the things are not the only blocks.
@@ -114,7 +107,7 @@ Bytes MixedWad(bool directory_first = false) {
   builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(kMap01));
   builder.Add("LINEDEFS", Bytes(14, std::byte{0x11}));
   builder.Add("MAP02")
-      .Add("TEXTMAP", Text(TextmapOf(kMap02)))
+      .Add("TEXTMAP", BytesOf(TextmapOf(kMap02)))
       .Add("ZNODES", Bytes(9, std::byte{5}));
   builder.Add("ENDMAP");
   builder.Add("MAP03").AddDoomThings("THINGS", DoomThingsOfTypes(kMap03));
@@ -137,7 +130,7 @@ TEST(UdmfWalk, DrawsThroughBinaryAndUdmfMapsInDirectoryOrderFromOneStream) {
     for (std::size_t i = 0; i < lumps.size(); ++i) {
       EXPECT_EQ(lumps[i].name(), old_lumps[i].name()) << i;
       if (lumps[i].name() == "TEXTMAP") {
-        EXPECT_EQ(TypesOf(AsText(lumps[i].data)), Widen(expected[1]));
+        EXPECT_EQ(TypesOf(TextOf(lumps[i].data)), Widen(expected[1]));
       } else if (lumps[i].name() == "THINGS") {
         EXPECT_EQ(testing::DoomTypes(lumps[i].data), expected[i < 3 ? 0 : 2]);
       } else {
@@ -164,7 +157,7 @@ TEST(UdmfWalk, ChangesOnlyTheValuesOfChangedTypes) {
       "thing { type = 011; }\n"  // octal 9
       "thing { type = 3006 ; }\n";
   WadBuilder builder;
-  builder.Add("MAP01").Add("TEXTMAP", Text(textmap)).Add("ENDMAP");
+  builder.Add("MAP01").Add("TEXTMAP", BytesOf(textmap)).Add("ENDMAP");
   const Bytes before = builder.Build();
   WalkOptions options;
   options.exact = true;
@@ -187,14 +180,14 @@ TEST(UdmfWalk, ChangesOnlyTheValuesOfChangedTypes) {
     }
   }
   const std::vector<testing::WadLump> lumps = testing::ReadWadLumps(*walked.result);
-  EXPECT_EQ(AsText(lumps[1].data), expected);
+  EXPECT_EQ(TextOf(lumps[1].data), expected);
   EXPECT_EQ(walked.maps[0].things, 5);  // the one without a type is a thing too
 }
 
 TEST(UdmfWalk, AFileWhoseTextmapsDoNotChangeIsRewrittenInPlace) {
   // Only ammunition is ticked, and the TEXTMAP holds none.
   WadBuilder builder;
-  builder.Add("MAP01").Add("TEXTMAP", Text(TextmapOf({3004, 2011, 3001}))).Add("ENDMAP");
+  builder.Add("MAP01").Add("TEXTMAP", BytesOf(TextmapOf({3004, 2011, 3001}))).Add("ENDMAP");
   builder.Add("MAP02").AddDoomThings("THINGS", DoomThingsOfTypes({2048, 2007, 2049, 3001}));
   const Bytes before = builder.Build();
   WalkOptions options;
@@ -228,7 +221,7 @@ TEST(UdmfWalk, ADryRunReportsTheChangesAndWritesNothing) {
 TEST(UdmfWalk, ADamagedTextmapIsReportedAndDrawsNothing) {
   WadBuilder builder;
   builder.Add("MAP01")
-      .Add("TEXTMAP", Text("namespace = \"zdoom\"; thing { type = 3001; "))
+      .Add("TEXTMAP", BytesOf("namespace = \"zdoom\"; thing { type = 3001; "))
       .Add("ENDMAP");
   builder.Add("MAP02").AddDoomThings("THINGS", DoomThingsOfTypes(kMap01));
   const Bytes before = builder.Build();
@@ -247,7 +240,9 @@ TEST(UdmfWalk, ADamagedTextmapIsReportedAndDrawsNothing) {
 
 TEST(UdmfWalk, ATextmapOfAnotherGamesNamespaceIsLeftAlone) {
   WadBuilder builder;
-  builder.Add("MAP01").Add("TEXTMAP", Text(TextmapOf({7, 9, 84, 2035}, "Heretic"))).Add("ENDMAP");
+  builder.Add("MAP01")
+      .Add("TEXTMAP", BytesOf(TextmapOf({7, 9, 84, 2035}, "Heretic")))
+      .Add("ENDMAP");
   const Bytes before = builder.Build();
   for (bool exact : {false, true}) {
     WalkOptions options;
@@ -263,13 +258,13 @@ TEST(UdmfWalk, ATextmapOfAnotherGamesNamespaceIsLeftAlone) {
 TEST(UdmfWalk, ATextmapSharingBytesWithAnotherLumpIsLeftAlone) {
   Bytes wad = [] {
     WadBuilder builder;
-    builder.Add("MAP01").Add("TEXTMAP", Text(TextmapOf({3004, 3001}))).Add("ENDMAP");
+    builder.Add("MAP01").Add("TEXTMAP", BytesOf(TextmapOf({3004, 3001}))).Add("ENDMAP");
     builder.Add("COPY", Bytes(4));
     return builder.Build();
   }();
   // COPY points into the TEXTMAP's bytes.
-  const std::int32_t directory = testing::Get32u(wad, 8);
-  testing::Set32(wad, directory + 3 * 16, testing::Get32u(wad, directory + 16) + 3);
+  const std::int32_t directory = testing::Get32(wad, 8);
+  testing::Set32(wad, directory + 3 * 16, testing::Get32(wad, directory + 16) + 3);
   const Walked walked = WalkWithStore(wad);
   EXPECT_FALSE(walked.result);
   EXPECT_EQ(walked.in_place, wad);
@@ -281,8 +276,8 @@ TEST(UdmfWalk, ATextmapSharingBytesWithAnotherLumpIsLeftAlone) {
 TEST(UdmfWalk, MapLumpsThatShareBytesRefuseTheFileBeforeAnythingIsWritten) {
   Bytes wad = MixedWad();
   // MAP03's THINGS points at MAP01's.
-  const std::int32_t directory = testing::Get32u(wad, 8);
-  testing::Set32(wad, directory + 8 * 16, testing::Get32u(wad, directory + 16));
+  const std::int32_t directory = testing::Get32(wad, 8);
+  testing::Set32(wad, directory + 8 * 16, testing::Get32(wad, directory + 16));
   MemoryFile file(wad);
   MemoryFileStore store;
   RandomSource random;

@@ -142,8 +142,10 @@ TEST(FormLayout, ControlsSitInTabOrderTopToBottomInsideTheClientArea) {
     EXPECT_GE(r.top, client.top);
     EXPECT_LE(r.right(), client.right());
     EXPECT_LE(r.bottom(), client.bottom());
-    // The boxes' 25-pixel rows overlap by one, as the original's did.
-    if (i > 0) EXPECT_GT(r.top, kFormControls[i - 1].rect.top) << kFormControls[i].name;
+    // In order from the top; the boxes' 25-pixel rows overlap by one pixel.
+    if (i > 0) {
+      EXPECT_GT(r.top, kFormControls[i - 1].rect.top) << kFormControls[i].name;
+    }
     EXPECT_EQ(&FormControlPlace(kFormControls[i].control), &kFormControls[i]);
     boxes += kFormControls[i].check_box;
   }
@@ -199,11 +201,9 @@ TEST(FormLayout, CaptionButtonsSitInARowAtTheRightAndTheSystemMenuAtTheLeft) {
 }
 
 TEST(ButtonCommand, SeedsThenRewritesTheChosenFileWithTheSwitchesAsTheyStand) {
-  // The worked sequence from state 1: with every switch on these become
-  // 3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0.
+  // Types whose draws from state 1 are known, which the clock's seed gives.
   testing::WadBuilder builder;
-  builder.Add("MAP01").AddDoomThings(
-      "THINGS", testing::DoomThingsOfTypes({9, 16, 2011, 17, 2023, 3005, 2014, 67, 0}));
+  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes(testing::kStateOneTypes));
   const testing::Bytes before = builder.Build();
   for (const bool armor_only : {false, true}) {
     testing::Bytes after;
@@ -228,7 +228,7 @@ TEST(ButtonCommand, SeedsThenRewritesTheChosenFileWithTheSwitchesAsTheyStand) {
       // Only 2011 and 2014 draw: 0 then 1 of 2 from state 1, so 2011 and 2015.
       EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 16, 2011, 17, 2023, 3005, 2015, 67, 0}));
     } else {
-      EXPECT_EQ(types, (std::vector<std::uint16_t>{3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0}));
+      EXPECT_EQ(types, testing::kStateOneResults);
     }
   }
 }

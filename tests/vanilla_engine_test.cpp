@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
-#include "platform/wad_file.h"
-#include "reference_walk.h"
+#include "engine_demo.h"
+#include "rewritten_copy.h"
 #include "run_program.h"
-#include "wad/wad_map_update.h"
 #include "wad_lumps.h"
 
 namespace morvane {
@@ -28,42 +26,14 @@ const std::set<std::uint16_t> kDoom2Only = {64, 65, 66, 67, 68, 69, 71, 84, 88, 
 // The Doom II types in the Doom 1 maps (ExMy) of a WAD, as "E1M1: 66".
 std::vector<std::string> Doom2TypesInDoom1Maps(const Bytes& wad) {
   std::vector<std::string> found;
-  std::string map;
-  for (const testing::WadLump& lump : testing::ReadWadLumps(wad)) {
-    if (lump.name().size() == 4 && lump.name()[0] == 'E' && lump.name()[2] == 'M') {
-      map = std::string(lump.name());
-    }
-    if (lump.name() != "THINGS" || map.empty()) continue;
-    for (std::uint16_t type : testing::DoomTypes(lump.data)) {
+  testing::ForEachThingsLump(wad, [&](const testing::ThingsLump& lump) {
+    const std::string& map = lump.marker;
+    if (map.size() != 4 || map[0] != 'E' || map[2] != 'M') return;
+    for (std::uint16_t type : testing::ThingTypes(wad, lump)) {
       if (kDoom2Only.count(type)) found.push_back(map + ": " + std::to_string(type));
     }
-  }
+  });
   return found;
-}
-
-// A demo of 35 tics standing still. Its name is no map's: the engine adds it
-// as a lump named after the file, and a map's name would hide the map.
-std::string WriteDemo(const testing::TempDir& dir, int episode, int map) {
-  const std::string path =
-      dir.File("demo" + std::to_string(episode) + std::to_string(map) + ".lmp");
-  std::ofstream out(path, std::ios::binary);
-  const unsigned char header[13] = {109,
-                                    2,
-                                    static_cast<unsigned char>(episode),
-                                    static_cast<unsigned char>(map),
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    1,
-                                    0,
-                                    0,
-                                    0};
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  for (int tic = 0; tic < 35; ++tic) out.write("\0\0\0\0", 4);
-  out.put(static_cast<char>(0x80));
-  return path;
 }
 
 struct Played {
@@ -76,9 +46,7 @@ class VanillaEngine : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(CHOCOLATE_DOOM)) << "install Debian's chocolate-doom";
     ASSERT_TRUE(std::filesystem::exists(FREEDOOM1_WAD)) << "install Debian's freedoom";
-    setenv("HOME", dir_.path().c_str(), 1);  // the engine writes its settings there
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing::SetEngineEnvironment(dir_);
   }
 
   // Plays each map for 35 tics, several engines at a time: each spends most
@@ -94,7 +62,7 @@ class VanillaEngine : public ::testing::Test {
         running.push_back(std::make_unique<testing::RunningProgram>(
             CHOCOLATE_DOOM,
             std::vector<std::string>{"-iwad", iwad, "-nosound", "-nomusic", "-nodraw", "-noblit",
-                                     "-timedemo", WriteDemo(dir_, episode, map)},
+                                     "-timedemo", testing::WriteStandingDemo(dir_, episode, map)},
             dir_, std::to_string(i)));
       }
       for (std::size_t i = first; i < first + running.size(); ++i) {
@@ -109,11 +77,7 @@ class VanillaEngine : public ::testing::Test {
 
   std::string Rewritten(const std::string& iwad, std::uint32_t seed) {
     const std::string copy = dir_.File(std::filesystem::path(iwad).filename().string());
-    std::filesystem::copy_file(iwad, copy, std::filesystem::copy_options::overwrite_existing);
-    RandomSource random;
-    random.RandomState = seed;
-    auto file = OpenWadFile(copy, OpenMode::kReadWrite);
-    EXPECT_GT(UpdateWadMaps(*file, {}, random).changed, 1000);
+    EXPECT_GT(testing::RewriteCopy(iwad, copy, seed).changed, 1000);
     return copy;
   }
 
@@ -149,17 +113,15 @@ TEST_F(VanillaEngine, ADoom2MonsterBeforeThePlayerStartOfADoom1MapIsCaught) {
   const std::string broken = dir_.File("doom2-monster.wad");
   std::filesystem::copy_file(FREEDOOM1_WAD, broken);
   Bytes bytes = testing::ReadBytes(broken);
-  for (const testing::WadLump& lump : testing::ReadWadLumps(bytes)) {
-    if (lump.name() != "THINGS") continue;
-    const std::vector<std::uint16_t> types = testing::DoomTypes(lump.data);
+  testing::ForEachThingsLump(bytes, [&](const testing::ThingsLump& lump) {
+    if (lump.marker != "E1M1") return;
+    const std::vector<std::uint16_t> types = testing::ThingTypes(bytes, lump);
     const auto start = std::find(types.begin(), types.end(), 1);
     ASSERT_NE(start, types.end());
     ASSERT_NE(start, types.begin()) << "E1M1's first thing is its start; pick another record";
-    const std::size_t record = static_cast<std::size_t>(lump.offset) + 6;
-    bytes[record] = std::byte{66};  // a revenant, first of all
-    bytes[record + 1] = std::byte{0};
-    break;  // E1M1's
-  }
+    bytes[lump.TypeAt(0)] = std::byte{66};  // a revenant, first of all
+    bytes[lump.TypeAt(0) + 1] = std::byte{0};
+  });
   testing::WriteBytes(broken, bytes);
   EXPECT_EQ(Doom2TypesInDoom1Maps(bytes), std::vector<std::string>{"E1M1: 66"});
   const std::vector<Played> played = PlayAll(broken, {{1, 1}});

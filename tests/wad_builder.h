@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace morvane::testing {
+#include "bytes.h"
 
-using Bytes = std::vector<std::byte>;
+namespace morvane::testing {
 
 struct DoomThing {
   std::int16_t x, y, angle;
@@ -28,21 +28,6 @@ struct HexenThing {
   std::uint8_t special;
   std::uint8_t args[5];
 };
-
-inline void Put16(Bytes& out, std::uint16_t v) {
-  out.push_back(std::byte(v & 0xff));
-  out.push_back(std::byte(v >> 8));
-}
-inline void Put32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::byte((v >> (8 * i)) & 0xff));
-}
-inline void Set32(Bytes& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = std::byte((v >> (8 * i)) & 0xff);
-}
-inline std::uint16_t Get16(const Bytes& in, std::size_t at) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(in[at]) |
-                                    (std::to_integer<unsigned>(in[at + 1]) << 8));
-}
 
 inline Bytes DoomThings(const std::vector<DoomThing>& things) {
   Bytes out;

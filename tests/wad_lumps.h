@@ -1,10 +1,12 @@
 #pragma once
 
 // The lumps of WADs built or read in tests, entry by entry, to compare files
-// lump by lump.
+// lump by lump, and their THINGS lumps as the walk finds them.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,17 +27,12 @@ struct WadLump {
   }
 };
 
-inline std::uint32_t Get32u(const Bytes& in, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | std::to_integer<std::uint32_t>(in[at + i]);
-  return v;
-}
-
 // The lumps of a WAD in directory order. Throws std::runtime_error when the
 // header, the directory or a lump does not fit in the bytes.
 inline std::vector<WadLump> ReadWadLumps(const Bytes& wad) {
   if (wad.size() < 12) throw std::runtime_error("WAD shorter than its header");
-  const std::uint32_t count = Get32u(wad, 4), directory = Get32u(wad, 8);
+  const auto count = Get32(wad, 4);
+  const auto directory = Get32(wad, 8);
   if (count > 0x7FFFFFFF || directory > 0x7FFFFFFF || directory > wad.size() ||
       std::uint64_t{count} * 16 > wad.size() - directory) {
     throw std::runtime_error("WAD directory outside the file");
@@ -43,7 +40,8 @@ inline std::vector<WadLump> ReadWadLumps(const Bytes& wad) {
   std::vector<WadLump> lumps;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t entry = directory + 16 * std::size_t{i};
-    const std::uint32_t offset = Get32u(wad, entry), size = Get32u(wad, entry + 4);
+    const auto offset = Get32(wad, entry);
+    const auto size = Get32(wad, entry + 4);
     if (offset > wad.size() || size > wad.size() - offset) {
       throw std::runtime_error("WAD lump " + std::to_string(i) + " outside the file");
     }
@@ -68,6 +66,85 @@ inline std::vector<std::uint16_t> DoomTypes(const Bytes& things) {
   std::vector<std::uint16_t> types;
   for (std::size_t at = 0; at + 10 <= things.size(); at += 10)
     types.push_back(Get16(things, at + 6));
+  return types;
+}
+
+// `count` bytes at `at`, NULs and all.
+inline std::string NameAt(const Bytes& in, std::size_t at, std::size_t count) {
+  std::string name;
+  for (std::size_t i = 0; i < count; ++i) name.push_back(static_cast<char>(in[at + i]));
+  return name;
+}
+
+// Whether the THINGS lump of entry `i` is a Hexen map's: BEHAVIOR among the
+// eleven entries after it, before any entry that is not a map lump.
+inline bool IsHexenMap(const Bytes& in, std::size_t dir, std::int32_t count, std::int32_t i) {
+  static const char* const kMapLumps[] = {"LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+                                          "SSECTORS", "NODES",    "SECTORS",  "REJECT",
+                                          "BLOCKMAP", "BEHAVIOR", "SCRIPTS"};
+  for (std::int32_t j = i + 1; j < count && j <= i + 11; ++j) {
+    std::string name = NameAt(in, dir + 16 * static_cast<std::size_t>(j) + 8, 8);
+    name = name.substr(0, name.find('\0'));
+    if (std::find(std::begin(kMapLumps), std::end(kMapLumps), name) == std::end(kMapLumps)) break;
+    if (name == "BEHAVIOR") return true;
+  }
+  return false;
+}
+
+// A THINGS lump as the walk finds it: an entry whose name begins with THINGS.
+struct ThingsLump {
+  std::int32_t index = 0;   // of its directory entry
+  std::string marker;       // the entry before it, up to its first NUL
+  std::int32_t offset = 0;  // as the directory has them
+  std::int32_t size = 0;
+  bool hexen = false;        // 20-byte records, the type at 10; else 10, at 6
+  std::int64_t records = 0;  // whole records inside the file
+
+  // Where record `r`'s type field starts in the file.
+  std::size_t TypeAt(std::int64_t r) const {
+    return static_cast<std::size_t>(offset + r * (hexen ? 20 : 10) + (hexen ? 10 : 6));
+  }
+};
+
+// Calls `visit(const ThingsLump&)` for each THINGS lump of `wad`, in directory
+// order. Each entry is read when it is reached, so what a visit writes into
+// the directory is seen by the entries after it, as the walk sees it. Throws
+// std::runtime_error when the directory does not lie inside the file.
+template <typename Visit>
+void ForEachThingsLump(const Bytes& wad, Visit visit) {
+  const auto size = static_cast<std::int64_t>(wad.size());
+  if (size < 12) throw std::runtime_error("WAD shorter than its header");
+  const std::int32_t count = GetInt32(wad, 4), directory = GetInt32(wad, 8);
+  if (count <= 0) return;
+  if (directory < 0 || std::int64_t{directory} + 16 * std::int64_t{count} > size) {
+    throw std::runtime_error("WAD directory outside the file");
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::size_t entry =
+        static_cast<std::size_t>(directory) + 16 * static_cast<std::size_t>(i);
+    if (NameAt(wad, entry + 8, 6) != "THINGS") continue;
+    ThingsLump lump;
+    lump.index = i;
+    if (i > 0) {
+      lump.marker = NameAt(wad, entry - 16 + 8, 8);
+      lump.marker.resize(std::min(lump.marker.size(), lump.marker.find('\0')));
+    }
+    lump.offset = GetInt32(wad, entry);
+    lump.size = GetInt32(wad, entry + 4);
+    lump.hexen = IsHexenMap(wad, static_cast<std::size_t>(directory), count, i);
+    const std::int64_t record = lump.hexen ? 20 : 10;
+    if (lump.offset >= 0 && lump.size > 0) {
+      lump.records = std::max<std::int64_t>(
+          0, std::min<std::int64_t>(lump.size / record, (size - lump.offset) / record));
+    }
+    visit(static_cast<const ThingsLump&>(lump));
+  }
+}
+
+// The types of a THINGS lump's whole records inside the file, in order.
+inline std::vector<std::uint16_t> ThingTypes(const Bytes& wad, const ThingsLump& lump) {
+  std::vector<std::uint16_t> types;
+  for (std::int64_t r = 0; r < lump.records; ++r) types.push_back(Get16(wad, lump.TypeAt(r)));
   return types;
 }
 

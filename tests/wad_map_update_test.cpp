@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "expected_groups.h"
+#include "recording_file.h"
 #include "reference_walk.h"
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
@@ -23,14 +25,14 @@ using testing::HexenThings;
 using testing::ReferenceWalk;
 using testing::WadBuilder;
 
-const std::vector<std::uint16_t> kWorkedTypes = {9, 16, 2011, 17, 2023, 3005, 2014, 67, 0};
-const std::vector<std::uint16_t> kWorkedResults = {3004, 16, 2012, 2048, 2026, 71, 2014, 66, 0};
+using testing::kStateOneResults;
+using testing::kStateOneTypes;
 
 // Two Doom maps, one Hexen map, and lumps whose names only look alike.
 WadBuilder SampleWad() {
   WadBuilder wad;
   wad.Add("MAP01")
-      .AddDoomThings("THINGS", DoomThingsOfTypes(kWorkedTypes))
+      .AddDoomThings("THINGS", DoomThingsOfTypes(kStateOneTypes))
       .Add("LINEDEFS", Bytes(14, std::byte{0x11}))
       .Add("SIDEDEFS", Bytes(30, std::byte{0x22}))
       .Add("VERTEXES", Bytes(8, std::byte{0x33}))
@@ -85,9 +87,9 @@ TEST(WadMapUpdate, RewritesEveryThingsLumpInDirectoryOrder) {
   const Bytes before = builder.Build();
   const WalkRun run = Walk(before);
 
-  // The first map holds the worked sequence, so its result is known exactly.
-  for (std::size_t i = 0; i < kWorkedTypes.size(); ++i) {
-    EXPECT_EQ(TypeAt(run.bytes, builder.lump_offset(1), i), kWorkedResults[i]) << "thing " << i;
+  // The first map holds the types whose draws from state 1 are known.
+  for (std::size_t i = 0; i < kStateOneTypes.size(); ++i) {
+    EXPECT_EQ(TypeAt(run.bytes, builder.lump_offset(1), i), kStateOneResults[i]) << "thing " << i;
   }
   Bytes expected = before;
   RandomSource random;
@@ -149,18 +151,90 @@ TEST(WadMapUpdate, RewritesHexenRecordsAtTheirOwnTypeField) {
   }
 }
 
+// A map's lumps after its THINGS lump, and the record format they make it.
+struct LumpOrder {
+  const char* name;
+  std::vector<std::string> after_things;
+  MapFormat format;
+  friend void PrintTo(const LumpOrder& o, std::ostream* os) { *os << o.name; }
+};
+
+class MapFormatByLumps : public ::testing::TestWithParam<LumpOrder> {};
+
+TEST_P(MapFormatByLumps, TakesHexenRecordsOnlyWhereBehaviorFollowsAmongTheMapLumps) {
+  const LumpOrder& order = GetParam();
+  const bool hexen = order.format == MapFormat::kHexen;
+  WadBuilder builder;
+  builder.Add("MAP01");
+  // Each Hexen record holds a monster number in its height field, where a
+  // Doom record has its type, so reading either format as the other shows.
+  if (hexen) {
+    builder.AddHexenThings("THINGS",
+                           HexenThings({{1, 10, 20, 3001, 0, 9, 7, 80, {1, 2, 3, 4, 5}},
+                                        {2, 30, 40, 3004, 90, 2012, 7, 81, {6, 7, 8, 9, 10}},
+                                        {3, 50, 60, 9, 180, 3001, 7, 82, {11, 12, 13, 14, 15}}}));
+  } else {
+    builder.AddDoomThings("THINGS", DoomThingsOfTypes({3001, 9, 2012, 3004, 9, 3001}));
+  }
+  for (const std::string& lump : order.after_things) builder.Add(lump, Bytes(6, std::byte{0x5A}));
+  const Bytes before = builder.Build();
+
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    const WalkRun run = Walk(before, {}, seed);
+    ASSERT_EQ(run.maps.size(), 1u);
+    EXPECT_EQ(MapFormatName(run.maps[0].format), MapFormatName(order.format)) << "seed " << seed;
+    EXPECT_EQ(run.maps[0].things, hexen ? 3 : 6) << "seed " << seed;
+    Bytes expected = before;
+    RandomSource random;
+    random.RandomState = seed;
+    ASSERT_TRUE(ReferenceWalk(expected, {}, random));
+    EXPECT_NE(expected, before) << "seed " << seed << " changes nothing";
+    EXPECT_EQ(run.bytes, expected) << "seed " << seed;
+    EXPECT_EQ(ChangesOutsideTypeFields(before, run.bytes, builder.type_fields()),
+              std::vector<std::size_t>{})
+        << "seed " << seed;
+  }
+}
+
+// The lumps editors write after THINGS, in their order.
+const std::vector<std::string> kDoomMapLumps = {"LINEDEFS", "SIDEDEFS", "VERTEXES",
+                                                "SEGS",     "SSECTORS", "NODES",
+                                                "SECTORS",  "REJECT",   "BLOCKMAP"};
+
+std::vector<std::string> Lumps(std::vector<std::string> first, std::vector<std::string> then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, MapFormatByLumps,
+    ::testing::Values(
+        // BEHAVIOR the tenth lump after THINGS and the last of the file.
+        LumpOrder{"HexenMapAsEditorsWriteIt", Lumps(kDoomMapLumps, {"BEHAVIOR"}),
+                  MapFormat::kHexen},
+        LumpOrder{"HexenMapWithScriptsAfterBehavior",
+                  Lumps(kDoomMapLumps, {"BEHAVIOR", "SCRIPTS", "ENDOOM"}), MapFormat::kHexen},
+        // The eleventh lump after THINGS is the last that is looked at.
+        LumpOrder{"BehaviorEleventhAfterThings",
+                  Lumps(kDoomMapLumps, {"SCRIPTS", "BEHAVIOR", "ENDOOM"}), MapFormat::kHexen},
+        LumpOrder{"BehaviorTwelfthAfterThings",
+                  Lumps(kDoomMapLumps, {"SCRIPTS", "SCRIPTS", "BEHAVIOR"}), MapFormat::kDoom},
+        LumpOrder{"DoomMapAsEditorsWriteIt", Lumps(kDoomMapLumps, {"ENDOOM"}), MapFormat::kDoom},
+        // A lump that is no map's ends the map: a BEHAVIOR after it is not its.
+        LumpOrder{"UnknownLumpBeforeBehavior",
+                  Lumps({"LINEDEFS", "SIDEDEFS", "DEHACKED", "VERTEXES", "SEGS", "SSECTORS",
+                         "NODES", "SECTORS", "REJECT", "BLOCKMAP"},
+                        {"BEHAVIOR"}),
+                  MapFormat::kDoom},
+        LumpOrder{"NextMapMarkerBeforeBehavior",
+                  Lumps({"LINEDEFS", "SIDEDEFS", "VERTEXES"}, {"MAP02", "BEHAVIOR"}),
+                  MapFormat::kDoom}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WadMapUpdate, WithEverySwitchClearedWritesEveryTypeFieldBackUnchanged) {
-  struct RecordingFile : MemoryFile {
-    using MemoryFile::MemoryFile;
-    void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
-      for (std::size_t i = 0; i < data.size(); ++i) written.insert(offset + i);
-      MemoryFile::WriteAt(offset, data);
-    }
-    std::set<std::int64_t> written;
-  };
   WadBuilder builder = SampleWad();
   const Bytes before = builder.Build();
-  RecordingFile file(before);
+  testing::RecordingFile file(before);
   RandomSource random;
   random.RandomState = 5;
   WalkOptions options;
@@ -169,8 +243,13 @@ TEST(WadMapUpdate, WithEverySwitchClearedWritesEveryTypeFieldBackUnchanged) {
   EXPECT_EQ(file.bytes(), before);
   EXPECT_EQ(summary.changed, 0);
   EXPECT_EQ(random.RandomState, 5u);
+  auto written = [&](std::int64_t at) {
+    return std::any_of(file.writes().begin(), file.writes().end(),
+                       [&](const auto& w) { return w.offset <= at && at < w.offset + w.length; });
+  };
   for (std::size_t field : builder.type_fields()) {
-    EXPECT_TRUE(file.written.count(field) && file.written.count(field + 1)) << field;
+    const auto at = static_cast<std::int64_t>(field);
+    EXPECT_TRUE(written(at) && written(at + 1)) << field;
   }
 }
 

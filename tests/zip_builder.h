@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace morvane::testing {
+#include "bytes.h"
 
-using ZipBytes = std::vector<std::byte>;
+namespace morvane::testing {
 
 struct ZipExtraField {
   std::uint16_t id = 0;
@@ -52,8 +52,7 @@ inline std::time_t LocalTime(int year, int month, int day, int hour, int minute,
   return std::mktime(&tm);
 }
 
-inline ZipBytes BuildZip(const std::vector<ZipEntryDraft>& entries,
-                         const std::string& comment = {}) {
+inline Bytes BuildZip(const std::vector<ZipEntryDraft>& entries, const std::string& comment = {}) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -99,7 +98,7 @@ inline ZipBytes BuildZip(const std::vector<ZipEntryDraft>& entries,
   ZipCheck(zip_close(zip) == 0, zip, "close");
   zip_stat_t stat;
   zip_source_stat(buffer, &stat);
-  ZipBytes out(static_cast<std::size_t>(stat.size));
+  Bytes out(static_cast<std::size_t>(stat.size));
   zip_source_open(buffer);
   zip_source_read(buffer, out.data(), out.size());
   zip_source_close(buffer);
@@ -108,8 +107,8 @@ inline ZipBytes BuildZip(const std::vector<ZipEntryDraft>& entries,
 }
 
 // An archive with no entries: the end record alone (libzip writes none).
-inline ZipBytes EmptyZip(const std::string& comment = {}) {
-  ZipBytes out(22);
+inline Bytes EmptyZip(const std::string& comment = {}) {
+  Bytes out(22);
   const char magic[] = "PK\5\6";
   std::memcpy(out.data(), magic, 4);
   out[20] = std::byte(comment.size() & 0xff);
@@ -147,7 +146,7 @@ inline std::string ReadAll(zip_file_t* file) {
   return out;
 }
 
-inline ZipView ViewZip(const ZipBytes& bytes) {
+inline ZipView ViewZip(const Bytes& bytes) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -192,12 +191,6 @@ inline ZipView ViewZip(const ZipBytes& bytes) {
   }
   zip_discard(zip);
   return view;
-}
-
-inline ZipBytes ZipBytesOf(const std::string& text) {
-  ZipBytes out(text.size());
-  std::memcpy(out.data(), text.data(), text.size());
-  return out;
 }
 
 }  // namespace morvane::testing

@@ -2,9 +2,9 @@
 // damaged, built with libzip.
 //   make_archive_corpus FOLDER
 
-#include <fstream>
 #include <string>
 
+#include "temp_dir.h"
 #include "wad_builder.h"
 #include "zip_builder.h"
 
@@ -12,10 +12,8 @@ using namespace morvane::testing;
 
 namespace {
 
-void Save(const std::string& folder, const std::string& name, const ZipBytes& bytes) {
-  std::ofstream out(folder + "/" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+void Save(const std::string& folder, const std::string& name, const Bytes& bytes) {
+  WriteBytes(folder + "/" + name, bytes);
 }
 
 std::string Text(const Bytes& bytes) {
@@ -31,7 +29,7 @@ int main(int argc, char** argv) {
   map.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({1, 9, 3001, 2011, 2048}));
   const std::string wad = Text(map.Build());
 
-  const ZipBytes maps = BuildZip(
+  const Bytes maps = BuildZip(
       {{.name = "maps/", .method = ZIP_CM_STORE},
        {.name = "maps/MAP01.wad", .data = wad, .comment = "map", .extra_fields = {{0xcafe, "x"}}},
        {.name = "maps/MAP02.wad", .data = wad, .method = ZIP_CM_STORE},
@@ -44,7 +42,7 @@ int main(int argc, char** argv) {
                  {.name = "open.wad", .data = wad}}));
   Save(folder, "bzip2.pk3",
        BuildZip({{.name = "maps/MAP03.wad", .data = wad, .method = ZIP_CM_BZIP2}}));
-  ZipBytes cut = maps;
+  Bytes cut = maps;
   cut.resize(cut.size() / 2);
   Save(folder, "cut.pk3", cut);
   return 0;

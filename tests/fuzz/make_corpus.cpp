@@ -1,9 +1,9 @@
 // Writes the fuzzer's seed corpus: a few small WADs, sound and damaged.
 //   make_corpus FOLDER
 
-#include <fstream>
 #include <string>
 
+#include "temp_dir.h"
 #include "wad_builder.h"
 
 using namespace morvane::testing;
@@ -11,9 +11,7 @@ using namespace morvane::testing;
 namespace {
 
 void Save(const std::string& folder, const std::string& name, const Bytes& bytes) {
-  std::ofstream out(folder + "/" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(folder + "/" + name, bytes);
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ DefaultRun WalkByDefault(const Bytes& input, std::uint32_t seed) {
 // walked map by map, and refused where its maps' lumps share bytes.
 bool HasTextmapEntry(const Bytes& wad) {
   if (wad.size() < 12) return false;
-  const std::int32_t count = morvane::testing::Get32(wad, 4);
-  const std::int32_t directory = morvane::testing::Get32(wad, 8);
+  const std::int32_t count = morvane::testing::GetInt32(wad, 4);
+  const std::int32_t directory = morvane::testing::GetInt32(wad, 8);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int64_t entry = directory + 16 * std::int64_t{i};
     if (entry < 0 || entry + 16 > static_cast<std::int64_t>(wad.size())) break;
@@ -91,15 +91,15 @@ bool HasTextmapEntry(const Bytes& wad) {
 bool OnlyTypeFieldsDiffer(const Bytes& before, const Bytes& after) {
   if (before.size() != after.size()) return false;
   std::vector<bool> writable(before.size());
-  const std::int32_t count = morvane::testing::Get32(before, 4);
-  const std::int32_t directory = morvane::testing::Get32(before, 8);
+  const std::int32_t count = morvane::testing::GetInt32(before, 4);
+  const std::int32_t directory = morvane::testing::GetInt32(before, 8);
   const std::int64_t directory_end = directory + 16 * std::int64_t{count};
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int64_t entry = directory + 16 * std::int64_t{i};
     if (entry < 0 || entry + 16 > static_cast<std::int64_t>(before.size())) break;
     if (morvane::testing::NameAt(before, entry + 8, 6) != "THINGS") continue;
-    const std::int64_t offset = morvane::testing::Get32(before, entry);
-    const std::int64_t size = morvane::testing::Get32(before, entry + 4);
+    const std::int64_t offset = morvane::testing::GetInt32(before, entry);
+    const std::int64_t size = morvane::testing::GetInt32(before, entry + 4);
     // A lump over the directory changes the entries the walk reads next;
     // the plain walk's own check above covers those files.
     if (size > 0 && offset < directory_end && directory < offset + size) return true;

@@ -14,15 +14,15 @@
 #include <QtWidgets/QToolButton>
 #include <filesystem>
 
+#include "core_rewrite.h"
 #include "expected_groups.h"
 #include "fake_chooser.h"
 #include "lock_holder.h"
+#include "sample_wad.h"
 #include "temp_dir.h"
 #include "ui/skin_data.h"
 #include "ui/skin_form.h"
 #include "ui/unit1.h"
-#include "wad/memory_file.h"
-#include "wad/wad_map_update.h"
 #include "wad_builder.h"
 #include "zip_builder.h"
 
@@ -80,40 +80,6 @@ QString FirstInstalled(const QStringList& families) {
     if (QFontDatabase::hasFamily(family)) return family;
   }
   return {};
-}
-
-testing::WadBuilder SampleWad() {
-  testing::WadBuilder builder;
-  builder.Add("MAP01").AddDoomThings("THINGS",
-                                     testing::DoomThingsOfTypes({9, 3001, 2011, 2048, 2023, 64}));
-  builder.Add("MAP02").AddDoomThings("THINGS", testing::DoomThingsOfTypes({3004, 2014, 17, 83}));
-  return builder;
-}
-
-std::string AsText(const testing::Bytes& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-testing::Bytes AsBytes(std::string_view text) {
-  const auto* data = reinterpret_cast<const std::byte*>(text.data());
-  return testing::Bytes(data, data + text.size());
-}
-
-// What the core makes of a WAD from the state a clock reading of 42 seeds,
-// under the default rules: its bytes in place, or the file rebuilt.
-testing::Bytes CoreResult(const testing::Bytes& wad, const std::string& first_map_name) {
-  MemoryFile file(wad);
-  MemoryFileStore store;
-  RandomSource random;
-  random.RandomState = 42;
-  WalkContext context;
-  context.store = &store;
-  context.first_map_name = first_map_name;
-  WalkResult result = WadMapUpdate(file, {}, random, {}, context).Run();
-  if (!result.replacement) return file.bytes();
-  std::unique_ptr<RandomAccessFile> held;
-  result.replacement->Commit(held);
-  return *store.committed();
 }
 
 }  // namespace
@@ -256,7 +222,7 @@ class TestForm1 : public QObject {
 
     testing::TempDir dir;
     const std::string path = dir.File("maps.wad");
-    testing::WadBuilder builder = SampleWad();
+    testing::WadBuilder builder = testing::SampleWad();
     const testing::Bytes before = builder.Build();
     testing::WriteBytes(path, before);
     chooser_->answer = path;
@@ -285,7 +251,7 @@ class TestForm1 : public QObject {
   void cancelTouchesNothing() {
     testing::TempDir dir;
     const std::string path = dir.File("maps.wad");
-    const testing::Bytes before = SampleWad().Build();
+    const testing::Bytes before = testing::SampleWad().Build();
     testing::WriteBytes(path, before);
     const auto stamp = std::filesystem::last_write_time(path);
     MessageBoxWatcher watcher(form_.get());
@@ -301,7 +267,7 @@ class TestForm1 : public QObject {
   void lockedFileGivesOneErrorBoxAndTheWindowGoesOn() {
     testing::TempDir dir;
     const std::string path = dir.File("held.wad");
-    const testing::Bytes before = SampleWad().Build();
+    const testing::Bytes before = testing::SampleWad().Build();
     testing::WriteBytes(path, before);
     const QString full = QString::fromStdString(std::filesystem::canonical(path).string());
     chooser_->answer = path;
@@ -346,10 +312,10 @@ class TestForm1 : public QObject {
         "thing { x = 0.0; y = 0.0; type = 0x0BB9; }\nthing { x = 9.0; y = 0.0; type = 0x0BB9; }\n"
         "thing { x = 1.0; y = 0.0; type = 0x0BBC; }\nthing { x = 2.0; y = 0.0; type = 0x0BBC; }\n";
     testing::WadBuilder udmf;
-    udmf.Add("MAP01").Add("TEXTMAP", AsBytes(text)).Add("ENDMAP");
-    const testing::Bytes map = SampleWad().Build();
-    const testing::ZipBytes pk3 =
-        testing::BuildZip({{.name = "maps/MAP01.wad", .data = AsText(map)},
+    udmf.Add("MAP01").Add("TEXTMAP", testing::BytesOf(text)).Add("ENDMAP");
+    const testing::Bytes map = testing::SampleWad().Build();
+    const testing::Bytes pk3 =
+        testing::BuildZip({{.name = "maps/MAP01.wad", .data = testing::TextOf(map)},
                            {.name = "credits.txt", .data = "Thanks.\n"}});
 
     struct Case {
@@ -363,13 +329,12 @@ class TestForm1 : public QObject {
       chooser.answer = path;
       form.Button1Click();
       const testing::Bytes after = testing::ReadBytes(path);
+      QVERIFY(after == testing::CoreRewrite(c.before, 42));
       if (c.name == "set.pk3") {
         const testing::ZipView was = testing::ViewZip(c.before), now = testing::ViewZip(after);
         QCOMPARE(now.entries.size(), std::size_t{2});
-        QVERIFY(AsBytes(now.entries[0].data) == CoreResult(map, "MAP01"));
+        QVERIFY(now.entries[0].data != was.entries[0].data);
         QVERIFY(now.entries[1] == was.entries[1]);
-      } else {
-        QVERIFY(after == CoreResult(c.before, ""));
       }
     }
     QVERIFY(testing::ReadBytes(dir.File("boss.wad")) != boss.Build());

@@ -17,10 +17,11 @@
 #include "fake_chooser.h"
 #include "platform/wad_file.h"
 #include "platform/windows_text.h"
+#include "sample_wad.h"
+#include "temp_dir.h"
 #include "wad/wad_error.h"
 #include "wad_builder.h"
 #include "window_shot.h"
-#include "windows_temp_dir.h"
 
 namespace morvane {
 namespace {
@@ -293,21 +294,19 @@ TEST_F(Win32Window, HasTheControlsCaptionsPlacesAndDefaults) {
 }
 
 TEST_F(Win32Window, AClickRewritesTheChosenFileAndClearedBoxesLeaveItAsItWas) {
-  testing::WindowsTempDir dir;
-  const auto path = dir.File("maps.wad");
-  testing::WriteFile(path, testing::SampleWad());
+  testing::TempDir dir;
+  const auto path = dir.Path("maps.wad");
+  testing::WadBuilder sample = testing::SampleWad();
+  const Bytes before = sample.Build();
+  testing::WriteBytes(path, before);
   chooser_.answer = testing::Utf8(path);
   Click(Win32Form::kButton);
   EXPECT_EQ(chooser_.asked, 1);
-  const Bytes after = testing::ReadFile(path);
-  const Bytes before = testing::SampleWad();
+  const Bytes after = testing::ReadBytes(path);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_NE(after, before);
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    if (after[i] == before[i]) continue;
-    const std::size_t in_lump = i - 12;  // the sample's lump follows the header
-    EXPECT_TRUE(in_lump % 10 == 6 || in_lump % 10 == 7) << "byte " << i;
-  }
+  EXPECT_EQ(testing::ChangesOutsideTypeFields(before, after, sample.type_fields()),
+            std::vector<std::size_t>{});
 
   for (auto id :
        {Win32Form::kMonsters, Win32Form::kArmor, Win32Form::kAmmo, Win32Form::kPowerUps}) {
@@ -315,10 +314,10 @@ TEST_F(Win32Window, AClickRewritesTheChosenFileAndClearedBoxesLeaveItAsItWas) {
     EXPECT_EQ(::SendMessageW(Control(id), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   }
   EXPECT_EQ(form_->Switches(), CategorySwitches::None());
-  testing::WriteFile(path, before);
+  testing::WriteBytes(path, before);
   Click(Win32Form::kButton);
   EXPECT_EQ(chooser_.asked, 2);
-  EXPECT_EQ(testing::ReadFile(path), before);
+  EXPECT_EQ(testing::ReadBytes(path), before);
 }
 
 // Delivers keys as the message loop would, through IsDialogMessageW.
@@ -351,22 +350,22 @@ TEST_F(Win32Window, EnterAndSpaceWorkAsInADialog) {
 }
 
 TEST_F(Win32Window, CancelTouchesNothing) {
-  testing::WindowsTempDir dir;
-  const auto path = dir.File("maps.wad");
-  testing::WriteFile(path, testing::SampleWad());
+  testing::TempDir dir;
+  const auto path = dir.Path("maps.wad");
+  testing::WriteBytes(path, testing::SampleWad().Build());
   chooser_.answer = std::nullopt;
   MessageBoxAnswerer answerer(form_->window());
   Click(Win32Form::kButton);
   EXPECT_EQ(chooser_.asked, 1);
-  EXPECT_EQ(testing::ReadFile(path), testing::SampleWad());
+  EXPECT_EQ(testing::ReadBytes(path), testing::SampleWad().Build());
   ::Sleep(100);
   EXPECT_EQ(answerer.seen(), 0);
 }
 
 TEST_F(Win32Window, AHeldFileGivesOneStopBoxNamingItAndTheWindowGoesOn) {
-  testing::WindowsTempDir dir;
-  const auto path = dir.File("held.wad");
-  testing::WriteFile(path, testing::SampleWad());
+  testing::TempDir dir;
+  const auto path = dir.Path("held.wad");
+  testing::WriteBytes(path, testing::SampleWad().Build());
   chooser_.answer = testing::Utf8(path);
   const std::string full = FullPath(testing::Utf8(path));
   {
@@ -379,10 +378,10 @@ TEST_F(Win32Window, AHeldFileGivesOneStopBoxNamingItAndTheWindowGoesOn) {
                                         TrimReason(SystemErrorText(ERROR_SHARING_VIOLATION)) + ".");
     EXPECT_EQ(answerer.text, expected);
   }
-  EXPECT_EQ(testing::ReadFile(path), testing::SampleWad());
+  EXPECT_EQ(testing::ReadBytes(path), testing::SampleWad().Build());
   Click(Win32Form::kButton);  // released now: the next click rewrites it
   EXPECT_EQ(chooser_.asked, 2);
-  EXPECT_NE(testing::ReadFile(path), testing::SampleWad());
+  EXPECT_NE(testing::ReadBytes(path), testing::SampleWad().Build());
 }
 
 // The skin as the screen shows it at `dpi`: the caption bar's red, the title

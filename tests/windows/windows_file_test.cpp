@@ -3,19 +3,21 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <vector>
 
+#include "core_rewrite.h"
+#include "folder_listing.h"
 #include "open_error.h"
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
 #include "platform/windows_handle_file.h"
 #include "platform/windows_text.h"
+#include "sample_wad.h"
+#include "temp_dir.h"
 #include "wad/memory_file.h"
 #include "wad/wad_error.h"
 #include "wad/wad_map_update.h"
-#include "windows_temp_dir.h"
 #include "zip_builder.h"
 
 namespace morvane {
@@ -24,54 +26,34 @@ namespace {
 using testing::OpenError;
 
 using testing::Bytes;
+using testing::BytesOf;
 
 std::string Expected(const std::string& full, DWORD error) {
   return "Cannot open file \"" + full + "\". " + TrimReason(SystemErrorText(error));
 }
 
-// The names in a folder, in UTF-8, sorted.
-std::vector<std::string> Listing(const testing::WindowsTempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) {
-    names.push_back(testing::Utf8(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string Hidden(const std::string& name, int n) {
-  return "." + name + ".morvane-" + std::to_string(::GetCurrentProcessId()) + "-" +
-         std::to_string(n);
-}
-
-Bytes Text(const std::string& text) {
-  Bytes bytes;
-  for (char c : text) bytes.push_back(std::byte(c));
-  return bytes;
-}
-
 TEST(WindowsFile, RewritesAFileNamedInCyrillicAsTheInMemoryFileDoes) {
-  testing::WindowsTempDir dir;
-  const auto path = dir.File("карта.wad");
-  testing::WriteFile(path, testing::SampleWad());
-  MemoryFile memory(testing::SampleWad());
+  testing::TempDir dir;
+  const auto path = dir.Path("карта.wad");
+  testing::WriteBytes(path, testing::SampleWad().Build());
+  MemoryFile memory(testing::SampleWad().Build());
   RandomSource a, b;
   a.RandomState = b.RandomState = 21;
   {
     auto file = OpenWadFile(testing::Utf8(path), OpenMode::kReadWrite);
     EXPECT_EQ(file->Path(), testing::Utf8(path));
     EXPECT_NE(file->Path().find("карта.wad"), std::string::npos);
-    EXPECT_EQ(UpdateWadMaps(*file, {}, a).things, 6);
+    EXPECT_EQ(UpdateWadMaps(*file, {}, a).things, 9);
   }
   UpdateWadMaps(memory, {}, b);
-  EXPECT_EQ(testing::ReadFile(path), memory.bytes());
-  EXPECT_NE(memory.bytes(), testing::SampleWad());
+  EXPECT_EQ(testing::ReadBytes(path), memory.bytes());
+  EXPECT_NE(memory.bytes(), testing::SampleWad().Build());
 }
 
 TEST(WindowsFile, ASecondOpenOfAFileHeldOpenIsASharingViolation) {
-  testing::WindowsTempDir dir;
-  const std::string path = testing::Utf8(dir.File("held.wad"));
-  testing::WriteFile(dir.File("held.wad"), testing::SampleWad());
+  testing::TempDir dir;
+  const std::string path = dir.File("held.wad");
+  testing::WriteBytes(dir.Path("held.wad"), testing::SampleWad().Build());
   const std::string full = FullPath(path);
   auto held = OpenWadFile(path, OpenMode::kReadWrite);
   EXPECT_EQ(OpenError(path), Expected(full, ERROR_SHARING_VIOLATION));
@@ -81,16 +63,16 @@ TEST(WindowsFile, ASecondOpenOfAFileHeldOpenIsASharingViolation) {
 }
 
 TEST(WindowsFile, RefusesReadOnlyAndMissingFilesNamingTheirFullPath) {
-  testing::WindowsTempDir dir;
-  const auto read_only = dir.File("read-only.wad");
-  testing::WriteFile(read_only, testing::SampleWad());
+  testing::TempDir dir;
+  const auto read_only = dir.Path("read-only.wad");
+  testing::WriteBytes(read_only, testing::SampleWad().Build());
   ASSERT_TRUE(::SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(OpenError(testing::Utf8(read_only)),
             Expected(testing::Utf8(read_only), ERROR_ACCESS_DENIED));
-  EXPECT_EQ(testing::ReadFile(read_only), testing::SampleWad());
+  EXPECT_EQ(testing::ReadBytes(read_only), testing::SampleWad().Build());
   EXPECT_NO_THROW(OpenWadFile(testing::Utf8(read_only), OpenMode::kReadOnly));
 
-  const auto missing = dir.File("missing.wad");
+  const auto missing = dir.Path("missing.wad");
   EXPECT_EQ(OpenError(testing::Utf8(missing)),
             Expected(testing::Utf8(missing), ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(std::filesystem::exists(missing)) << "the open created the file";
@@ -104,54 +86,55 @@ TEST(WindowsFile, FullPathsAreAbsoluteWithBackslashes) {
 }
 
 TEST(WindowsFile, CopiesRefuseToReplaceUnlessTold) {
-  testing::WindowsTempDir dir;
-  MemoryFile source(testing::SampleWad());
-  const std::string copy = testing::Utf8(dir.File("копия.wad"));
+  testing::TempDir dir;
+  MemoryFile source(testing::SampleWad().Build());
+  const std::string copy = dir.File("копия.wad");
   CopyToNewFile(source, copy, false);
-  EXPECT_EQ(testing::ReadFile(dir.File("копия.wad")), testing::SampleWad());
+  EXPECT_EQ(testing::ReadBytes(dir.Path("копия.wad")), testing::SampleWad().Build());
   MemoryFile other(Bytes(5));
   EXPECT_THROW(CopyToNewFile(other, copy, false), WadError);
   CopyToNewFile(other, copy, true);
-  EXPECT_EQ(testing::ReadFile(dir.File("копия.wad")), Bytes(5));
-  EXPECT_EQ(Listing(dir), std::vector<std::string>{"копия.wad"})
+  EXPECT_EQ(testing::ReadBytes(dir.Path("копия.wad")), Bytes(5));
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"копия.wad"})
       << "a temporary copy was left behind";
 }
 
 TEST(WindowsFileStore, AReplacementGrowsBesideTheTargetAndTakesItsNameOnCommit) {
-  testing::WindowsTempDir dir;
-  const std::string target = testing::Utf8(dir.File("карта.wad"));
+  testing::TempDir dir;
+  const std::string target = dir.File("карта.wad");
   auto store = MakeFileStore(target, false);
   auto file = store->CreateReplacement();
-  EXPECT_EQ(Listing(dir), std::vector<std::string>{Hidden("карта.wad", 0)});
-  file->WriteAt(4, Text("tail"));
-  file->WriteAt(0, Text("head"));
+  EXPECT_EQ(testing::FolderListing(dir.path()),
+            std::vector<std::string>{testing::HiddenName("карта.wad", 0)});
+  file->WriteAt(4, BytesOf("tail"));
+  file->WriteAt(0, BytesOf("head"));
   EXPECT_EQ(file->Size(), 8);
   Bytes back(12);
   EXPECT_EQ(file->ReadAt(0, back), 8u);
   back.resize(8);
-  EXPECT_EQ(back, Text("headtail"));
+  EXPECT_EQ(back, BytesOf("headtail"));
   std::unique_ptr<RandomAccessFile> none;
   file->Commit(none);
   file.reset();
-  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), Text("headtail"));
-  EXPECT_EQ(Listing(dir), std::vector<std::string>{"карта.wad"});
+  EXPECT_EQ(testing::ReadBytes(dir.Path("карта.wad")), BytesOf("headtail"));
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"карта.wad"});
 }
 
 TEST(WindowsFileStore, AReplacementDestroyedUncommittedIsRemoved) {
-  testing::WindowsTempDir dir;
-  testing::WriteFile(dir.File("map.wad"), Text("original"));
+  testing::TempDir dir;
+  testing::WriteBytes(dir.Path("map.wad"), BytesOf("original"));
   {
-    auto file = MakeFileStore(testing::Utf8(dir.File("map.wad")), true)->CreateReplacement();
-    file->WriteAt(0, Text("half"));
+    auto file = MakeFileStore(dir.File("map.wad"), true)->CreateReplacement();
+    file->WriteAt(0, BytesOf("half"));
   }
-  EXPECT_EQ(Listing(dir), std::vector<std::string>{"map.wad"});
-  EXPECT_EQ(testing::ReadFile(dir.File("map.wad")), Text("original"));
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"map.wad"});
+  EXPECT_EQ(testing::ReadBytes(dir.Path("map.wad")), BytesOf("original"));
 }
 
 TEST(WindowsFileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
-  testing::WindowsTempDir dir;
-  const std::string target = testing::Utf8(dir.File("out.wad"));
-  testing::WriteFile(dir.File("out.wad"), Text("theirs"));
+  testing::TempDir dir;
+  const std::string target = dir.File("out.wad");
+  testing::WriteBytes(dir.Path("out.wad"), BytesOf("theirs"));
   try {
     MakeFileStore(target, false)->CreateReplacement();
     ADD_FAILURE() << "a replacement for an existing file";
@@ -159,9 +142,9 @@ TEST(WindowsFileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
     EXPECT_EQ(error.kind(), WadError::Kind::kExists);
     EXPECT_EQ(error.path(), target);
   }
-  std::filesystem::remove(dir.File("out.wad"));
+  std::filesystem::remove(dir.Path("out.wad"));
   auto file = MakeFileStore(target, false)->CreateReplacement();
-  testing::WriteFile(dir.File("out.wad"), Text("theirs"));  // appears meanwhile
+  testing::WriteBytes(dir.Path("out.wad"), BytesOf("theirs"));  // appears meanwhile
   std::unique_ptr<RandomAccessFile> none;
   try {
     file->Commit(none);
@@ -170,19 +153,19 @@ TEST(WindowsFileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
     EXPECT_EQ(error.kind(), WadError::Kind::kExists);
   }
   file.reset();
-  EXPECT_EQ(testing::ReadFile(dir.File("out.wad")), Text("theirs"));
-  EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.wad"});
+  EXPECT_EQ(testing::ReadBytes(dir.Path("out.wad")), BytesOf("theirs"));
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"out.wad"});
 }
 
 TEST(WindowsFileStore, TheCallersOwnOriginalIsClosedAndReplacedButNoOneElses) {
-  testing::WindowsTempDir dir;
-  const std::string target = testing::Utf8(dir.File("held.wad"));
-  testing::WriteFile(dir.File("held.wad"), Text("original"));
+  testing::TempDir dir;
+  const std::string target = dir.File("held.wad");
+  testing::WriteBytes(dir.Path("held.wad"), BytesOf("original"));
   auto store = MakeFileStore(target, true);
   {
     auto other = OpenWadFile(target, OpenMode::kReadWrite);
     auto file = store->CreateReplacement();
-    file->WriteAt(0, Text("new"));
+    file->WriteAt(0, BytesOf("new"));
     std::unique_ptr<RandomAccessFile> none;
     try {
       file->Commit(none);
@@ -190,63 +173,67 @@ TEST(WindowsFileStore, TheCallersOwnOriginalIsClosedAndReplacedButNoOneElses) {
     } catch (const WadError& error) {
       EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
       EXPECT_EQ(error.path(), target);
-      EXPECT_NE(error.reason().find(Hidden("held.wad", 0)), std::string::npos) << error.what();
+      EXPECT_NE(error.reason().find(testing::HiddenName("held.wad", 0)), std::string::npos)
+          << error.what();
     }
   }
-  EXPECT_EQ(testing::ReadFile(dir.File("held.wad")), Text("original"));
-  EXPECT_EQ(Listing(dir), std::vector<std::string>{"held.wad"});
+  EXPECT_EQ(testing::ReadBytes(dir.Path("held.wad")), BytesOf("original"));
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"held.wad"});
 
   std::unique_ptr<RandomAccessFile> held = OpenWadFile(target, OpenMode::kReadWrite);
   auto file = store->CreateReplacement();
-  file->WriteAt(0, Text("new"));
+  file->WriteAt(0, BytesOf("new"));
   file->Commit(held);
   EXPECT_EQ(held, nullptr) << "the original stayed open";
-  EXPECT_EQ(testing::ReadFile(dir.File("held.wad")), Text("new"));
+  EXPECT_EQ(testing::ReadBytes(dir.Path("held.wad")), BytesOf("new"));
 }
 
 TEST(WindowsFileStore, WhenEveryNameIsTakenNothingOfAnyoneElseIsRemoved) {
-  testing::WindowsTempDir dir;
-  for (int n = 0; n < 100; ++n) testing::WriteFile(dir.File(Hidden("out.wad", n)), Text("theirs"));
+  testing::TempDir dir;
+  for (int n = 0; n < 100; ++n)
+    testing::WriteBytes(dir.Path(testing::HiddenName("out.wad", n)), BytesOf("theirs"));
   try {
-    MakeFileStore(testing::Utf8(dir.File("out.wad")), false)->CreateReplacement();
+    MakeFileStore(dir.File("out.wad"), false)->CreateReplacement();
     ADD_FAILURE() << "created a file under a taken name";
   } catch (const WadError& error) {
     EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
-    EXPECT_NE(error.reason().find(Hidden("out.wad", 99)), std::string::npos) << error.what();
+    EXPECT_NE(error.reason().find(testing::HiddenName("out.wad", 99)), std::string::npos)
+        << error.what();
   }
-  EXPECT_EQ(Listing(dir).size(), 100u);
+  EXPECT_EQ(testing::FolderListing(dir.path()).size(), 100u);
   for (int n = 0; n < 100; ++n) {
-    EXPECT_EQ(testing::ReadFile(dir.File(Hidden("out.wad", n))), Text("theirs")) << n;
+    EXPECT_EQ(testing::ReadBytes(dir.Path(testing::HiddenName("out.wad", n))), BytesOf("theirs"))
+        << n;
   }
 }
 
 TEST(WindowsFileStore, AScratchFileHoldsWhatIsWrittenAndIsGoneWhenDestroyed) {
-  testing::WindowsTempDir dir;
-  testing::WriteFile(dir.File("map.wad"), Text("original"));
+  testing::TempDir dir;
+  testing::WriteBytes(dir.Path("map.wad"), BytesOf("original"));
   {
-    auto scratch = MakeFileStore(testing::Utf8(dir.File("map.wad")), false)->CreateScratch();
-    scratch->WriteAt(2, Text("work"));
+    auto scratch = MakeFileStore(dir.File("map.wad"), false)->CreateScratch();
+    scratch->WriteAt(2, BytesOf("work"));
     EXPECT_EQ(scratch->Size(), 6);
     Bytes back(6);
     EXPECT_EQ(scratch->ReadAt(0, back), 6u);
     EXPECT_EQ(back,
               (Bytes{{}, {}, std::byte{'w'}, std::byte{'o'}, std::byte{'r'}, std::byte{'k'}}));
   }
-  EXPECT_EQ(Listing(dir), std::vector<std::string>{"map.wad"});
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"map.wad"});
 }
 
 TEST(WindowsFile, TellsFilesApartByIdentityEvenWhileOneIsHeld) {
-  testing::WindowsTempDir dir;
-  testing::WriteFile(dir.File("real.wad"), testing::SampleWad());
-  testing::WriteFile(dir.File("copy.wad"), testing::SampleWad());
-  const std::string real = testing::Utf8(dir.File("real.wad"));
+  testing::TempDir dir;
+  testing::WriteBytes(dir.Path("real.wad"), testing::SampleWad().Build());
+  testing::WriteBytes(dir.Path("copy.wad"), testing::SampleWad().Build());
+  const std::string real = dir.File("real.wad");
   auto held = OpenWadFile(real, OpenMode::kReadWrite);  // shares nothing
   const auto identity = IdentifyFile(real);
   ASSERT_TRUE(identity.has_value());
   EXPECT_EQ(*identity, held->Identity());
-  EXPECT_EQ(IdentifyFile(testing::Utf8(dir.File("sub\\..\\REAL.WAD"))), identity);
-  EXPECT_NE(IdentifyFile(testing::Utf8(dir.File("copy.wad"))), identity);
-  EXPECT_EQ(IdentifyFile(testing::Utf8(dir.File("missing.wad"))), std::nullopt);
+  EXPECT_EQ(IdentifyFile(dir.File("sub\\..\\REAL.WAD")), identity);
+  EXPECT_NE(IdentifyFile(dir.File("copy.wad")), identity);
+  EXPECT_EQ(IdentifyFile(dir.File("missing.wad")), std::nullopt);
 }
 
 // A write the system reports done with nothing written sets no error code:
@@ -262,13 +249,13 @@ TEST(WindowsFile, AWriteThatSucceedsWithNothingWrittenIsAnErrorOfItsOwn) {
     }
     int calls = 0;
   };
-  testing::WindowsTempDir dir;
-  const HANDLE handle = ::CreateFileW(dir.File("stall.wad").c_str(), GENERIC_READ | GENERIC_WRITE,
+  testing::TempDir dir;
+  const HANDLE handle = ::CreateFileW(dir.Path("stall.wad").c_str(), GENERIC_READ | GENERIC_WRITE,
                                       0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   StallingFile file(handle, "stall.wad", 0);
   try {
-    file.WriteAt(0, Text("ten bytes!"));
+    file.WriteAt(0, BytesOf("ten bytes!"));
     ADD_FAILURE() << "a stalled write reported success";
   } catch (const WadError& error) {
     EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
@@ -305,26 +292,27 @@ DWORD RunCli(const std::wstring& args, const std::filesystem::path& folder) {
 }
 
 TEST(WindowsCommandLine, OutputAndBackupAreBuiltBesideTheirNames) {
-  testing::WindowsTempDir dir;
-  testing::WriteFile(dir.File("карта.wad"), testing::SampleWad());
-  MemoryFile expected(testing::SampleWad());
+  testing::TempDir dir;
+  testing::WriteBytes(dir.Path("карта.wad"), testing::SampleWad().Build());
+  MemoryFile expected(testing::SampleWad().Build());
   RandomSource random;
   random.RandomState = 3;
   UpdateWadMaps(expected, {}, random);
 
-  ASSERT_EQ(RunCli(L"--seed 3 --output копия.wad карта.wad", dir.File("")), 0u);
-  EXPECT_EQ(testing::ReadFile(dir.File("копия.wad")), expected.bytes());
-  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), testing::SampleWad());
-  EXPECT_EQ(RunCli(L"--seed 3 --output копия.wad карта.wad", dir.File("")), 1u);
+  ASSERT_EQ(RunCli(L"--seed 3 --output копия.wad карта.wad", dir.Path("")), 0u);
+  EXPECT_EQ(testing::ReadBytes(dir.Path("копия.wad")), expected.bytes());
+  EXPECT_EQ(testing::ReadBytes(dir.Path("карта.wad")), testing::SampleWad().Build());
+  EXPECT_EQ(RunCli(L"--seed 3 --output копия.wad карта.wad", dir.Path("")), 1u);
 
-  ASSERT_EQ(RunCli(L"--seed 3 --backup карта.wad", dir.File("")), 0u);
-  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad.bak")), testing::SampleWad());
-  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), expected.bytes());
-  EXPECT_EQ(RunCli(L"--backup карта.wad", dir.File("")), 1u)
+  ASSERT_EQ(RunCli(L"--seed 3 --backup карта.wad", dir.Path("")), 0u);
+  EXPECT_EQ(testing::ReadBytes(dir.Path("карта.wad.bak")), testing::SampleWad().Build());
+  EXPECT_EQ(testing::ReadBytes(dir.Path("карта.wad")), expected.bytes());
+  EXPECT_EQ(RunCli(L"--backup карта.wad", dir.Path("")), 1u)
       << "a second backup replaced the first";
-  EXPECT_EQ(RunCli(L"--backup --force карта.wad .\\КАРТА.WAD", dir.File("")), 2u);
-  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad.bak")), testing::SampleWad());
-  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"карта.wad", "карта.wad.bak", "копия.wad"}));
+  EXPECT_EQ(RunCli(L"--backup --force карта.wad .\\КАРТА.WAD", dir.Path("")), 2u);
+  EXPECT_EQ(testing::ReadBytes(dir.Path("карта.wad.bak")), testing::SampleWad().Build());
+  EXPECT_EQ(testing::FolderListing(dir.path()),
+            (std::vector<std::string>{"карта.wad", "карта.wad.bak", "копия.wad"}));
 }
 
 }  // namespace
@@ -333,59 +321,39 @@ TEST(WindowsCommandLine, OutputAndBackupAreBuiltBesideTheirNames) {
 namespace morvane {
 namespace {
 
-// What the core makes of `wad` from seed 3 under the default rules, through
-// memory: the bytes in place, or the rebuilt file.
-Bytes RebuiltInMemory(const Bytes& wad, const std::string& first_map_name = "") {
-  MemoryFile file(wad);
-  MemoryFileStore store;
-  RandomSource random;
-  random.RandomState = 3;
-  WalkContext context;
-  context.store = &store;
-  context.first_map_name = first_map_name;
-  WalkResult result = WadMapUpdate(file, {}, random, {}, context).Run();
-  if (!result.replacement) return file.bytes();
-  std::unique_ptr<RandomAccessFile> held;
-  result.replacement->Commit(held);
-  return *store.committed();
-}
-
 // The system cannot rename over a file held open: the command lets go of the
 // original, then moves the rebuilt file over it.
 TEST(WindowsCommandLine, AUdmfWadAndAnArchiveAreReplacedByTheirRebuiltFiles) {
-  testing::WindowsTempDir dir;
+  testing::TempDir dir;
   testing::WadBuilder builder;
-  builder.Add("MAP01").Add(
-      "TEXTMAP", Text("namespace = \"zdoom\";\n"
-                      "thing { x = 0.0; y = 0.0; type = 0x0BB9; }\n"
-                      "thing { x = 1.0; y = 0.0; type = 0x0BB9; }\n"
-                      "thing { x = 2.0; y = 0.0; type = 0x0BBC; }\n"
-                      "thing { x = 3.0; y = 0.0; type = 0x0BBC; }\n"));
+  builder.Add("MAP01").Add("TEXTMAP",
+                           testing::BytesOf("namespace = \"zdoom\";\n"
+                                            "thing { x = 0.0; y = 0.0; type = 0x0BB9; }\n"
+                                            "thing { x = 1.0; y = 0.0; type = 0x0BB9; }\n"
+                                            "thing { x = 2.0; y = 0.0; type = 0x0BBC; }\n"
+                                            "thing { x = 3.0; y = 0.0; type = 0x0BBC; }\n"));
   builder.Add("ENDMAP");
   const Bytes udmf = builder.Build();
-  const Bytes expected = RebuiltInMemory(udmf);
+  const Bytes expected = testing::CoreRewrite(udmf, 3);
   ASSERT_NE(expected.size(), udmf.size());
-  testing::WriteFile(dir.File("карта.wad"), udmf);
-  ASSERT_EQ(RunCli(L"--seed 3 карта.wad", dir.File("")), 0u);
-  EXPECT_EQ(testing::ReadFile(dir.File("карта.wad")), expected);
+  testing::WriteBytes(dir.Path("карта.wad"), udmf);
+  ASSERT_EQ(RunCli(L"--seed 3 карта.wad", dir.Path("")), 0u);
+  EXPECT_EQ(testing::ReadBytes(dir.Path("карта.wad")), expected);
 
   // An archive of one map and a text; the text's stored bytes come through.
-  const Bytes map = testing::SampleWad();
-  testing::ZipBytes pk3 = testing::BuildZip(
-      {{.name = "maps/MAP01.wad",
-        .data = std::string(reinterpret_cast<const char*>(map.data()), map.size())},
+  const Bytes pk3 = testing::BuildZip(
+      {{.name = "maps/MAP01.wad", .data = testing::TextOf(testing::SampleWad().Build())},
        {.name = "credits.txt", .data = "Thanks to everyone.\n"}});
-  testing::WriteFile(dir.File("набор.pk3"), pk3);
-  ASSERT_EQ(RunCli(L"--seed 3 набор.pk3", dir.File("")), 0u);
-  const testing::ZipView after = testing::ViewZip(testing::ReadFile(dir.File("набор.pk3")));
-  const testing::ZipView before = testing::ViewZip(pk3);
-  ASSERT_EQ(after.entries.size(), 2u);
-  const Bytes entry(reinterpret_cast<const std::byte*>(after.entries[0].data.data()),
-                    reinterpret_cast<const std::byte*>(after.entries[0].data.data()) +
-                        after.entries[0].data.size());
-  EXPECT_EQ(entry, RebuiltInMemory(map, "MAP01"));
-  EXPECT_EQ(after.entries[1], before.entries[1]);
-  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"карта.wad", "набор.pk3"}));
+  testing::WriteBytes(dir.Path("набор.pk3"), pk3);
+  ASSERT_EQ(RunCli(L"--seed 3 набор.pk3", dir.Path("")), 0u);
+  const Bytes after = testing::ReadBytes(dir.Path("набор.pk3"));
+  EXPECT_EQ(after, testing::CoreRewrite(pk3, 3));
+  const testing::ZipView now = testing::ViewZip(after), was = testing::ViewZip(pk3);
+  ASSERT_EQ(now.entries.size(), 2u);
+  EXPECT_NE(now.entries[0].data, was.entries[0].data);
+  EXPECT_EQ(now.entries[1], was.entries[1]);
+  EXPECT_EQ(testing::FolderListing(dir.path()),
+            (std::vector<std::string>{"карта.wad", "набор.pk3"}));
 }
 
 }  // namespace

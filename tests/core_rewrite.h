@@ -1,0 +1,53 @@
+#pragma once
+
+// What the core makes of a file with a given seed: the reference that the
+// front ends' output is held to.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "archive/zip_archive.h"
+#include "bytes.h"
+#include "wad/map_file_update.h"
+#include "wad/memory_file.h"
+
+namespace morvane::testing {
+
+// The file a rewrite with `seed` leaves under the name: the file as
+// rewritten in place, or the new file that takes its name. A WAD or an
+// archive alike.
+inline Bytes CoreRewrite(const Bytes& file, std::uint32_t seed, const WalkOptions& options = {}) {
+  MemoryFile in(file, "memory.file");
+  MemoryFileStore store("memory.file");
+  RandomSource random;
+  random.RandomState = seed;
+  FileUpdateContext context;
+  context.store = &store;
+  context.open_archive = OpenZipArchive;
+  FileUpdateResult result = UpdateMapFile(in, options, random, {}, context);
+  if (!result.replacement) return in.bytes();
+  std::unique_ptr<RandomAccessFile> held;
+  result.replacement->Commit(held);
+  return *store.committed();
+}
+
+// What the core makes of a WAD that an archive holds as `maps/NAME.wad`: its
+// first map is NAME, whatever its marker says.
+inline Bytes CoreRewriteOfMapEntry(const Bytes& wad, const std::string& name, std::uint32_t seed,
+                                   const WalkOptions& options = {}) {
+  MemoryFile file(wad, "memory.file");
+  MemoryFileStore store("memory.file");
+  RandomSource random;
+  random.RandomState = seed;
+  WalkContext context;
+  context.store = &store;
+  context.first_map_name = name;
+  WalkResult result = WadMapUpdate(file, options, random, {}, context).Run();
+  if (!result.replacement) return file.bytes();
+  std::unique_ptr<RandomAccessFile> held;
+  result.replacement->Commit(held);
+  return *store.committed();
+}
+
+}  // namespace morvane::testing
