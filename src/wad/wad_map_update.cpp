@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "things/change_thing.h"
+#include "things/thing_changer.h"
 #include "udmf/textmap.h"
 #include "udmf/udmf_error.h"
 #include "wad/wad_error.h"
@@ -154,28 +154,41 @@ class WadMapUpdate::MapRules {
       : options_(options),
         random_(random),
         counts_(counts),
-        rules_(PlayableMapRules::ForMap(map, umapinfo)) {
+        rules_(PlayableMapRules::ForMap(map, umapinfo)),
+        changer_(MakeChanger(options, rules_)) {
     if (!options_.exact) counts_.umapinfo = rules_.from_umapinfo;
   }
 
   bool judging() const { return !options_.exact && options_.judge_games; }
 
-  ThingType Change(ThingType type) {
-    if (options_.exact) return ChangeThing(type, options_.switches, random_);
-    PlayableOutcome outcome;
-    const ThingType replacement =
-        ChangeThingPlayably(type, options_.switches, random_, rules_, outcome);
-    counts_.kept_bosses += outcome == PlayableOutcome::kKeptBoss;
-    counts_.narrowed += outcome == PlayableOutcome::kNarrowed;
-    counts_.kept_no_choice += outcome == PlayableOutcome::kKeptNoDoom1Choice;
-    return replacement;
+  ThingType Change(ThingType type) { return changer_.Change(type, random_); }
+
+  // Changes the type fields of `count` records `stride` bytes apart, adding
+  // each type to `judge` if given; returns how many changed.
+  std::int64_t ChangeFields(std::byte* type_field, std::int64_t count, std::size_t stride,
+                            GameJudge* judge = nullptr) {
+    return changer_.ChangeFields(type_field, static_cast<std::size_t>(count), stride, random_,
+                                 judge);
+  }
+
+  // Puts what the rules did into the map's counts.
+  void Tally() {
+    counts_.kept_bosses = changer_.Count(PlayableOutcome::kKeptBoss);
+    counts_.narrowed = changer_.Count(PlayableOutcome::kNarrowed);
+    counts_.kept_no_choice = changer_.Count(PlayableOutcome::kKeptNoDoom1Choice);
   }
 
  private:
+  static ThingChanger MakeChanger(const WalkOptions& options, const PlayableMapRules& rules) {
+    if (options.exact) return ThingChanger(options.switches);
+    return ThingChanger(options.switches, rules);
+  }
+
   const WalkOptions& options_;
   RandomSource& random_;
   RuleCounts& counts_;
   PlayableMapRules rules_;
+  ThingChanger changer_;
 };
 
 WadMapUpdate::WadMapUpdate(RandomAccessFile& file, const WalkOptions& options, RandomSource& random,
@@ -667,25 +680,31 @@ void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
       static_cast<std::int64_t>(BufferedReader::kBlockSize) / record_size;
   if (whole) read_block(lump_offset, static_cast<std::size_t>(lump_bytes));
 
+  // A lump read whole is judged and changed in one pass; when it turns out
+  // another game's, the draws are taken back and nothing is written.
+  const bool judged_in_pass = whole && rules.judging();
   if (rules.judging()) {
     GameJudge judge;
-    for (std::int64_t done = 0; done < result.things;) {
-      const std::int64_t count = std::min(block_records, result.things - done);
-      const std::byte* base = lump_block_.data();
-      if (whole) {
-        base += done * record_size;
-      } else {
+    const std::uint32_t state_before = random_.RandomState;
+    if (judged_in_pass) {
+      result.changed = rules.ChangeFields(lump_block_.data() + layout.type_offset, result.things,
+                                          layout.record_size, &judge);
+    } else {
+      for (std::int64_t done = 0; done < result.things;) {
+        const std::int64_t count = std::min(block_records, result.things - done);
         read_block(lump_offset + done * record_size, static_cast<std::size_t>(count * record_size));
+        const std::byte* type_field = lump_block_.data() + layout.type_offset;
+        for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
+          judge.Add(LoadRaw<Le16>(type_field).get());
+        }
+        done += count;
       }
-      const std::byte* type_field = base + layout.type_offset;
-      for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
-        judge.Add(LoadRaw<Le16>(type_field).get());
-      }
-      done += count;
     }
     const Game game = judge.Judge(format == ThingFormat::kHexen ? MapLayout::kHexenBinary
                                                                 : MapLayout::kDoomBinary);
     if (game != Game::kDoom) {
+      random_.RandomState = state_before;
+      result.changed = 0;
       result.other_game = game;
       return;
     }
@@ -701,14 +720,8 @@ void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
     } else {
       read_block(offset, bytes);
     }
-    std::byte* type_field = base + layout.type_offset;
-    for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
-      Le16 field = LoadRaw<Le16>(type_field);
-      const ThingType type = field.get();
-      const ThingType replacement = rules.Change(type);
-      result.changed += replacement != type;
-      field.set(replacement);
-      std::memcpy(type_field, &field, sizeof field);
+    if (!judged_in_pass) {
+      result.changed += rules.ChangeFields(base + layout.type_offset, count, layout.record_size);
     }
     if (out != nullptr) {
       // From the first type field to the last: the bytes between are written
@@ -723,6 +736,7 @@ void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
     done += count;
     if (done < result.things) CheckStop();
   }
+  rules.Tally();
 }
 
 std::optional<std::string> WadMapUpdate::ShuffleTextmap(const MapLump& lump, MapResult& result,
@@ -786,6 +800,7 @@ std::optional<std::string> WadMapUpdate::ShuffleTextmap(const MapLump& lump, Map
     *new_size += static_cast<std::int64_t>(DecimalLength(replacement)) -
                  static_cast<std::int64_t>(thing.value_length);
   }
+  rules.Tally();
   result.changed = static_cast<std::int64_t>(edits.size());
   if (!build_text || edits.empty()) return std::nullopt;
   return morvane::RewriteTextmap(text, edits);
