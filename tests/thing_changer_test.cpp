@@ -184,5 +184,38 @@ TEST(ThingChanger, ChangesRecordFieldsAsThingByThingAndNoOtherByte) {
   }
 }
 
+// The types of maps of each game, as far as the judge can tell them, with
+// numbers above the groups' table among them.
+TEST(ThingChanger, JudgesInTheSamePassAsTypeByType) {
+  const std::vector<std::vector<ThingType>> maps = {
+      {},
+      {1, 2, 3, 4, 11},
+      {1, 9, 3001, 2011, 2048},
+      {1, 7, 9, 2035, 5, 6, 1200},        // Heretic's
+      {1, 10000, 8000, 3000, 254, 9100},  // Hexen's
+      {1, 10000},
+      {1, 128, 200, 2014, 3001},  // Strife's
+      {1, 9, 16000, 16384, 65535},
+      {5000, 9100, 9, 3004},
+  };
+  const PlayableMapRules rules = PlayableMapRules::ForMap("MAP01", nullptr);
+  for (const std::vector<ThingType>& types : maps) {
+    std::vector<std::byte> bytes(types.size() * 10 + 2);
+    for (std::size_t r = 0; r < types.size(); ++r) {
+      bytes[r * 10 + 6] = static_cast<std::byte>(types[r]);
+      bytes[r * 10 + 7] = static_cast<std::byte>(types[r] >> 8);
+    }
+    GameJudge by_type, in_pass;
+    for (ThingType type : types) by_type.Add(type);
+    ThingChanger changer({}, rules);
+    RandomSource random;
+    changer.ChangeFields(bytes.data() + 6, types.size(), 10, random, &in_pass);
+    for (MapLayout layout : {MapLayout::kDoomBinary, MapLayout::kHexenBinary, MapLayout::kUdmf}) {
+      EXPECT_EQ(in_pass.Judge(layout), by_type.Judge(layout))
+          << ::testing::PrintToString(types) << " layout " << static_cast<int>(layout);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -13,8 +13,8 @@
 namespace morvane {
 
 // What the draws of one map do to each type, worked out once for the map, so
-// that each thing costs a table lookup: the same types, and the same numbers
-// drawn, as ChangeThing (the plain lists) or ChangeThingPlayably (the
+// that each thing costs one table lookup: the same types, and the same
+// numbers drawn, as ChangeThing (the plain lists) or ChangeThingPlayably (the
 // playable rules) would give thing by thing.
 class ThingChanger {
  public:
@@ -22,19 +22,16 @@ class ThingChanger {
   explicit ThingChanger(const CategorySwitches& switches);
   // ChangeThingPlayably under `rules`, which need not outlive the changer.
   ThingChanger(const CategorySwitches& switches, const PlayableMapRules& rules);
-  // Its draws point into itself.
-  ThingChanger(const ThingChanger&) = delete;
-  ThingChanger& operator=(const ThingChanger&) = delete;
 
   // One thing's new type.
   ThingType Change(ThingType type, RandomSource& random) {
     if (type >= detail::kTypeBound) return type;
-    const std::uint8_t slot = slot_of_type_[type];
-    if (slot == kUnchanged) return type;
-    ++outcomes_[static_cast<std::size_t>(draws_[slot].outcome)];
-    const Draw& draw = draws_[slot];
-    if (draw.count == 0) return type;
-    return draw.candidates[random.RandomBelow(draw.count)];
+    const std::uint32_t entry = entries_[type];
+    if (entry < kDrawUnit) return type;
+    ++outcomes_[entry >> kOutcomeShift];
+    const std::uint32_t count = CountOf(entry);
+    if (count == 0) return type;
+    return candidates_[FirstOf(entry) + random.RandomBelow(count)];
   }
 
   // Changes the types of `count` records laid `stride` bytes apart, whose
@@ -51,28 +48,32 @@ class ThingChanger {
   }
 
  private:
-  struct Draw {
-    const ThingType* candidates = nullptr;
-    std::uint32_t count = 0;  // 0: kept as it is, nothing drawn
-    PlayableOutcome outcome = PlayableOutcome::kAsUsual;
-  };
-  static constexpr std::uint8_t kUnchanged = 0xFF;
-  // A slot for each group, one for the kept bosses.
-  static constexpr std::size_t kSlots = detail::kGroupCount + 1;
-  static constexpr std::size_t kKeptSlot = detail::kGroupCount;
+  // An entry per type: its game evidence in bits 0-7 (for the judge, read in
+  // the same lookup), how many candidates it draws from in bits 8-15 (0:
+  // none, it stays), where they start in `candidates_` in bits 16-23, and its
+  // outcome in bits 24-31. Below kDrawUnit: not replaced at all.
+  static constexpr std::uint32_t kDrawUnit = 1u << 8;
+  static constexpr int kFirstShift = 16;
+  static constexpr int kOutcomeShift = 24;
   static constexpr std::size_t kOutcomes = 4;
-  // The most candidates a group has.
-  static constexpr std::size_t kMaxCandidates = 16;
+
+  static std::uint32_t CountOf(std::uint32_t entry) { return entry >> 8 & 0xFF; }
+  static std::uint32_t FirstOf(std::uint32_t entry) { return entry >> kFirstShift & 0xFF; }
+
+  // Gives the inputs of group `g` their entries.
+  void SetGroup(std::size_t g, std::uint32_t first, std::uint32_t count, PlayableOutcome outcome);
+  // Appends a list to `candidates_`; returns where it starts.
+  std::uint32_t AddList(const ThingType* list, std::size_t count);
 
   template <bool kCounting, bool kJudging>
   std::int64_t ChangeFieldsOf(std::byte* type_field, std::size_t count, std::size_t stride,
                               RandomSource& random, GameJudge* judge);
 
-  std::array<Draw, kSlots> draws_{};
   bool all_as_usual_ = true;  // no outcome but kAsUsual can come
   std::array<std::int64_t, kOutcomes> outcomes_{};
-  std::array<std::array<ThingType, kMaxCandidates>, detail::kGroupCount> doom1_lists_{};
-  std::array<std::uint8_t, detail::kTypeBound> slot_of_type_;
+  std::size_t candidates_used_ = 0;
+  std::array<ThingType, 128> candidates_{};
+  std::array<std::uint32_t, detail::kTypeBound> entries_;
 };
 
 }  // namespace morvane
