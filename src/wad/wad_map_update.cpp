@@ -73,8 +73,7 @@ Range LumpRange(std::int64_t offset, std::int64_t size, std::int64_t file_size) 
 }
 
 void CopyRange(RandomAccessFile& from, std::int64_t offset, std::int64_t size, RandomAccessFile& to,
-               std::int64_t to_offset, std::vector<std::byte>& block,
-               const std::function<void()>& check_stop) {
+               std::int64_t to_offset, ByteBlock& block, const std::function<void()>& check_stop) {
   while (size > 0) {
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(size, block.size()));
     const std::size_t got = from.ReadAt(offset, std::span(block.data(), count));
@@ -304,10 +303,16 @@ void WadMapUpdate::CheckHeader() {
         WadError::Kind::kDamaged, path,
         "it is " + std::to_string(file_size_) + " bytes long, shorter than the 12-byte WAD header");
   }
-  directory_.Seek(0);
-  directory_.Skip(4);  // identification, never examined
-  LumpCount = directory_.ReadInt32();
-  DirectoryOffset = directory_.ReadInt32();
+  // Read on its own: a buffered block here would read 64 KiB for 12 bytes.
+  RawWadHeader header;  // its identification is never examined
+  const std::size_t got = WadStream.ReadAt(0, std::as_writable_bytes(std::span(&header, 1)));
+  if (got != sizeof header) {
+    throw WadError(WadError::Kind::kRead, path,
+                   "The file ended early, at offset " + std::to_string(got) +
+                       ": it is shorter than when it was opened");
+  }
+  LumpCount = header.lump_count.get();
+  DirectoryOffset = header.directory_offset.get();
   if (LumpCount <= 0) return;
 
   const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
@@ -673,9 +678,7 @@ void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
 
   const std::int64_t lump_bytes = result.things * record_size;
   const bool whole = lump_bytes <= kWholeLumpLimit;
-  if (whole && lump_block_.size() < static_cast<std::size_t>(lump_bytes)) {
-    lump_block_.resize(static_cast<std::size_t>(lump_bytes));
-  }
+  if (whole) lump_block_.Reserve(static_cast<std::size_t>(lump_bytes));
   const std::int64_t block_records =
       static_cast<std::int64_t>(BufferedReader::kBlockSize) / record_size;
   if (whole) read_block(lump_offset, static_cast<std::size_t>(lump_bytes));
