@@ -72,9 +72,26 @@ Range LumpRange(std::int64_t offset, std::int64_t size, std::int64_t file_size) 
   return {offset, std::min(file_size, offset + size)};
 }
 
+// The most the system copies for CopyRange between two stops.
+constexpr std::int64_t kSystemCopyChunk = std::int64_t{8} << 20;
+
 void CopyRange(RandomAccessFile& from, std::int64_t offset, std::int64_t size, RandomAccessFile& to,
                std::int64_t to_offset, ByteBlock& block, const std::function<void()>& check_stop) {
+  // The system's own copy first; what it does not move goes through `block`.
+  bool system_copies = true;
   while (size > 0) {
+    if (system_copies) {
+      const std::int64_t moved =
+          to.CopyIn(from, offset, to_offset, std::min(size, kSystemCopyChunk));
+      if (moved > 0) {
+        offset += moved;
+        to_offset += moved;
+        size -= moved;
+        if (check_stop) check_stop();
+        continue;
+      }
+      system_copies = false;
+    }
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(size, block.size()));
     const std::size_t got = from.ReadAt(offset, std::span(block.data(), count));
     if (got != count) {
