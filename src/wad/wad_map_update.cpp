@@ -770,9 +770,11 @@ std::optional<std::string> WadMapUpdate::ShuffleTextmap(const MapLump& lump, Map
     result.damaged = "its TEXTMAP is larger than 256 MiB";
     return std::nullopt;
   }
-  std::string text(static_cast<std::size_t>(std::max(lump.size, 0)), '\0');
+  // Unset bytes, filled by the read: a zeroed string would touch them first.
+  ByteBlock bytes(static_cast<std::size_t>(std::max(lump.size, 0)));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!text.empty()) {
-    const std::size_t got = WadStream.ReadAt(lump.offset, std::as_writable_bytes(std::span(text)));
+    const std::size_t got = WadStream.ReadAt(lump.offset, bytes.span());
     if (got != text.size()) {
       throw WadError(WadError::Kind::kRead, WadStream.Path(),
                      "The file ended early, at offset " + std::to_string(lump.offset + got) +
