@@ -21,6 +21,9 @@ constexpr std::string_view kUmapinfoName = "UMAPINFO";
 constexpr std::int64_t kWholeLumpLimit = std::int64_t{1} << 20;
 // Memory grows with the largest TEXTMAP, which is read whole; this bounds it.
 constexpr std::int64_t kMaxTextmapSize = std::int64_t{256} << 20;
+// The rewritten TEXTMAPs the planning pass keeps for the pass that writes
+// them, so that each is read and parsed once; past this, they are made again.
+constexpr std::int64_t kMaxKeptText = std::int64_t{64} << 20;
 constexpr std::int64_t kMaxUmapinfoSize = std::int64_t{4} << 20;
 // A file with a TEXTMAP keeps a note on each of its maps; no real file has
 // anywhere near this many.
@@ -130,6 +133,28 @@ struct WadMapUpdate::Plan {
   };
   std::vector<Splice> splices;  // by offset, once Finish has run
   std::int64_t new_file_size = 0;
+
+  // What the planning pass drew for a TEXTMAP: the writing pass, drawing
+  // from the same state, takes it as it is rather than parse the map again.
+  struct Kept {
+    std::int32_t index;  // of the TEXTMAP's directory entry
+    std::uint32_t state_before;
+    std::uint32_t state_after;
+    MapResult result;
+    std::optional<std::string> text;  // the rewritten TEXTMAP, when it changed
+  };
+  std::vector<Kept> kept;  // in walk order
+  std::size_t next_kept = 0;
+  std::int64_t kept_text = 0;  // bytes of the texts kept
+
+  // The kept draws of the TEXTMAP at `index` walked from `state`, or null.
+  Kept* TakeKept(std::int32_t index, std::uint32_t state) {
+    if (next_kept == kept.size() || kept[next_kept].index != index ||
+        kept[next_kept].state_before != state) {
+      return nullptr;
+    }
+    return &kept[next_kept++];
+  }
 
   void Finish(std::int64_t file_size) {
     std::sort(splices.begin(), splices.end(),
@@ -559,14 +584,30 @@ void WadMapUpdate::WalkMaps(Pass pass, Plan& plan, RandomAccessFile* out) {
       const std::int64_t target_offset = rebuilding ? plan.Shift(lump.offset) : lump.offset;
       RewriteThings(WadStream, lump.offset, lump.size, target, target_offset, result);
     } else if (pass == Pass::kPlan) {
+      const std::uint32_t state_before = random_.RandomState;
+      // A run that writes keeps what it drew, and the new text within
+      // bounds, for the writing pass.
+      const bool keep_text = !options_.dry_run && plan.kept_text + lump.size <= kMaxKeptText;
       std::int64_t new_size = 0;
-      ShuffleTextmap(lump, result, &new_size, false);
+      std::optional<std::string> text = ShuffleTextmap(lump, result, &new_size, keep_text);
       if (result.changed > 0) {
         plan.splices.push_back({lump.index, lump.offset, lump.size, new_size});
       }
+      if (!options_.dry_run && (result.changed == 0 || text)) {
+        plan.kept_text += text ? static_cast<std::int64_t>(text->size()) : 0;
+        plan.kept.push_back(
+            {lump.index, state_before, random_.RandomState, result, std::move(text)});
+      }
     } else {
       std::int64_t new_size = 0;
-      const std::optional<std::string> text = ShuffleTextmap(lump, result, &new_size, rebuilding);
+      std::optional<std::string> text;
+      if (Plan::Kept* kept = plan.TakeKept(lump.index, random_.RandomState)) {
+        result = std::move(kept->result);
+        random_.RandomState = kept->state_after;
+        text = std::move(kept->text);
+      } else {
+        text = ShuffleTextmap(lump, result, &new_size, rebuilding);
+      }
       const Plan::Splice* splice = plan.Find(lump.index);
       if ((result.changed > 0) != (splice != nullptr) ||
           (splice && (!text || static_cast<std::int64_t>(text->size()) != splice->new_size))) {
