@@ -106,12 +106,10 @@ template <bool kCounting, bool kJudging>
 std::int64_t ThingChanger::ChangeFieldsOf(std::byte* type_field, std::size_t count,
                                           std::size_t stride, RandomSource& random,
                                           GameJudge* judge) {
-  // Locals, and the tables through pointers: the stores through the bytes
-  // could alias any object, and would send each through memory at every
-  // thing.
+  // Locals: the stores through the bytes could alias any object, and would
+  // send them through memory at every thing. The tables are read afresh at
+  // every thing anyway.
   RandomSource local = random;
-  const std::uint32_t* const entries = entries_.data();
-  const ThingType* const candidates = candidates_.data();
   std::uint32_t evidence = 0;
   std::int64_t changed = 0;
   std::array<std::int64_t, kOutcomes> outcomes{};
@@ -124,14 +122,14 @@ std::int64_t ThingChanger::ChangeFieldsOf(std::byte* type_field, std::size_t cou
       }
       continue;
     }
-    const std::uint32_t entry = entries[type];
+    const std::uint32_t entry = entries_[type];
     if constexpr (kJudging) evidence |= entry;
     if (entry < kDrawUnit) continue;
     if constexpr (kCounting) {
-      ++outcomes[entry >> kOutcomeShift];
+      ++outcomes[OutcomeOf(entry)];
       if (CountOf(entry) == 0) continue;
     }
-    const ThingType replacement = candidates[FirstOf(entry) + local.RandomBelow(CountOf(entry))];
+    const ThingType replacement = candidates_[FirstOf(entry) + local.RandomBelow(CountOf(entry))];
     changed += replacement != type;
     StoreLe16(field, replacement);
   }

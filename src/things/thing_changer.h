@@ -28,7 +28,7 @@ class ThingChanger {
     if (type >= detail::kTypeBound) return type;
     const std::uint32_t entry = entries_[type];
     if (entry < kDrawUnit) return type;
-    ++outcomes_[entry >> kOutcomeShift];
+    ++outcomes_[OutcomeOf(entry)];
     const std::uint32_t count = CountOf(entry);
     if (count == 0) return type;
     return candidates_[FirstOf(entry) + random.RandomBelow(count)];
@@ -50,15 +50,17 @@ class ThingChanger {
  private:
   // An entry per type: its game evidence in bits 0-7 (for the judge, read in
   // the same lookup), how many candidates it draws from in bits 8-15 (0:
-  // none, it stays), where they start in `candidates_` in bits 16-23, and its
-  // outcome in bits 24-31. Below kDrawUnit: not replaced at all.
+  // none, it stays), its outcome in bits 16-23, and where its candidates
+  // start in `candidates_` in bits 24-31, where a shift alone reads it.
+  // Below kDrawUnit: not replaced at all.
   static constexpr std::uint32_t kDrawUnit = 1u << 8;
-  static constexpr int kFirstShift = 16;
-  static constexpr int kOutcomeShift = 24;
+  static constexpr int kOutcomeShift = 16;
+  static constexpr int kFirstShift = 24;
   static constexpr std::size_t kOutcomes = 4;
 
   static std::uint32_t CountOf(std::uint32_t entry) { return entry >> 8 & 0xFF; }
-  static std::uint32_t FirstOf(std::uint32_t entry) { return entry >> kFirstShift & 0xFF; }
+  static std::uint32_t OutcomeOf(std::uint32_t entry) { return entry >> kOutcomeShift & 0xFF; }
+  static std::uint32_t FirstOf(std::uint32_t entry) { return entry >> kFirstShift; }
 
   // Gives the inputs of group `g` their entries.
   void SetGroup(std::size_t g, std::uint32_t first, std::uint32_t count, PlayableOutcome outcome);
