@@ -137,10 +137,10 @@ TEST(SafeCopy, StopsBetweenBlocksWhenAskedAndLeavesNothingBehind) {
   EXPECT_EQ(testing::ReadBytes(dir.File("copy.wad")), source.bytes());
 }
 
-// From a file on disk the system copies, in parts of 8 MiB with a stop asked
-// between them; an odd length and a copy that starts nowhere near a page end
+// From a file on disk the system copies, 8 MiB at a time, a stop asked
+// between chunks; an odd length and a copy that starts nowhere near a page end
 // show that every byte lands where it was.
-TEST(SafeCopy, CopiesAFileOnDiskByTheSystemWithStopsBetweenParts) {
+TEST(SafeCopy, CopiesAFileOnDiskByTheSystemWithStopsBetweenChunks) {
   testing::TempDir dir;
   const Bytes bytes = Pattern((std::size_t{17} << 20) + 4099);
   testing::WriteBytes(dir.File("source.wad"), bytes);

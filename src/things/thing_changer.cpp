@@ -82,7 +82,7 @@ void ThingChanger::SetGroup(std::size_t g, std::uint32_t first, std::uint32_t co
 
 std::uint32_t ThingChanger::AddList(const ThingType* list, std::size_t count) {
   const std::size_t first = candidates_used_;
-  // The groups' lists, and the Doom 1 part of each, fit the entries' fields.
+  // The groups' lists, and the Doom 1 types of each, fit the entries' fields.
   if (count > 0xFF || first + count > candidates_.size()) {
     throw std::logic_error("the thing groups outgrew the changer's table");
   }
