@@ -1,8 +1,10 @@
 #pragma once
 
 // A large WAD for measuring: `maps` Doom maps of `things` things each, every
-// map with a marker, its THINGS lump and a LINEDEFS lump.
+// map with a marker, its THINGS lump and a LINEDEFS lump, then a lump of
+// `filler_bytes` that no map owns, as a WAD's pictures and sounds are.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -20,7 +22,8 @@ inline void Put32(std::vector<unsigned char>& out, std::uint32_t v) {
 }
 
 // Writes the file and returns where its THINGS lumps lie.
-inline std::vector<LumpPlace> WriteGeneratedWad(const std::string& path, int maps, int things) {
+inline std::vector<LumpPlace> WriteGeneratedWad(const std::string& path, int maps, int things,
+                                                std::int64_t filler_bytes = 0) {
   // A mix of listed and unlisted types, as real maps have.
   const std::uint16_t types[] = {1, 9, 3001, 2011, 2048, 16, 2014, 3004, 2035, 67, 2013, 5};
   std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -59,6 +62,18 @@ inline std::vector<LumpPlace> WriteGeneratedWad(const std::string& path, int map
     entry(offset, static_cast<std::int64_t>(linedefs.size()), "LINEDEFS");
     std::fwrite(linedefs.data(), 1, linedefs.size(), out);
     offset += static_cast<std::int64_t>(linedefs.size());
+  }
+  if (filler_bytes > 0) {
+    std::vector<unsigned char> block(1 << 20);
+    for (std::size_t i = 0; i < block.size(); ++i)
+      block[i] = static_cast<unsigned char>(i * 131 >> 3);
+    entry(offset, filler_bytes, "FILLER");
+    for (std::int64_t left = filler_bytes; left > 0;) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, block.size()));
+      std::fwrite(block.data(), 1, n, out);
+      left -= static_cast<std::int64_t>(n);
+    }
+    offset += filler_bytes;
   }
   std::fwrite(directory.data(), 1, directory.size(), out);
   header.assign({'P', 'W', 'A', 'D'});

@@ -1,5 +1,6 @@
-// Measures the rewrite of a large WAD against the plain cost of moving its
-// THINGS bytes, and against a walk that makes one system call per field.
+// Measures the rewrite of a large WAD against the floor (floor.c: the least a
+// rewrite in place must do), and against a walk that makes one system call
+// per field.
 //
 //   build/bench/rewrite_benchmark [--benchmark_...]
 // The file goes to $MORVANE_BENCH_DIR (default: the system's temporary folder).
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "floor.h"
 #include "generated_wad.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"
@@ -62,28 +64,15 @@ void BM_Rewrite(benchmark::State& state) {
 }
 BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor: read and write back the same THINGS bytes in 64 KiB blocks.
-void BM_CopyThingsBytes(benchmark::State& state) {
-  std::vector<char> block(64 * 1024);
+// The floor (floor.c): the directory read once, every THINGS lump scanned
+// for its types and written back in 64 KiB blocks, then fdatasync.
+void BM_Floor(benchmark::State& state) {
   for (auto _ : state) {
-    const int fd = ::open(File().path.c_str(), O_RDWR);
-    for (const LumpPlace& lump : File().places) {
-      for (std::int64_t done = 0; done < lump.size;) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(block.size()) / 10 * 10, lump.size - done));
-        if (::pread(fd, block.data(), n, lump.offset + done) != static_cast<ssize_t>(n))
-          std::abort();
-        if (::pwrite(fd, block.data(), n, lump.offset + done) != static_cast<ssize_t>(n))
-          std::abort();
-        done += static_cast<std::int64_t>(n);
-      }
-    }
-    ::fdatasync(fd);
-    ::close(fd);
+    if (RewriteFloor(File().path.c_str()) != std::int64_t{kMaps} * kThings) std::abort();
   }
   SetCounters(state);
 }
-BENCHMARK(BM_CopyThingsBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A walk that moves, reads and writes each field with its own system call.
 void BM_FieldByFieldWalk(benchmark::State& state) {

@@ -1,60 +1,32 @@
 // Measures reading a generated 20 MB TEXTMAP and writing every thing's type
-// back, against a plain copy of the same text.
+// back, against a plain copy of the same text, and the rewrite of a WAD whose
+// one map is that TEXTMAP, end to end through the walk.
 //
 //   build/bench/textmap_benchmark [--benchmark_...]
+// The WAD goes to $MORVANE_BENCH_DIR (default: the system's temporary folder).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "generated_textmap.h"
+#include "platform/file_store.h"
+#include "platform/wad_file.h"
+#include "random/random_source.h"
 #include "udmf/textmap.h"
+#include "wad/wad_map_update.h"
 
 namespace morvane::bench {
 namespace {
 
 constexpr std::size_t kTextmapSize = 20 * 1024 * 1024;
 
-// Blocks as map editors write them, in a real map's proportions: for each
-// sector four vertices, four lines, six sides and two things.
-std::string GenerateTextmap() {
-  std::string text = "namespace = \"zdoom\";\n\n";
-  const char* const kTypes[] = {"3004", "9", "2011", "0x7DA", "+3001", "2048"};
-  std::size_t vertex = 0, line = 0, side = 0, thing = 0;
-  for (std::size_t sector = 0; text.size() < kTextmapSize; ++sector) {
-    const auto n = [](std::size_t i) { return std::to_string(i); };
-    for (int i = 0; i < 4; ++i, ++vertex) {
-      text += "vertex // " + n(vertex) + "\n{\nx = " + n(vertex * 16 % 8192) + ".000;\ny = -" +
-              n(vertex * 48 % 8192) + ".000;\n}\n\n";
-    }
-    for (int i = 0; i < 4; ++i, ++line) {
-      text += "linedef // " + n(line) + "\n{\nv1 = " + n(line) + ";\nv2 = " + n(line + 1) +
-              ";\nsidefront = " + n(side + i) + ";\n" +
-              (i % 2 ? "sideback = " + n(side + i + 1) + ";\ntwosided = true;\n"
-                     : std::string("blocking = true;\n")) +
-              "}\n\n";
-    }
-    for (int i = 0; i < 6; ++i, ++side) {
-      text += "sidedef // " + n(side) + "\n{\nsector = " + n(sector) +
-              ";\ntexturemiddle = \"STARTAN2\";\noffsetx = " + n(side % 64) + ";\n}\n\n";
-    }
-    text += "sector // " + n(sector) +
-            "\n{\ntexturefloor = \"FLOOR4_8\";\ntextureceiling = \"CEIL3_5\";\n"
-            "heightceiling = 128;\nlightlevel = 192;\ncomment = \"room; {of} \\\"things\\\"\";\n"
-            "}\n\n";
-    for (int i = 0; i < 2; ++i, ++thing) {
-      text += "thing // " + n(thing) + "\n{\nx = " + n(thing * 32 % 4096) +
-              ".000;\ny = " + n(thing * 8 % 4096) +
-              ".000;\nangle = 90;\ntype = " + kTypes[thing % 6] +
-              ";\nskill1 = true;\nskill2 = true;\nskill3 = true;\nskill4 = true;\n"
-              "skill5 = true;\nsingle = true;\ncoop = true;\ndm = true;\n}\n\n";
-    }
-  }
-  return text;
-}
-
 const std::string& Text() {
-  static const std::string text = GenerateTextmap();
+  static const std::string text = GenerateTextmap(kTextmapSize);
   return text;
 }
 
@@ -102,6 +74,35 @@ void BM_CopyText(benchmark::State& state) {
   SetCounters(state, 0);
 }
 BENCHMARK(BM_CopyText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The walk as the programs run it on a WAD whose one map is the TEXTMAP: read,
+// judged and drawn; then, as types changed, the file built anew beside the
+// original, flushed and renamed over it.
+void BM_RewriteTextmapWad(benchmark::State& state) {
+  const char* dir = std::getenv("MORVANE_BENCH_DIR");
+  const std::string path =
+      (std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
+       "morvane-bench-udmf.wad")
+          .string();
+  WriteTextmapWad(path, Text());
+  RandomSource random;
+  random.RandomState = 1;
+  std::int64_t things = 0;
+  for (auto _ : state) {
+    auto file = OpenWadFile(path, OpenMode::kReadWrite);
+    const auto store = MakeFileStore(file->Path(), /*replace_existing=*/true);
+    WalkContext context;
+    context.store = store.get();
+    WalkResult result = WadMapUpdate(*file, {}, random, {}, context).Run();
+    if (!result.replacement) std::abort();  // every run changes types
+    std::unique_ptr<RandomAccessFile> held = std::move(file);
+    result.replacement->Commit(held);
+    things = result.summary.things;
+  }
+  std::filesystem::remove(path);
+  SetCounters(state, static_cast<std::size_t>(things));
+}
+BENCHMARK(BM_RewriteTextmapWad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace morvane::bench

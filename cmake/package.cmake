@@ -22,6 +22,16 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # dpkg-shlibdeps finds what the programs link; libzip, loaded at the first
+  # archive, is named here (libzip.so.4 is Debian's libzip4).
+  if(MORVANE_LIBZIP_ON_DEMAND)
+    get_target_property(libzip_soname libzip::zip IMPORTED_SONAME_NONE)
+    if(NOT libzip_soname)
+      get_target_property(libzip_soname libzip::zip IMPORTED_SONAME)
+    endif()
+    string(REGEX REPLACE "^lib(.*)\\.so\\.([0-9]+)$" "lib\\1\\2" libzip_package "${libzip_soname}")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libzip_package} (>= ${libzip_VERSION})")
+  endif()
   # CPack puts the summary above this as the synopsis.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "Morvane shuffles the monsters and items placed in the maps of a Doom WAD

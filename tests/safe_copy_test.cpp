@@ -4,11 +4,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <regex>
 
 #include "folder_listing.h"
+#include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "temp_dir.h"
 #include "wad/memory_file.h"
@@ -129,6 +131,44 @@ TEST(SafeCopy, StopsBetweenBlocksWhenAskedAndLeavesNothingBehind) {
   CopyToNewFile(source, dir.File("copy.wad"), false, [&] { return ++asked, false; });
   EXPECT_EQ(asked, 4);
   EXPECT_EQ(testing::ReadBytes(dir.File("copy.wad")), source.bytes());
+}
+
+// From a file on disk the system copies, 8 MiB at a time, a stop asked
+// between chunks; an odd length and a copy that starts nowhere near a page end
+// show that every byte lands where it was.
+TEST(SafeCopy, CopiesAFileOnDiskByTheSystemWithStopsBetweenChunks) {
+  testing::TempDir dir;
+  const Bytes bytes = Pattern((std::size_t{17} << 20) + 4099);
+  testing::WriteBytes(dir.File("source.wad"), bytes);
+  auto source = OpenWadFile(dir.File("source.wad"), OpenMode::kReadOnly);
+  int asked = 0;
+  try {
+    CopyToNewFile(*source, dir.File("copy.wad"), false, [&] { return ++asked == 2; });
+    ADD_FAILURE() << "the copy did not stop";
+  } catch (const WadError& error) {
+    EXPECT_EQ(error.kind(), WadError::Kind::kInterrupted);
+  }
+  EXPECT_EQ(FolderListing(dir), std::vector<std::string>{"source.wad"});
+  asked = 0;
+  CopyToNewFile(*source, dir.File("copy.wad"), false, [&] { return ++asked, false; });
+  EXPECT_EQ(asked, 3);  // 8 + 8 + 1 MiB and the rest
+  EXPECT_EQ(testing::ReadBytes(dir.File("copy.wad")), bytes);
+
+  // Into the middle of a file already written, as the walk copies ranges.
+  const auto store = MakeFileStore(dir.File("ranges.wad"), false);
+  auto out = store->CreateReplacement();
+  out->WriteAt(0, Pattern(10));
+  ASSERT_EQ(out->CopyIn(*source, 12345, 10, 5000000), 5000000);
+  EXPECT_EQ(out->Size(), 5000010);
+  Bytes got(5000010);
+  ASSERT_EQ(out->ReadAt(0, got), got.size());
+  const Bytes head = Pattern(10);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), got.begin()));
+  EXPECT_TRUE(std::equal(got.begin() + 10, got.end(), bytes.begin() + 12345));
+  // Past the source's end it copies what there is; from memory, nothing.
+  EXPECT_EQ(out->CopyIn(*source, static_cast<std::int64_t>(bytes.size()) - 7, 0, 100), 7);
+  MemoryFile in_memory(Pattern(100));
+  EXPECT_EQ(out->CopyIn(in_memory, 0, 0, 100), 0);
 }
 
 }  // namespace

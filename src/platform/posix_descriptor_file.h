@@ -13,17 +13,28 @@
 #include <system_error>
 #include <utility>
 
+#include "wad/random_access_file.h"
 #include "wad/wad_error.h"
 
 namespace morvane {
 
 inline std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
+// What every descriptor-backed file is, whatever its base, so that one can
+// find another's descriptor.
+class HasDescriptor {
+ public:
+  virtual int FileDescriptor() const = 0;
+
+ protected:
+  ~HasDescriptor() = default;
+};
+
 // `Base` is RandomAccessFile or one of its kin. The descriptor is closed on
 // destruction. Errors name Path() and end with `note`, which can say which of
 // several files on disk it was.
 template <typename Base>
-class DescriptorFile : public Base {
+class DescriptorFile : public Base, public HasDescriptor {
  public:
   DescriptorFile(int fd, std::string path, std::int64_t size, std::string note = "")
       : fd_(fd), path_(std::move(path)), size_(size), note_(std::move(note)) {}
@@ -64,6 +75,28 @@ class DescriptorFile : public Base {
       size_ = std::max(size_, offset + static_cast<std::int64_t>(done));
     }
   }
+
+  // Through copy_file_range: the kernel moves the bytes, or the file system
+  // shares them. Any failure is left for ReadAt and WriteAt to meet again
+  // and report, naming the file that failed.
+  std::int64_t CopyIn(RandomAccessFile& source, std::int64_t source_offset, std::int64_t offset,
+                      std::int64_t size) override {
+    const auto* from = dynamic_cast<const HasDescriptor*>(&source);
+    if (from == nullptr) return 0;
+    std::int64_t done = 0;
+    while (done < size) {
+      off64_t in = source_offset + done, out = offset + done;
+      const ssize_t n = ::copy_file_range(from->FileDescriptor(), &in, fd_, &out,
+                                          static_cast<std::size_t>(size - done), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+      size_ = std::max(size_, offset + done);
+    }
+    return done;
+  }
+
+  int FileDescriptor() const override { return fd_; }
 
   void Flush() override {
     if (::fdatasync(fd_) != 0 && errno != EINVAL) {

@@ -8,7 +8,8 @@
 namespace morvane {
 
 // Writes all of `source`, as long as it was when opened, into `out` from
-// offset 0, in 64 KiB blocks. `stop` is asked before each block; when it
+// offset 0, by the system's own copy where it can, else in 64 KiB blocks.
+// `stop` is asked before each block; when it
 // answers true the copy ends with WadError(kInterrupted) naming `out`.
 // Throws WadError kRead naming the source, kWrite naming `out`.
 void CopyFileData(RandomAccessFile& source, RandomAccessFile& out,

@@ -50,6 +50,9 @@ class GameJudge {
   void Add(ThingType type) {
     if (type < detail::kGameTypeBound) seen_ |= detail::kGameEvidence[type];
   }
+  // Adds evidence bits already looked up in detail::kGameEvidence, for a
+  // caller that reads them along with tables of its own.
+  void AddEvidence(std::uint8_t bits) { seen_ |= bits; }
 
   // The game the types seen so far belong to. `udmf_namespace` is the
   // TEXTMAP's namespace in lower case (empty for binary maps): heretic, hexen

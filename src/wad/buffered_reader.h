@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "wad/byte_block.h"
 #include "wad/random_access_file.h"
 
 namespace morvane {
@@ -37,7 +38,7 @@ class BufferedReader {
   std::int64_t position_ = 0;
   std::int64_t block_start_ = 0;
   std::size_t block_length_ = 0;
-  std::vector<std::byte> block_;
+  ByteBlock block_;
 };
 
 }  // namespace morvane

@@ -30,6 +30,17 @@ class RandomAccessFile {
   // Makes what was written durable, or throws; a write error may only show
   // here.
   virtual void Flush() {}
+
+  // Copies up to `size` bytes of `source` from `source_offset` to `offset`
+  // here without passing them through the program, where the system can;
+  // returns how many were copied: 0 where it cannot, fewer where the source
+  // ends or the system stopped. The caller moves the rest itself, through
+  // ReadAt and WriteAt, which then report any failure.
+  virtual std::int64_t CopyIn(RandomAccessFile& source, std::int64_t source_offset,
+                              std::int64_t offset, std::int64_t size) {
+    (void)source, (void)source_offset, (void)offset, (void)size;
+    return 0;
+  }
 };
 
 }  // namespace morvane

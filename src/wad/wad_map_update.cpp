@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "things/change_thing.h"
+#include "things/thing_changer.h"
 #include "udmf/textmap.h"
 #include "udmf/udmf_error.h"
 #include "wad/wad_error.h"
@@ -21,6 +21,9 @@ constexpr std::string_view kUmapinfoName = "UMAPINFO";
 constexpr std::int64_t kWholeLumpLimit = std::int64_t{1} << 20;
 // Memory grows with the largest TEXTMAP, which is read whole; this bounds it.
 constexpr std::int64_t kMaxTextmapSize = std::int64_t{256} << 20;
+// The rewritten TEXTMAPs the planning pass keeps for the pass that writes
+// them, so that each is read and parsed once; past this, they are made again.
+constexpr std::int64_t kMaxKeptText = std::int64_t{64} << 20;
 constexpr std::int64_t kMaxUmapinfoSize = std::int64_t{4} << 20;
 // A file with a TEXTMAP keeps a note on each of its maps; no real file has
 // anywhere near this many.
@@ -72,10 +75,26 @@ Range LumpRange(std::int64_t offset, std::int64_t size, std::int64_t file_size) 
   return {offset, std::min(file_size, offset + size)};
 }
 
+// The most the system copies for CopyRange between two stops.
+constexpr std::int64_t kSystemCopyChunk = std::int64_t{8} << 20;
+
 void CopyRange(RandomAccessFile& from, std::int64_t offset, std::int64_t size, RandomAccessFile& to,
-               std::int64_t to_offset, std::vector<std::byte>& block,
-               const std::function<void()>& check_stop) {
+               std::int64_t to_offset, ByteBlock& block, const std::function<void()>& check_stop) {
+  // The system's own copy first; what it does not move goes through `block`.
+  bool system_copies = true;
   while (size > 0) {
+    if (system_copies) {
+      const std::int64_t moved =
+          to.CopyIn(from, offset, to_offset, std::min(size, kSystemCopyChunk));
+      if (moved > 0) {
+        offset += moved;
+        to_offset += moved;
+        size -= moved;
+        if (check_stop) check_stop();
+        continue;
+      }
+      system_copies = false;
+    }
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(size, block.size()));
     const std::size_t got = from.ReadAt(offset, std::span(block.data(), count));
     if (got != count) {
@@ -114,6 +133,28 @@ struct WadMapUpdate::Plan {
   };
   std::vector<Splice> splices;  // by offset, once Finish has run
   std::int64_t new_file_size = 0;
+
+  // What the planning pass drew for a TEXTMAP: the writing pass, drawing
+  // from the same state, takes it as it is rather than parse the map again.
+  struct Kept {
+    std::int32_t index;  // of the TEXTMAP's directory entry
+    std::uint32_t state_before;
+    std::uint32_t state_after;
+    MapResult result;
+    std::optional<std::string> text;  // the rewritten TEXTMAP, when it changed
+  };
+  std::vector<Kept> kept;  // in walk order
+  std::size_t next_kept = 0;
+  std::int64_t kept_text = 0;  // bytes of the texts kept
+
+  // The kept draws of the TEXTMAP at `index` walked from `state`, or null.
+  Kept* TakeKept(std::int32_t index, std::uint32_t state) {
+    if (next_kept == kept.size() || kept[next_kept].index != index ||
+        kept[next_kept].state_before != state) {
+      return nullptr;
+    }
+    return &kept[next_kept++];
+  }
 
   void Finish(std::int64_t file_size) {
     std::sort(splices.begin(), splices.end(),
@@ -154,28 +195,41 @@ class WadMapUpdate::MapRules {
       : options_(options),
         random_(random),
         counts_(counts),
-        rules_(PlayableMapRules::ForMap(map, umapinfo)) {
+        rules_(PlayableMapRules::ForMap(map, umapinfo)),
+        changer_(MakeChanger(options, rules_)) {
     if (!options_.exact) counts_.umapinfo = rules_.from_umapinfo;
   }
 
   bool judging() const { return !options_.exact && options_.judge_games; }
 
-  ThingType Change(ThingType type) {
-    if (options_.exact) return ChangeThing(type, options_.switches, random_);
-    PlayableOutcome outcome;
-    const ThingType replacement =
-        ChangeThingPlayably(type, options_.switches, random_, rules_, outcome);
-    counts_.kept_bosses += outcome == PlayableOutcome::kKeptBoss;
-    counts_.narrowed += outcome == PlayableOutcome::kNarrowed;
-    counts_.kept_no_choice += outcome == PlayableOutcome::kKeptNoDoom1Choice;
-    return replacement;
+  ThingType Change(ThingType type) { return changer_.Change(type, random_); }
+
+  // Changes the type fields of `count` records `stride` bytes apart, adding
+  // each type to `judge` if given; returns how many changed.
+  std::int64_t ChangeFields(std::byte* type_field, std::int64_t count, std::size_t stride,
+                            GameJudge* judge = nullptr) {
+    return changer_.ChangeFields(type_field, static_cast<std::size_t>(count), stride, random_,
+                                 judge);
+  }
+
+  // Puts what the rules did into the map's counts.
+  void Tally() {
+    counts_.kept_bosses = changer_.Count(PlayableOutcome::kKeptBoss);
+    counts_.narrowed = changer_.Count(PlayableOutcome::kNarrowed);
+    counts_.kept_no_choice = changer_.Count(PlayableOutcome::kKeptNoDoom1Choice);
   }
 
  private:
+  static ThingChanger MakeChanger(const WalkOptions& options, const PlayableMapRules& rules) {
+    if (options.exact) return ThingChanger(options.switches);
+    return ThingChanger(options.switches, rules);
+  }
+
   const WalkOptions& options_;
   RandomSource& random_;
   RuleCounts& counts_;
   PlayableMapRules rules_;
+  ThingChanger changer_;
 };
 
 WadMapUpdate::WadMapUpdate(RandomAccessFile& file, const WalkOptions& options, RandomSource& random,
@@ -291,10 +345,16 @@ void WadMapUpdate::CheckHeader() {
         WadError::Kind::kDamaged, path,
         "it is " + std::to_string(file_size_) + " bytes long, shorter than the 12-byte WAD header");
   }
-  directory_.Seek(0);
-  directory_.Skip(4);  // identification, never examined
-  LumpCount = directory_.ReadInt32();
-  DirectoryOffset = directory_.ReadInt32();
+  // Read on its own: a buffered block here would read 64 KiB for 12 bytes.
+  RawWadHeader header;  // its identification is never examined
+  const std::size_t got = WadStream.ReadAt(0, std::as_writable_bytes(std::span(&header, 1)));
+  if (got != sizeof header) {
+    throw WadError(WadError::Kind::kRead, path,
+                   "The file ended early, at offset " + std::to_string(got) +
+                       ": it is shorter than when it was opened");
+  }
+  LumpCount = header.lump_count.get();
+  DirectoryOffset = header.directory_offset.get();
   if (LumpCount <= 0) return;
 
   const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
@@ -524,14 +584,30 @@ void WadMapUpdate::WalkMaps(Pass pass, Plan& plan, RandomAccessFile* out) {
       const std::int64_t target_offset = rebuilding ? plan.Shift(lump.offset) : lump.offset;
       RewriteThings(WadStream, lump.offset, lump.size, target, target_offset, result);
     } else if (pass == Pass::kPlan) {
+      const std::uint32_t state_before = random_.RandomState;
+      // A run that writes keeps what it drew, and the new text within
+      // bounds, for the writing pass.
+      const bool keep_text = !options_.dry_run && plan.kept_text + lump.size <= kMaxKeptText;
       std::int64_t new_size = 0;
-      ShuffleTextmap(lump, result, &new_size, false);
+      std::optional<std::string> text = ShuffleTextmap(lump, result, &new_size, keep_text);
       if (result.changed > 0) {
         plan.splices.push_back({lump.index, lump.offset, lump.size, new_size});
       }
+      if (!options_.dry_run && (result.changed == 0 || text)) {
+        plan.kept_text += text ? static_cast<std::int64_t>(text->size()) : 0;
+        plan.kept.push_back(
+            {lump.index, state_before, random_.RandomState, result, std::move(text)});
+      }
     } else {
       std::int64_t new_size = 0;
-      const std::optional<std::string> text = ShuffleTextmap(lump, result, &new_size, rebuilding);
+      std::optional<std::string> text;
+      if (Plan::Kept* kept = plan.TakeKept(lump.index, random_.RandomState)) {
+        result = std::move(kept->result);
+        random_.RandomState = kept->state_after;
+        text = std::move(kept->text);
+      } else {
+        text = ShuffleTextmap(lump, result, &new_size, rebuilding);
+      }
       const Plan::Splice* splice = plan.Find(lump.index);
       if ((result.changed > 0) != (splice != nullptr) ||
           (splice && (!text || static_cast<std::int64_t>(text->size()) != splice->new_size))) {
@@ -660,32 +736,36 @@ void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
 
   const std::int64_t lump_bytes = result.things * record_size;
   const bool whole = lump_bytes <= kWholeLumpLimit;
-  if (whole && lump_block_.size() < static_cast<std::size_t>(lump_bytes)) {
-    lump_block_.resize(static_cast<std::size_t>(lump_bytes));
-  }
+  if (whole) lump_block_.Reserve(static_cast<std::size_t>(lump_bytes));
   const std::int64_t block_records =
       static_cast<std::int64_t>(BufferedReader::kBlockSize) / record_size;
   if (whole) read_block(lump_offset, static_cast<std::size_t>(lump_bytes));
 
+  // A lump read whole is judged and changed in one pass; when it turns out
+  // another game's, the draws are taken back and nothing is written.
+  const bool judged_in_pass = whole && rules.judging();
   if (rules.judging()) {
     GameJudge judge;
-    for (std::int64_t done = 0; done < result.things;) {
-      const std::int64_t count = std::min(block_records, result.things - done);
-      const std::byte* base = lump_block_.data();
-      if (whole) {
-        base += done * record_size;
-      } else {
+    const std::uint32_t state_before = random_.RandomState;
+    if (judged_in_pass) {
+      result.changed = rules.ChangeFields(lump_block_.data() + layout.type_offset, result.things,
+                                          layout.record_size, &judge);
+    } else {
+      for (std::int64_t done = 0; done < result.things;) {
+        const std::int64_t count = std::min(block_records, result.things - done);
         read_block(lump_offset + done * record_size, static_cast<std::size_t>(count * record_size));
+        const std::byte* type_field = lump_block_.data() + layout.type_offset;
+        for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
+          judge.Add(LoadRaw<Le16>(type_field).get());
+        }
+        done += count;
       }
-      const std::byte* type_field = base + layout.type_offset;
-      for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
-        judge.Add(LoadRaw<Le16>(type_field).get());
-      }
-      done += count;
     }
     const Game game = judge.Judge(format == ThingFormat::kHexen ? MapLayout::kHexenBinary
                                                                 : MapLayout::kDoomBinary);
     if (game != Game::kDoom) {
+      random_.RandomState = state_before;
+      result.changed = 0;
       result.other_game = game;
       return;
     }
@@ -701,14 +781,8 @@ void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
     } else {
       read_block(offset, bytes);
     }
-    std::byte* type_field = base + layout.type_offset;
-    for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
-      Le16 field = LoadRaw<Le16>(type_field);
-      const ThingType type = field.get();
-      const ThingType replacement = rules.Change(type);
-      result.changed += replacement != type;
-      field.set(replacement);
-      std::memcpy(type_field, &field, sizeof field);
+    if (!judged_in_pass) {
+      result.changed += rules.ChangeFields(base + layout.type_offset, count, layout.record_size);
     }
     if (out != nullptr) {
       // From the first type field to the last: the bytes between are written
@@ -723,6 +797,7 @@ void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
     done += count;
     if (done < result.things) CheckStop();
   }
+  rules.Tally();
 }
 
 std::optional<std::string> WadMapUpdate::ShuffleTextmap(const MapLump& lump, MapResult& result,
@@ -736,9 +811,11 @@ std::optional<std::string> WadMapUpdate::ShuffleTextmap(const MapLump& lump, Map
     result.damaged = "its TEXTMAP is larger than 256 MiB";
     return std::nullopt;
   }
-  std::string text(static_cast<std::size_t>(std::max(lump.size, 0)), '\0');
+  // Unset bytes, filled by the read: a zeroed string would touch them first.
+  ByteBlock bytes(static_cast<std::size_t>(std::max(lump.size, 0)));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!text.empty()) {
-    const std::size_t got = WadStream.ReadAt(lump.offset, std::as_writable_bytes(std::span(text)));
+    const std::size_t got = WadStream.ReadAt(lump.offset, bytes.span());
     if (got != text.size()) {
       throw WadError(WadError::Kind::kRead, WadStream.Path(),
                      "The file ended early, at offset " + std::to_string(lump.offset + got) +
@@ -786,6 +863,7 @@ std::optional<std::string> WadMapUpdate::ShuffleTextmap(const MapLump& lump, Map
     *new_size += static_cast<std::int64_t>(DecimalLength(replacement)) -
                  static_cast<std::int64_t>(thing.value_length);
   }
+  rules.Tally();
   result.changed = static_cast<std::int64_t>(edits.size());
   if (!build_text || edits.empty()) return std::nullopt;
   return morvane::RewriteTextmap(text, edits);

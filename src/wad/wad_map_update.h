@@ -13,6 +13,7 @@
 #include "things/playable_rules.h"
 #include "things/umapinfo.h"
 #include "wad/buffered_reader.h"
+#include "wad/byte_block.h"
 #include "wad/map_result.h"
 #include "wad/random_access_file.h"
 #include "wad/replacement_file.h"
@@ -151,7 +152,7 @@ class WadMapUpdate {
   WalkContext context_;
   std::int64_t file_size_ = 0;
   BufferedReader directory_;
-  std::vector<std::byte> lump_block_;
+  ByteBlock lump_block_;
 
   // What the directory holds, from one read of it before the walk.
   std::int64_t maps_in_file_ = 0;
