@@ -148,7 +148,7 @@ TEST(SafeCopy, CopiesAFileOnDiskByTheSystemWithStopsBetweenChunks) {
   } catch (const WadError& error) {
     EXPECT_EQ(error.kind(), WadError::Kind::kInterrupted);
   }
-  EXPECT_EQ(FolderListing(dir), std::vector<std::string>{"source.wad"});
+  EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"source.wad"});
   asked = 0;
   CopyToNewFile(*source, dir.File("copy.wad"), false, [&] { return ++asked, false; });
   EXPECT_EQ(asked, 3);  // 8 + 8 + 1 MiB and the rest
