@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine_demo.h"
 #include "freedoom_pk3.h"
 #include "reference_walk.h"
 #include "run_program.h"
@@ -16,23 +17,7 @@ namespace {
 
 using testing::Bytes;
 
-// A demo of 35 tics standing still in MAPnn. Its name is no map's: the
-// engine adds it as a lump named after the file.
-std::string WriteDemo(const testing::TempDir& dir, int map) {
-  const std::string path = dir.File("demo" + std::to_string(map) + ".lmp");
-  std::ofstream out(path, std::ios::binary);
-  const unsigned char header[13] = {109, 2, 1, static_cast<unsigned char>(map), 0, 0, 0, 0, 0, 1,
-                                    0,   0, 0};
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  for (int tic = 0; tic < 35; ++tic) out.write("\0\0\0\0", 4);
-  out.put(static_cast<char>(0x80));
-  return path;
-}
-
-struct Played {
-  std::string map;
-  testing::ProgramResult result;
-};
+using testing::Played;
 
 class ArchiveEngine : public ::testing::Test {
  protected:
@@ -47,25 +32,18 @@ class ArchiveEngine : public ::testing::Test {
   // engines at a time: each spends most of its second starting up. Each of
   // those at once has a home of its own, where it writes its settings.
   std::vector<Played> PlayAll(const std::vector<std::pair<std::string, int>>& pwads) {
-    std::vector<Played> played;
-    constexpr std::size_t kAtOnce = 8;
-    for (std::size_t first = 0; first < pwads.size(); first += kAtOnce) {
-      std::vector<std::unique_ptr<testing::RunningProgram>> running;
-      for (std::size_t i = first; i < std::min(pwads.size(), first + kAtOnce); ++i) {
-        const std::string home = dir_.File("home" + std::to_string(i - first));
-        std::filesystem::create_directories(home);
-        running.push_back(std::make_unique<testing::RunningProgram>(
-            "/usr/bin/env",
-            std::vector<std::string>{"HOME=" + home, DSDA_DOOM, "-iwad", FREEDOOM2_WAD, "-file",
-                                     pwads[i].first, "-nosound", "-nomusic", "-nodraw", "-timedemo",
-                                     WriteDemo(dir_, pwads[i].second)},
-            dir_, std::to_string(i)));
-      }
-      for (std::size_t i = first; i < first + running.size(); ++i) {
-        played.push_back({pwads[i].first, running[i - first]->Wait()});
-      }
-    }
-    return played;
+    return testing::RunEngines(
+        pwads.size(), dir_,
+        [&](std::size_t i) {
+          const std::string home = dir_.File("home" + std::to_string(i % 8));
+          std::filesystem::create_directories(home);
+          return std::vector<std::string>{
+              "/usr/bin/env", "HOME=" + home, DSDA_DOOM,
+              "-iwad",        FREEDOOM2_WAD,  "-file",
+              pwads[i].first, "-nosound",     "-nomusic",
+              "-nodraw",      "-timedemo",    testing::WriteStandingDemo(dir_, 1, pwads[i].second)};
+        },
+        [&](std::size_t i) { return pwads[i].first; });
   }
 
   testing::TempDir dir_;
@@ -96,9 +74,9 @@ TEST_F(ArchiveEngine, LoadsEveryMapEntryOfARewrittenArchiveAsAPwad) {
   }
   ASSERT_EQ(pwads.size(), 32u);
   for (const Played& played : PlayAll(pwads)) {
-    EXPECT_EQ(played.result.status, 0) << played.map << "\n"
+    EXPECT_EQ(played.result.status, 0) << played.what << "\n"
                                        << played.result.out << played.result.err;
-    EXPECT_NE(played.result.out.find("Timed 35 gametics"), std::string::npos) << played.map << "\n"
+    EXPECT_NE(played.result.out.find("Timed 35 gametics"), std::string::npos) << played.what << "\n"
                                                                               << played.result.out;
   }
 }

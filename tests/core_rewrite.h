@@ -14,6 +14,15 @@
 
 namespace morvane::testing {
 
+// The bytes left under the name: `in` as rewritten in place, or the new file
+// that `result` made, committed.
+inline Bytes LeftUnderTheName(MemoryFile& in, MemoryFileStore& store, WalkResult& result) {
+  if (!result.replacement) return in.bytes();
+  std::unique_ptr<RandomAccessFile> held;
+  result.replacement->Commit(held);
+  return *store.committed();
+}
+
 // The file a rewrite with `seed` leaves under the name: the file as
 // rewritten in place, or the new file that takes its name. A WAD or an
 // archive alike.
@@ -26,10 +35,7 @@ inline Bytes CoreRewrite(const Bytes& file, std::uint32_t seed, const WalkOption
   context.store = &store;
   context.open_archive = OpenZipArchive;
   FileUpdateResult result = UpdateMapFile(in, options, random, {}, context);
-  if (!result.replacement) return in.bytes();
-  std::unique_ptr<RandomAccessFile> held;
-  result.replacement->Commit(held);
-  return *store.committed();
+  return LeftUnderTheName(in, store, result);
 }
 
 // What the core makes of a WAD that an archive holds as `maps/NAME.wad`: its
@@ -44,10 +50,7 @@ inline Bytes CoreRewriteOfMapEntry(const Bytes& wad, const std::string& name, st
   context.store = &store;
   context.first_map_name = name;
   WalkResult result = WadMapUpdate(file, options, random, {}, context).Run();
-  if (!result.replacement) return file.bytes();
-  std::unique_ptr<RandomAccessFile> held;
-  result.replacement->Commit(held);
-  return *store.committed();
+  return LeftUnderTheName(file, store, result);
 }
 
 }  // namespace morvane::testing

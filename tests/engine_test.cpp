@@ -52,7 +52,7 @@ TEST_F(Engine, LoadsEveryMapOfTheOriginalAndOfARewrittenCopy) {
   }
 }
 
-TEST_F(Engine, LoadsEveryMapOfTheFirstGameRewrittenWithTheSafeRules) {
+TEST_F(Engine, LoadsEveryMapOfTheFirstGameAsTheDefaultRewriteLeavesIt) {
   ASSERT_TRUE(std::filesystem::exists(FREEDOOM1_WAD));
   const std::string rewritten = Rewritten(FREEDOOM1_WAD, 5);
   for (int episode = 1; episode <= 4; ++episode) {

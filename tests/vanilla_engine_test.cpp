@@ -36,10 +36,7 @@ std::vector<std::string> Doom2TypesInDoom1Maps(const Bytes& wad) {
   return found;
 }
 
-struct Played {
-  std::string map;
-  testing::ProgramResult result;
-};
+using testing::Played;
 
 class VanillaEngine : public ::testing::Test {
  protected:
@@ -53,26 +50,25 @@ class VanillaEngine : public ::testing::Test {
   // of its second starting up.
   std::vector<Played> PlayAll(const std::string& iwad,
                               const std::vector<std::pair<int, int>>& maps) {
-    std::vector<Played> played;
-    constexpr std::size_t kAtOnce = 8;
-    for (std::size_t first = 0; first < maps.size(); first += kAtOnce) {
-      std::vector<std::unique_ptr<testing::RunningProgram>> running;
-      for (std::size_t i = first; i < std::min(maps.size(), first + kAtOnce); ++i) {
-        const auto [episode, map] = maps[i];
-        running.push_back(std::make_unique<testing::RunningProgram>(
-            CHOCOLATE_DOOM,
-            std::vector<std::string>{"-iwad", iwad, "-nosound", "-nomusic", "-nodraw", "-noblit",
-                                     "-timedemo", testing::WriteStandingDemo(dir_, episode, map)},
-            dir_, std::to_string(i)));
-      }
-      for (std::size_t i = first; i < first + running.size(); ++i) {
-        const auto [episode, map] = maps[i];
-        played.push_back({episode ? "E" + std::to_string(episode) + "M" + std::to_string(map)
-                                  : "MAP" + std::to_string(map),
-                          running[i - first]->Wait()});
-      }
-    }
-    return played;
+    return testing::RunEngines(
+        maps.size(), dir_,
+        [&](std::size_t i) {
+          return std::vector<std::string>{
+              CHOCOLATE_DOOM,
+              "-iwad",
+              iwad,
+              "-nosound",
+              "-nomusic",
+              "-nodraw",
+              "-noblit",
+              "-timedemo",
+              testing::WriteStandingDemo(dir_, maps[i].first, maps[i].second)};
+        },
+        [&](std::size_t i) {
+          const auto [episode, map] = maps[i];
+          return episode ? "E" + std::to_string(episode) + "M" + std::to_string(map)
+                         : "MAP" + std::to_string(map);
+        });
   }
 
   std::string Rewritten(const std::string& iwad, std::uint32_t seed) {
@@ -88,7 +84,7 @@ class VanillaEngine : public ::testing::Test {
 // from what it prints.
 void ExpectTimed(const Played& played) {
   EXPECT_NE(played.result.err.find("timed 35 gametics"), std::string::npos)
-      << played.map << "\n"
+      << played.what << "\n"
       << played.result.out << played.result.err;
 }
 

@@ -7,6 +7,7 @@
 
 #include "archive/archive_signature.h"
 #include "things/umapinfo.h"
+#include "wad/file_copy.h"
 #include "wad/wad_error.h"
 
 namespace morvane {
@@ -74,21 +75,6 @@ class EntryStore : public FileStore {
  private:
   FileStore& outer_;
 };
-
-void CopyWhole(RandomAccessFile& from, RandomAccessFile& to, const WalkOptions& options) {
-  std::vector<std::byte> block(64 * 1024);
-  for (std::int64_t offset = 0; offset < from.Size();) {
-    const std::size_t got = from.ReadAt(offset, block);
-    if (got == 0) {
-      throw WadError(WadError::Kind::kRead, from.Path(),
-                     "The file ended early, at offset " + std::to_string(offset) +
-                         ": it is shorter than when it was opened");
-    }
-    to.WriteAt(offset, std::span(block.data(), got));
-    offset += static_cast<std::int64_t>(got);
-    if (options.stop && options.stop()) throw WalkInterrupted(from.Path(), 0, 0, 0);
-  }
-}
 
 std::string ReadAll(RandomAccessFile& file) {
   std::string text(static_cast<std::size_t>(file.Size()), '\0');
@@ -202,7 +188,9 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     result.replacement = std::move(rebuilt);
   } else if (!context.in_place) {
     std::unique_ptr<ReplacementFile> copy = context.store->CreateReplacement();
-    CopyWhole(file, *copy, options);
+    CopyRange(file, 0, file.Size(), *copy, 0, [&] {
+      if (options.stop && options.stop()) throw WalkInterrupted(file.Path(), 0, 0, 0);
+    });
     copy->Flush();
     result.replacement = std::move(copy);
   }

@@ -7,6 +7,7 @@
 #include "things/thing_changer.h"
 #include "udmf/textmap.h"
 #include "udmf/udmf_error.h"
+#include "wad/file_copy.h"
 #include "wad/wad_error.h"
 
 namespace morvane {
@@ -73,42 +74,6 @@ struct Range {
 Range LumpRange(std::int64_t offset, std::int64_t size, std::int64_t file_size) {
   if (offset < 0 || size <= 0 || offset >= file_size) return {};
   return {offset, std::min(file_size, offset + size)};
-}
-
-// The most the system copies for CopyRange between two stops.
-constexpr std::int64_t kSystemCopyChunk = std::int64_t{8} << 20;
-
-void CopyRange(RandomAccessFile& from, std::int64_t offset, std::int64_t size, RandomAccessFile& to,
-               std::int64_t to_offset, ByteBlock& block, const std::function<void()>& check_stop) {
-  // The system's own copy first; what it does not move goes through `block`.
-  bool system_copies = true;
-  while (size > 0) {
-    if (system_copies) {
-      const std::int64_t moved =
-          to.CopyIn(from, offset, to_offset, std::min(size, kSystemCopyChunk));
-      if (moved > 0) {
-        offset += moved;
-        to_offset += moved;
-        size -= moved;
-        if (check_stop) check_stop();
-        continue;
-      }
-      system_copies = false;
-    }
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(size, block.size()));
-    const std::size_t got = from.ReadAt(offset, std::span(block.data(), count));
-    if (got != count) {
-      throw WadError(WadError::Kind::kRead, from.Path(),
-                     "The file ended early, at offset " +
-                         std::to_string(offset + static_cast<std::int64_t>(got)) +
-                         ": it is shorter than when it was opened");
-    }
-    to.WriteAt(to_offset, std::span(block.data(), count));
-    offset += static_cast<std::int64_t>(count);
-    to_offset += static_cast<std::int64_t>(count);
-    size -= static_cast<std::int64_t>(count);
-    if (check_stop) check_stop();
-  }
 }
 
 }  // namespace
@@ -312,7 +277,7 @@ WalkResult WadMapUpdate::RunCopy() {
     throw WadError(WadError::Kind::kWrite, WadStream.Path(), "No place was given for the copy");
   }
   std::unique_ptr<ReplacementFile> copy = context_.store->CreateReplacement();
-  CopyRange(WadStream, 0, WadStream.Size(), *copy, 0, lump_block_, [this] { CheckStop(); });
+  CopyRange(WadStream, 0, WadStream.Size(), *copy, 0, [this] { CheckStop(); });
   WalkContext inner = context_;
   inner.in_place = true;
   WalkResult result;
@@ -629,12 +594,10 @@ void WadMapUpdate::BuildSplicedCopy(const Plan& plan, RandomAccessFile& out) {
   const auto stop = [this] { CheckStop(); };
   std::int64_t position = 0;
   for (const Plan::Splice& splice : plan.splices) {
-    CopyRange(WadStream, position, splice.offset - position, out, plan.Shift(position), lump_block_,
-              stop);
+    CopyRange(WadStream, position, splice.offset - position, out, plan.Shift(position), stop);
     position = splice.offset + splice.size;
   }
-  CopyRange(WadStream, position, file_size_ - position, out, plan.Shift(position), lump_block_,
-            stop);
+  CopyRange(WadStream, position, file_size_ - position, out, plan.Shift(position), stop);
 
   // The directory, with every offset moved and the new TEXTMAP sizes.
   const std::int64_t new_directory = plan.Shift(DirectoryOffset);
