@@ -1,7 +1,6 @@
 #include "things/playable_rules.h"
 
 #include <algorithm>
-#include <array>
 
 namespace morvane {
 namespace {
@@ -54,6 +53,16 @@ bool IsDoom2OnlyType(ThingType type) {
          type == 83;
 }
 
+Doom1Candidates Doom1CandidatesOf(const ThingGroup& group) {
+  Doom1Candidates doom1;
+  for (ThingType candidate : group.candidates) {
+    if (!IsDoom2OnlyType(candidate) && doom1.count < doom1.types.size()) {
+      doom1.types[doom1.count++] = candidate;
+    }
+  }
+  return doom1;
+}
+
 ThingType ChangeThingPlayably(ThingType type, const CategorySwitches& switches,
                               RandomSource& random, const PlayableMapRules& rules,
                               PlayableOutcome& outcome) {
@@ -68,17 +77,13 @@ ThingType ChangeThingPlayably(ThingType type, const CategorySwitches& switches,
     return group
         ->candidates[random.RandomBelow(static_cast<std::uint32_t>(group->candidates.size()))];
 
-  std::array<ThingType, 16> allowed;
-  std::size_t count = 0;
-  for (ThingType candidate : group->candidates) {
-    if (!IsDoom2OnlyType(candidate) && count < allowed.size()) allowed[count++] = candidate;
-  }
-  if (count <= 1) {
+  const Doom1Candidates doom1 = Doom1CandidatesOf(*group);
+  if (doom1.count <= 1) {
     outcome = PlayableOutcome::kKeptNoDoom1Choice;
     return type;
   }
-  if (count < group->candidates.size()) outcome = PlayableOutcome::kNarrowed;
-  return allowed[random.RandomBelow(static_cast<std::uint32_t>(count))];
+  if (doom1.count < group->candidates.size()) outcome = PlayableOutcome::kNarrowed;
+  return doom1.types[random.RandomBelow(static_cast<std::uint32_t>(doom1.count))];
 }
 
 }  // namespace morvane

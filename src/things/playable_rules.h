@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -36,6 +38,13 @@ enum class PlayableOutcome {
 
 // True for the types that Doom 1 lacks (Doom II's monsters, the megasphere).
 bool IsDoom2OnlyType(ThingType type);
+
+// A group's candidates that Doom 1 has, in the list's order.
+struct Doom1Candidates {
+  std::array<ThingType, 16> types;
+  std::size_t count = 0;
+};
+Doom1Candidates Doom1CandidatesOf(const ThingGroup& group);
 
 // ChangeThing under `rules`: a kept thing draws nothing; a narrowed draw is
 // over the list with the Doom 1 types alone, in the list's order.

@@ -48,16 +48,13 @@ ThingChanger::ThingChanger(const CategorySwitches& switches, const PlayableMapRu
     const ThingGroup& group = detail::kThingGroups[g];
     if (!switches.Enabled(group.category)) continue;
     if (rules.doom1_only) {
-      std::array<ThingType, 16> allowed;
-      std::size_t count = 0;
-      for (ThingType candidate : group.candidates) {
-        if (!IsDoom2OnlyType(candidate) && count < allowed.size()) allowed[count++] = candidate;
-      }
-      if (count <= 1) {
+      const Doom1Candidates doom1 = Doom1CandidatesOf(group);
+      if (doom1.count <= 1) {
         SetGroup(g, 0, 0, kKeptNoDoom1Choice);
       } else {
-        SetGroup(g, AddList(allowed.data(), count), static_cast<std::uint32_t>(count),
-                 count < group.candidates.size() ? kNarrowed : kAsUsual);
+        SetGroup(g, AddList(doom1.types.data(), doom1.count),
+                 static_cast<std::uint32_t>(doom1.count),
+                 doom1.count < group.candidates.size() ? kNarrowed : kAsUsual);
       }
     }
     for (ThingType type : group.inputs) {

@@ -631,4 +631,16 @@ UmapinfoError::UmapinfoError(std::size_t line, const std::string& reason)
 
 Umapinfo ParseUmapinfo(std::string_view text) { return Parser(text).Parse(); }
 
+std::optional<Umapinfo> ParseUmapinfoOrNote(std::string_view text,
+                                            const std::function<void(const std::string&)>& note) {
+  try {
+    Umapinfo umapinfo = ParseUmapinfo(text);
+    for (const std::string& warning : umapinfo.warnings) note(warning);
+    return umapinfo;
+  } catch (const UmapinfoError& error) {
+    note(std::string("does not parse (") + error.what() + "); the default boss rules apply");
+    return std::nullopt;
+  }
+}
+
 }  // namespace morvane

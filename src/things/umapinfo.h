@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -48,5 +50,14 @@ class UmapinfoError : public std::runtime_error {
 // those), is left out with a warning. Throws UmapinfoError when the text
 // does not parse.
 Umapinfo ParseUmapinfo(std::string_view text);
+
+// The largest UMAPINFO a walk reads; a larger one is passed over.
+inline constexpr std::int64_t kMaxUmapinfoSize = std::int64_t{4} << 20;
+
+// A file's UMAPINFO, as a walk takes it: `text` parsed, each warning told to
+// `note`; where it does not parse, that is told and there is none, so the
+// default boss rules apply.
+std::optional<Umapinfo> ParseUmapinfoOrNote(std::string_view text,
+                                            const std::function<void(const std::string&)>& note);
 
 }  // namespace morvane

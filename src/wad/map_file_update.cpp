@@ -9,11 +9,10 @@
 #include "things/umapinfo.h"
 #include "wad/file_copy.h"
 #include "wad/wad_error.h"
+#include "wad/wad_format.h"
 
 namespace morvane {
 namespace {
-
-constexpr std::int64_t kMaxUmapinfoSize = std::int64_t{4} << 20;
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -37,11 +36,7 @@ std::string MapNameOfEntry(std::string_view name) {
   if (name.size() <= 9 || Upper(name.substr(0, 5)) != "MAPS/") return {};
   const std::string_view file = name.substr(5, name.size() - 9);
   if (file.find('/') != std::string_view::npos) return {};
-  std::string map = Upper(file);
-  for (char& c : map) {
-    if (c < '!' || c > '~') c = '?';
-  }
-  return map;
+  return PrintableLumpName(Upper(file));
 }
 
 // A replacement that is only a scratch file: an entry's rebuilt WAD, which
@@ -111,11 +106,8 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     try {
       std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
       archive->Extract(i, *scratch);
-      umapinfo = ParseUmapinfo(ReadAll(*scratch));
-      for (const std::string& warning : umapinfo->warnings) note(entry.name, warning);
-    } catch (const UmapinfoError& error) {
-      note(entry.name,
-           std::string("does not parse (") + error.what() + "); the default boss rules apply");
+      umapinfo = ParseUmapinfoOrNote(ReadAll(*scratch),
+                                     [&](const std::string& text) { note(entry.name, text); });
     } catch (const WadError& error) {
       if (error.kind() != WadError::Kind::kDamaged) throw;
       note(entry.name, error.reason() + "; the default boss rules apply");
@@ -149,8 +141,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       inner.umapinfo = umapinfo ? &*umapinfo : nullptr;
       inner.store = &entry_store;
       inner.in_place = true;
-      WalkOptions entry_options = options;
-      walked = WadMapUpdate(*scratch, entry_options, random, events, inner).Run();
+      walked = WadMapUpdate(*scratch, options, random, events, inner).Run();
     } catch (const WalkInterrupted& stopped) {
       // Nothing reaches the archive until it is written whole.
       throw WalkInterrupted(file.Path(), 0, result.summary.maps + stopped.maps_walked(),

@@ -25,7 +25,6 @@ constexpr std::int64_t kMaxTextmapSize = std::int64_t{256} << 20;
 // The rewritten TEXTMAPs the planning pass keeps for the pass that writes
 // them, so that each is read and parsed once; past this, they are made again.
 constexpr std::int64_t kMaxKeptText = std::int64_t{64} << 20;
-constexpr std::int64_t kMaxUmapinfoSize = std::int64_t{4} << 20;
 // A file with a TEXTMAP keeps a note on each of its maps; no real file has
 // anywhere near this many.
 constexpr std::size_t kMaxListedMaps = std::size_t{1} << 16;
@@ -36,19 +35,9 @@ constexpr std::string_view kMapLumpNames[] = {
     "SECTORS",  "REJECT",   "BLOCKMAP", "BEHAVIOR", "SCRIPTS",
 };
 
-std::string_view UpToNul(std::string_view name) { return name.substr(0, name.find('\0')); }
-
 bool IsMapLumpName(std::string_view name) {
   return std::find(std::begin(kMapLumpNames), std::end(kMapLumpNames), name) !=
          std::end(kMapLumpNames);
-}
-
-std::string Printable(std::string_view name) {
-  std::string text(UpToNul(name));
-  for (char& c : text) {
-    if (c < '!' || c > '~') c = '?';
-  }
-  return text;
 }
 
 MapFormat FormatOf(ThingFormat format) {
@@ -334,7 +323,6 @@ void WadMapUpdate::CheckHeader() {
 }
 
 void WadMapUpdate::ScanDirectory() {
-  std::optional<std::pair<std::int32_t, std::int32_t>> umapinfo;
   directory_.Seek(DirectoryOffset);
   std::string previous_name;
   bool listing = true;
@@ -344,7 +332,7 @@ void WadMapUpdate::ScanDirectory() {
     std::array<char, kLumpNameSize> raw;
     directory_.Read(std::as_writable_bytes(std::span(raw)));
     const std::string_view full(raw.data(), raw.size());
-    const std::string_view name = UpToNul(full);
+    const std::string_view name = LumpNameUpToNul(full);
 
     const bool things = full.substr(0, kThingsName.size()) == kThingsName;
     const bool textmap = name == kTextmapName;
@@ -361,7 +349,7 @@ void WadMapUpdate::ScanDirectory() {
         lump.index = i;
         lump.offset = offset;
         lump.size = size;
-        lump.marker = Printable(previous_name);
+        lump.marker = PrintableLumpName(previous_name);
         lump.textmap = textmap;
         if (things) {
           const std::int64_t resume = directory_.Position();
@@ -371,7 +359,7 @@ void WadMapUpdate::ScanDirectory() {
         map_lumps_.push_back(std::move(lump));
       }
     } else if (name == kUmapinfoName) {
-      umapinfo = {offset, size};  // the last one counts, as engines look lumps up
+      umapinfo_lump_ = {offset, size};  // the last one counts, as engines look lumps up
     }
     previous_name.assign(full);
   }
@@ -384,8 +372,11 @@ void WadMapUpdate::ScanDirectory() {
     map_lumps_.clear();
     map_lumps_.shrink_to_fit();
   }
-  if (umapinfo) {
-    const auto [offset, size] = *umapinfo;
+}
+
+void WadMapUpdate::LoadUmapinfo() {
+  if (umapinfo_lump_) {
+    const auto [offset, size] = *umapinfo_lump_;
     const Range range = LumpRange(offset, size, file_size_);
     if (size > kMaxUmapinfoSize) {
       Note("UMAPINFO is larger than 4 MiB and was not read; the default boss rules apply");
@@ -400,18 +391,10 @@ void WadMapUpdate::ScanDirectory() {
                        "The file ended early, at offset " + std::to_string(offset + got) +
                            ": it is shorter than when it was opened");
       }
-      try {
-        umapinfo_ = ParseUmapinfo(text);
-        for (const std::string& warning : umapinfo_->warnings) Note("UMAPINFO " + warning);
-      } catch (const UmapinfoError& error) {
-        Note(std::string("UMAPINFO does not parse (") + error.what() +
-             "); the default boss rules apply");
-      }
+      umapinfo_ =
+          ParseUmapinfoOrNote(text, [this](const std::string& note) { Note("UMAPINFO " + note); });
     }
   }
-}
-
-void WadMapUpdate::LoadUmapinfo() {
   if (!umapinfo_ && context_.umapinfo) umapinfo_ = *context_.umapinfo;
 }
 
@@ -448,7 +431,7 @@ void WadMapUpdate::WalkInPlace() {
     if (name == kThingsName) {
       CheckStop();
       ResumePosition = directory_.Position();
-      MapResult result = StartMap(Printable(previous_name), FormatOf(DetectFormat(i)));
+      MapResult result = StartMap(PrintableLumpName(previous_name), FormatOf(DetectFormat(i)));
       Replace(lump_offset, lump_size, result);
       directory_.Seek(ResumePosition);
       FinishMap(result);
@@ -526,7 +509,7 @@ void WadMapUpdate::CheckMapLumps() {
       if (it->first.end <= range.begin) break;
       if (it->second->damaged.empty()) {
         it->second->damaged = "its TEXTMAP shares bytes with the lump " +
-                              Printable(std::string_view(raw.data(), raw.size()));
+                              PrintableLumpName(std::string_view(raw.data(), raw.size()));
       }
     }
   }
@@ -640,7 +623,7 @@ ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
     std::array<char, kLumpNameSize> raw;
     directory_.Seek(DirectoryOffset + j * entry_size + offsetof(RawDirectoryEntry, name));
     directory_.Read(std::as_writable_bytes(std::span(raw)));
-    const std::string_view name = UpToNul(std::string_view(raw.data(), raw.size()));
+    const std::string_view name = LumpNameUpToNul(std::string_view(raw.data(), raw.size()));
     if (!IsMapLumpName(name)) break;
     if (name == "BEHAVIOR") return ThingFormat::kHexen;
   }

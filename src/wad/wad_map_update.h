@@ -10,7 +10,6 @@
 #include "random/random_source.h"
 #include "things/category_switches.h"
 #include "things/games.h"
-#include "things/playable_rules.h"
 #include "things/umapinfo.h"
 #include "wad/buffered_reader.h"
 #include "wad/byte_block.h"
@@ -96,7 +95,7 @@ class WadMapUpdate {
   void ReadStr(int count, std::string& text);
 
   // Rewrites, in place, the thing types of the binary lump at `lumpOffset`,
-  // `lumpSize` bytes long, under `rules`.
+  // `lumpSize` bytes long, under the rules of `result`'s map.
   void Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapResult& result);
 
   RandomAccessFile& WadStream;
@@ -123,6 +122,7 @@ class WadMapUpdate {
 
   void CheckHeader();
   void ScanDirectory();
+  // The file's own UMAPINFO, else the archive's.
   void LoadUmapinfo();
   void Note(const std::string& note);
   void CheckStop();
@@ -160,6 +160,7 @@ class WadMapUpdate {
   bool has_textmap_ = false;
   bool writing_in_place_ = false;   // what is done so far stays in the file
   std::vector<MapLump> map_lumps_;  // only for a file with a TEXTMAP
+  std::optional<std::pair<std::int32_t, std::int32_t>> umapinfo_lump_;  // offset, size
   std::optional<Umapinfo> umapinfo_;
   bool first_map_named_ = false;
   WalkSummary summary_;
