@@ -14,7 +14,8 @@
 namespace morvane {
 namespace {
 
-QToolButton* CaptionButton(QWidget* bar, const char* name, const char* icon, const QString& tip) {
+QToolButton* MakeCaptionButton(QWidget* bar, const char* name, const char* icon,
+                               const QString& tip) {
   auto* button = new QToolButton(bar);
   button->setObjectName(name);
   button->setIcon(QIcon(QString(":/skin/%1.png").arg(icon)));
@@ -50,15 +51,15 @@ SkinForm::SkinForm(QWidget* window, QSize client_size, const QString& caption)
   caption_bar_->setObjectName("captionBar");
   caption_bar_->setAttribute(Qt::WA_StyledBackground);
   caption_bar_->setProperty("active", true);
-  system_button_ = CaptionButton(caption_bar_, "systemMenuButton", "sysmenu", "Menu");
+  system_button_ = MakeCaptionButton(caption_bar_, "systemMenuButton", "sysmenu", "Menu");
   system_button_->setIconSize(QSize(16, 16));
   title_ = new QLabel(caption, caption_bar_);
   title_->setObjectName("captionTitle");
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  rollup_button_ = CaptionButton(caption_bar_, "rollUpButton", "rollup", "Roll up");
-  minimize_button_ = CaptionButton(caption_bar_, "minimizeButton", "minimize", "Minimize");
-  maximize_button_ = CaptionButton(caption_bar_, "maximizeButton", "maximize", "Maximize");
-  close_button_ = CaptionButton(caption_bar_, "closeButton", "close", "Close");
+  rollup_button_ = MakeCaptionButton(caption_bar_, "rollUpButton", "rollup", "Roll up");
+  minimize_button_ = MakeCaptionButton(caption_bar_, "minimizeButton", "minimize", "Minimize");
+  maximize_button_ = MakeCaptionButton(caption_bar_, "maximizeButton", "maximize", "Maximize");
+  close_button_ = MakeCaptionButton(caption_bar_, "closeButton", "close", "Close");
   auto* row = new QHBoxLayout(caption_bar_);
   row->setContentsMargins(1, 2, 1, 2);
   row->setSpacing(0);

@@ -7,6 +7,7 @@
 
 #include "ui/logic/edge_snapper.h"
 #include "ui/logic/fade_in.h"
+#include "ui/logic/form_layout.h"
 #include "ui/logic/system_menu.h"
 
 class QLabel;
@@ -24,8 +25,8 @@ class SkinForm : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kCaptionHeight = 20;
-  static constexpr int kBorder = 2;
+  static constexpr int kCaptionHeight = kSkinCaptionHeight;
+  static constexpr int kBorder = kSkinBorder;
 
   SkinForm(QWidget* window, QSize client_size, const QString& caption);
 

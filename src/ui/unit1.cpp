@@ -63,11 +63,11 @@ class BusyAfterChoice : public FileChooser {
 TForm1::TForm1(RandomSource& random, FileChooser* chooser, FileOpener open)
     : random_(random), chooser_(chooser), open_(std::move(open)) {
   setObjectName("Form1");
-  QFont font("Tahoma");
-  font.setPixelSize(11);  // 8 points at 96 pixels per inch
+  QFont font(kFormFontFace);
+  font.setPixelSize(-FontHeightForDpi(kFormFontPoints, 96));  // Qt scales it for the screen
   setFont(font);
 
-  spDynamicSkinForm1 = new SkinForm(this, kClientSize, "Morvane");
+  spDynamicSkinForm1 = new SkinForm(this, kClientSize, kFormCaption);
   QWidget* client = spDynamicSkinForm1->client();
 
   spSkinButton1 = PlacedControl<QPushButton>(client, FormControl::kButton);

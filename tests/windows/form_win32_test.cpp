@@ -77,6 +77,14 @@ class MessageBoxAnswerer {
   std::thread thread_;
 };
 
+// The font a control draws with.
+LOGFONTW FontOf(HWND control) {
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+  return font;
+}
+
 // Runs the thread's messages for `ms` milliseconds, as the message loop does.
 void Pump(HWND window, DWORD ms) {
   const DWORD until = ::GetTickCount() + ms;
@@ -278,9 +286,7 @@ TEST_F(Win32Window, HasTheControlsCaptionsPlacesAndDefaults) {
     if (c.box) {
       EXPECT_EQ(::SendMessageW(control, BM_GETCHECK, 0, 0), BST_CHECKED);
     }
-    LOGFONTW font{};
-    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
-                 &font);
+    const LOGFONTW font = FontOf(control);
     EXPECT_STREQ(font.lfFaceName, L"Tahoma");
     EXPECT_EQ(font.lfHeight, -11);
   }
@@ -325,16 +331,7 @@ void PressKey(HWND window, HWND target, WPARAM key) {
   ::SetFocus(target);
   ::PostMessageW(target, WM_KEYDOWN, key, 1);
   ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
-  const DWORD until = ::GetTickCount() + 300;
-  MSG message;
-  while (::GetTickCount() < until) {
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (::IsDialogMessageW(window, &message)) continue;
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
-    ::Sleep(10);
-  }
+  Pump(window, 300);
 }
 
 TEST_F(Win32Window, EnterAndSpaceWorkAsInADialog) {
@@ -493,9 +490,7 @@ TEST_F(Win32Window, ADpiChangeTakesTheSuggestedPlaceAndLaysOutAgainAt192) {
     EXPECT_EQ(rect.top, c.top);
     EXPECT_EQ(rect.right - rect.left, 150);
     EXPECT_EQ(rect.bottom - rect.top, 50);
-    LOGFONTW font{};
-    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Control(c.id), WM_GETFONT, 0, 0)),
-                 sizeof font, &font);
+    const LOGFONTW font = FontOf(Control(c.id));
     EXPECT_STREQ(font.lfFaceName, L"Tahoma");
     EXPECT_EQ(font.lfHeight, -21);  // 8 points at 192 pixels per inch
   }
@@ -855,10 +850,7 @@ TEST(Win32WindowAt192Dpi, StartsAtTwiceTheSizeWithTheLargerPicturesAndFont) {
   const RECT boxes = RectInParent(form->control(Win32Form::kPowerUps));
   EXPECT_EQ(boxes.left, 16);
   EXPECT_EQ(boxes.top, 222);
-  LOGFONTW font{};
-  ::GetObjectW(
-      reinterpret_cast<HFONT>(::SendMessageW(form->control(Win32Form::kButton), WM_GETFONT, 0, 0)),
-      sizeof font, &font);
+  const LOGFONTW font = FontOf(form->control(Win32Form::kButton));
   EXPECT_EQ(font.lfHeight, -21);
   const testing::WindowShot shot(form->window());
   EXPECT_TRUE(shot.SavePng(ShotPath(L"window-192-start.png")));

@@ -28,7 +28,7 @@ using FileStoreMaker = std::function<std::unique_ptr<FileStore>(const std::strin
 struct FileAccess {
   FileOpener open;  // exclusive, for reading and writing
   // Files built beside the chosen one, which replace it: for a WAD whose
-  // TEXTMAP changed and for archives. Made only when one is needed.
+  // TEXTMAP changed and for archives.
   FileStoreMaker store;
   ArchiveOpener open_archive;  // empty: archives cannot be read
 };

@@ -46,6 +46,9 @@ inline constexpr int kSkinBorder = 2;
 inline constexpr int kSkinCaptionHeight = 20;
 
 enum class CaptionButton { kSystemMenu, kRollUp, kMinimize, kMaximize, kClose };
+inline constexpr CaptionButton kCaptionButtons[] = {
+    CaptionButton::kSystemMenu, CaptionButton::kRollUp, CaptionButton::kMinimize,
+    CaptionButton::kMaximize, CaptionButton::kClose};
 
 // `pixels` at 96 pixels per inch at `dpi`, rounded to the nearest pixel
 // (halves away from zero), as the system's MulDiv rounds.

@@ -24,10 +24,6 @@ constexpr WPARAM kCommandMask = 0xFFF0;  // the system keeps the low four bits
 constexpr UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE
 constexpr UINT kDpiChanged = 0x02E0;        // WM_DPICHANGED
 
-constexpr CaptionButton kCaptionButtons[] = {CaptionButton::kSystemMenu, CaptionButton::kRollUp,
-                                             CaptionButton::kMinimize, CaptionButton::kMaximize,
-                                             CaptionButton::kClose};
-
 Win32Form::ControlId ControlIdOf(FormControl control) {
   switch (control) {
     case FormControl::kButton:
@@ -162,10 +158,10 @@ std::unique_ptr<Win32Form> Win32Form::Create(HINSTANCE instance, RandomSource& r
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   window_class.hIcon = static_cast<HICON>(
       ::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
-                   ::GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+                   ::GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR | LR_SHARED));
   window_class.hIconSm = static_cast<HICON>(
       ::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-                   ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+                   ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR | LR_SHARED));
   window_class.lpszClassName = kClassName;
   ::RegisterClassExW(&window_class);  // fails harmlessly when already registered
 

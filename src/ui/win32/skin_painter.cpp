@@ -105,11 +105,7 @@ void SkinPainter::PaintFrame(HDC dc, int width, int height, const std::wstring& 
     const ScreenRect r = CaptionButtonPlace(button, bar_width, dpi_);
     return RECT{bar.left + r.left, bar.top + r.top, bar.left + r.right(), bar.top + r.bottom()};
   };
-  for (CaptionButton button :
-       {CaptionButton::kSystemMenu, CaptionButton::kRollUp, CaptionButton::kMinimize,
-        CaptionButton::kMaximize, CaptionButton::kClose}) {
-    PaintCaptionButton(dc, button, place(button), state);
-  }
+  for (CaptionButton button : kCaptionButtons) PaintCaptionButton(dc, button, place(button), state);
 
   // The title between the system menu and the roll-up button, 2 pixels in.
   RECT text{place(CaptionButton::kSystemMenu).right + Scale(2), bar.top,

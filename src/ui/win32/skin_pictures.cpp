@@ -2,15 +2,17 @@
 
 #include <wincodec.h>
 
+#include <iterator>
 #include <string>
 
 namespace morvane {
 namespace {
 
-constexpr const wchar_t* kResourceNames[kSkinPictureCount] = {
+constexpr const wchar_t* kResourceNames[] = {
     L"CHECK_OFF", L"CHECK_OFF_HOVER", L"CHECK_ON", L"CHECK_ON_HOVER", L"CLOSE",   L"MAXIMIZE",
     L"RESTORE",   L"MINIMIZE",        L"ROLLUP",   L"ROLLDOWN",       L"SYSMENU",
 };
+static_assert(std::size(kResourceNames) == kSkinPictureCount, "a name for every picture");
 // Far larger than any picture of the skin; keeps the pixel buffer's size in
 // range whatever the resource says.
 constexpr UINT kMaxSide = 1024;
