@@ -15,10 +15,10 @@
 
 #include "floor.h"
 #include "generated_wad.h"
+#include "io/memory_file.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"
 #include "things/change_thing.h"
-#include "wad/memory_file.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane::bench {

@@ -11,8 +11,8 @@
 
 #include "archive/archive_signature.h"
 #include "archive/zip_archive.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "zip_builder.h"
 
 namespace morvane {
@@ -27,7 +27,7 @@ using testing::Set32;
 using testing::TextOf;
 using testing::ZipEntryDraft;
 using testing::ZipView;
-using Kind = WadError::Kind;
+using Kind = FileError::Kind;
 
 constexpr char kArchivePath[] = "/maps/set.pk3";
 
@@ -313,7 +313,7 @@ TEST(ZipArchive, RefusesToWriteIntoAFileThatIsNotEmpty) {
   try {
     archive->WriteTo(out);
     FAIL() << "wrote into a file that held bytes";
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     EXPECT_EQ(error.kind(), Kind::kWrite);
     EXPECT_EQ(TextOf(out.bytes()), "old");
   }
@@ -358,7 +358,7 @@ TEST_P(DamagedArchive, IsReportedAsDamagedWithTheArchiveAndTheReason) {
       archive->Replace(damage.entry, data);
     }
     FAIL() << "no error for " << entry.name;
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     EXPECT_EQ(error.kind(), Kind::kDamaged) << error.what();
     EXPECT_EQ(error.path(), kArchivePath);
     EXPECT_NE(std::string(error.what()).find(kArchivePath), std::string::npos);
@@ -457,7 +457,7 @@ TEST(ZipArchive, EveryCutOfAValidArchiveIsRefusedAsDamaged) {
     try {
       OpenZipArchive(file);
       ADD_FAILURE() << "opened the first " << length << " bytes";
-    } catch (const WadError& error) {
+    } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), Kind::kDamaged) << length;
       EXPECT_EQ(error.path(), kArchivePath);
     }
@@ -480,13 +480,13 @@ class FailingOut : public MemoryFile {
       const auto part = static_cast<std::size_t>(room);
       MemoryFile::WriteAt(offset, data.first(part));
       landed_ += room;
-      throw WadError(WadError::Kind::kWrite, Path(), "No space left on device", part);
+      throw FileError(FileError::Kind::kWrite, Path(), "No space left on device", part);
     }
     MemoryFile::WriteAt(offset, data);
     landed_ += static_cast<std::int64_t>(data.size());
   }
   void Flush() override {
-    if (flush_fails_) throw WadError(WadError::Kind::kWrite, Path(), "Input/output error");
+    if (flush_fails_) throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
   }
 
  private:
@@ -501,7 +501,7 @@ class FailingIn : public MemoryFile {
   FailingIn(Bytes bytes, int fail_at)
       : MemoryFile(std::move(bytes), kArchivePath), fail_at_(fail_at) {}
   std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-    if (++reads == fail_at_) throw WadError(WadError::Kind::kRead, Path(), "Input/output error");
+    if (++reads == fail_at_) throw FileError(FileError::Kind::kRead, Path(), "Input/output error");
     return MemoryFile::ReadAt(offset, out);
   }
   int reads = 0;
@@ -539,7 +539,7 @@ TEST(ZipArchive, AWriteThatFailsAtAnyPointGivesItsWriteError) {
     try {
       archive->WriteTo(out);
       ADD_FAILURE() << "wrote with a limit of " << limit;
-    } catch (const WadError& error) {
+    } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), Kind::kWrite) << limit << ": " << error.what();
       EXPECT_EQ(error.path(), "/maps/set.pk3.new");
       EXPECT_EQ(error.reason(), flush_fails ? "Input/output error" : "No space left on device");
@@ -554,14 +554,14 @@ TEST(ZipArchive, ACopyThatFailsGivesItsWriteError) {
     MemoryFile file(input, kArchivePath);
     const auto archive = OpenZipArchive(file);
     FailingOut out(limit);
-    EXPECT_THROW(archive->WriteTo(out), WadError);
+    EXPECT_THROW(archive->WriteTo(out), FileError);
   }
   MemoryFile file(input, kArchivePath);
   FailingOut out(1 << 20, true);
   try {
     OpenZipArchive(file)->WriteTo(out);
     ADD_FAILURE() << "a failed flush went unseen";
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     EXPECT_EQ(error.kind(), Kind::kWrite);
   }
 }
@@ -579,7 +579,7 @@ TEST(ZipArchive, AReadThatFailsAtAnyPointGivesItsReadError) {
       MemoryFile entry = GrowingFile("/tmp/entry");
       archive->Extract(4, entry);
       archive->WriteTo(out);
-    } catch (const WadError& error) {
+    } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), Kind::kRead) << error.what();
       EXPECT_EQ(error.path(), kArchivePath);
       continue;
@@ -599,7 +599,7 @@ TEST(ZipArchive, AReplacementThatCannotBeReadGivesItsReadError) {
   try {
     archive->WriteTo(out);
     FAIL() << "wrote";
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     EXPECT_EQ(error.kind(), Kind::kRead);
   }
 }
@@ -615,7 +615,7 @@ TEST(ZipArchive, StopEndsTheWritingWithInterrupted) {
     try {
       archive->WriteTo(out, [] { return true; });
       FAIL() << "not stopped";
-    } catch (const WadError& error) {
+    } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), Kind::kInterrupted);
       EXPECT_EQ(error.path(), kArchivePath);
     }
@@ -640,7 +640,7 @@ TEST(ZipArchive, StopIsHeardSoonInsideALargeEntry) {
                                     ++asked;
                                     return out.Size() >= kStopAt;
                                   }),
-                 WadError);
+                 FileError);
     EXPECT_GE(out.Size(), kStopAt);
     EXPECT_LT(out.Size(), kStopAt + 128 * 1024);
     EXPECT_GT(asked, 10);

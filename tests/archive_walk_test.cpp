@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "wad/map_file_update.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
 #include "wad_builder.h"
 #include "wad_lumps.h"
 
@@ -46,8 +46,8 @@ struct FakeArchive : Archive {
   std::span<const ArchiveEntry> Entries() const override { return entries; }
   void Extract(std::size_t index, RandomAccessFile& out) override {
     if (items[index].damaged) {
-      throw WadError(WadError::Kind::kDamaged, "test.pk3",
-                     "its entry " + items[index].entry.name + " fails its CRC check");
+      throw FileError::Damaged(FileFormat::kArchive, "test.pk3",
+                               "its entry " + items[index].entry.name + " fails its CRC check");
     }
     out.WriteAt(0, items[index].data);
   }
@@ -245,14 +245,14 @@ TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAsDamaged) {
   FileUpdateContext context;
   context.store = &store;
   context.open_archive = [](RandomAccessFile& f) -> std::unique_ptr<Archive> {
-    throw WadError(WadError::Kind::kDamaged, f.Path(), "its central directory is missing");
+    throw FileError::Damaged(FileFormat::kArchive, f.Path(), "its central directory is missing");
   };
   RandomSource random;
   try {
     UpdateMapFile(file, {}, random, {}, context);
     FAIL() << "expected an error";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kDamaged);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kDamaged);
     EXPECT_EQ(error.path(), "test.pk3");
   }
   EXPECT_EQ(store.replacements_created(), 0);

@@ -9,9 +9,9 @@
 #include "expected_groups.h"
 #include "folder_listing.h"
 #include "generated_wad.h"
+#include "io/memory_file.h"
 #include "run_program.h"
 #include "sample_wad.h"
-#include "wad/memory_file.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "generated_wad.h"
+#include "io/memory_file.h"
 #include "lock_holder.h"
 #include "run_program.h"
-#include "wad/memory_file.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

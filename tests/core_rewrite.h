@@ -9,8 +9,8 @@
 
 #include "archive/zip_archive.h"
 #include "bytes.h"
+#include "io/memory_file.h"
 #include "wad/map_file_update.h"
-#include "wad/memory_file.h"
 
 namespace morvane::testing {
 

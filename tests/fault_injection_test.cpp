@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "wad/wad_map_update.h"
 #include "wad_builder.h"
 
@@ -29,7 +29,7 @@ class FaultyFile : public MemoryFile {
   std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
     ++reads;
     if (reads == fault_.call && fault_.kind == Fault::kReadError) {
-      throw WadError(WadError::Kind::kRead, Path(), "Input/output error");
+      throw FileError(FileError::Kind::kRead, Path(), "Input/output error");
     }
     if (reads == fault_.call && fault_.kind == Fault::kShortRead) {
       return MemoryFile::ReadAt(offset, out.first(out.size() / 2));
@@ -40,17 +40,17 @@ class FaultyFile : public MemoryFile {
     ++writes;
     write_sizes.push_back(data.size());
     if (writes == fault_.call && fault_.kind == Fault::kWriteError) {
-      throw WadError(WadError::Kind::kWrite, Path(), "Input/output error");
+      throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
     }
     if (writes == fault_.call && fault_.kind == Fault::kPartialWrite) {
       MemoryFile::WriteAt(offset, data.first(fault_.landed));
-      throw WadError(WadError::Kind::kWrite, Path(), "No space left on device", fault_.landed);
+      throw FileError(FileError::Kind::kWrite, Path(), "No space left on device", fault_.landed);
     }
     MemoryFile::WriteAt(offset, data);
   }
   void Flush() override {
     if (fault_.kind == Fault::kFlushError) {
-      throw WadError(WadError::Kind::kWrite, Path(), "Input/output error");
+      throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
     }
   }
 
@@ -141,9 +141,9 @@ TEST_P(FaultAt, IsReportedAndLeavesEveryThingWholeOrUntouched) {
   try {
     UpdateWadMaps(file, {}, random);
     FAIL() << "reported success";
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     const bool read_fault = fault.kind == Fault::kShortRead || fault.kind == Fault::kReadError;
-    EXPECT_EQ(error.kind(), read_fault ? WadError::Kind::kRead : WadError::Kind::kWrite);
+    EXPECT_EQ(error.kind(), read_fault ? FileError::Kind::kRead : FileError::Kind::kWrite);
     EXPECT_NE(std::string(error.what()).find("\"/maps/faulty.wad\""), std::string::npos);
     EXPECT_FALSE(error.reason().empty());
   }

@@ -11,10 +11,10 @@
 #include <regex>
 
 #include "folder_listing.h"
+#include "io/file_error.h"
 #include "lock_holder.h"
 #include "platform/wad_file.h"
 #include "temp_dir.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
@@ -82,8 +82,8 @@ TEST(FileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
   try {
     MakeFileStore(target, false)->CreateReplacement();
     ADD_FAILURE() << "a replacement for an existing file";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kExists);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kExists);
     EXPECT_EQ(error.what(), "The file \"" + FullPath(target) + "\" already exists");
   }
 
@@ -97,8 +97,8 @@ TEST(FileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
   try {
     file->Commit(none);
     ADD_FAILURE() << "renamed over a file that appeared meanwhile";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kExists);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kExists);
   }
   file.reset();
   EXPECT_EQ(ReadBytes(target), BytesOf("theirs"));
@@ -124,8 +124,8 @@ TEST(FileStore, AFileAnotherCommandHoldsIsNotReplacedButTheCallersOwnIs) {
     try {
       file->Commit(none);
       ADD_FAILURE() << "renamed over a file another command holds";
-    } catch (const WadError& error) {
-      EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileError::Kind::kWrite);
       EXPECT_EQ(error.path(), FullPath(target));
       EXPECT_EQ(error.reason(), "The file is in use by another program");
     }
@@ -152,8 +152,8 @@ TEST(FileStore, WhenEveryNameIsTakenNothingOfAnyoneElseIsRemoved) {
   try {
     MakeFileStore(target, false)->CreateReplacement();
     ADD_FAILURE() << "created a file under a taken name";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kWrite);
     EXPECT_NE(std::string(error.what()).find(FullPath(target)), std::string::npos) << error.what();
     EXPECT_NE(error.reason().find(testing::HiddenName("out.wad", 99)), std::string::npos)
         << error.what();
@@ -172,7 +172,7 @@ TEST(FileStore, ErrorsNameTheTargetAndTheNewFile) {
   try {
     MakeFileStore(target, false)->CreateReplacement();
     ADD_FAILURE() << "created a file in a missing folder";
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     EXPECT_TRUE(std::regex_search(
         error.what(), std::regex("^Cannot write file \"" + FullPath(target) +
                                  "\"\\. No such file or directory \\(creating the new file \".*/"
@@ -184,7 +184,7 @@ TEST(FileStore, ErrorsNameTheTargetAndTheNewFile) {
   try {
     MakeFileStore(dir.File("folder.wad"), true)->CreateReplacement();
     ADD_FAILURE() << "a replacement for a folder";
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     EXPECT_EQ(error.reason(), "It is a folder, not a file");
   }
   EXPECT_EQ(FolderListing(dir.path()), (std::vector<std::string>{"folder.wad"}));

@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "freedoom_pk3.h"
+#include "io/memory_file.h"
 #include "run_program.h"
-#include "wad/memory_file.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "expected_groups.h"
+#include "io/memory_file.h"
 #include "platform/wad_file.h"
 #include "rewritten_copy.h"
 #include "temp_dir.h"
@@ -12,7 +13,6 @@
 #include "things/playable_rules.h"
 #include "udmf/textmap.h"
 #include "udmf_convert.h"
-#include "wad/memory_file.h"
 #include "wad/wad_map_update.h"
 #include "wad_lumps.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "io/file_error.h"
 #include "platform/wad_file.h"
-#include "wad/wad_error.h"
 
 namespace morvane::testing {
 
@@ -13,8 +13,8 @@ namespace morvane::testing {
 inline std::string OpenError(const std::string& path, OpenMode mode = OpenMode::kReadWrite) {
   try {
     OpenWadFile(path, mode);
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kOpen);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kOpen);
     return error.what();
   }
   ADD_FAILURE() << "opened " << path;

@@ -7,13 +7,13 @@
 
 #include <filesystem>
 
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "lock_holder.h"
 #include "open_error.h"
 #include "platform/wad_file.h"
 #include "sample_wad.h"
 #include "temp_dir.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

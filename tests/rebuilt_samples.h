@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core_rewrite.h"
+#include "io/memory_file.h"
 #include "udmf_convert.h"
 #include "wad/map_file_update.h"
-#include "wad/memory_file.h"
 #include "wad_builder.h"
 #include "zip_builder.h"
 

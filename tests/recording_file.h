@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "wad/memory_file.h"
+#include "io/memory_file.h"
 
 namespace morvane::testing {
 

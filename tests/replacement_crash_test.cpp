@@ -21,12 +21,12 @@
 
 #include "archive/zip_archive.h"
 #include "folder_listing.h"
+#include "io/file_error.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "rebuilt_samples.h"
 #include "run_program.h"
 #include "wad/map_file_update.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
@@ -99,19 +99,19 @@ class FaultyStore : public FileStore {
         const auto landed = static_cast<std::size_t>(store_.left_);
         if (landed > 0) data_.WriteAt(offset, data.first(landed));
         store_.left_ = 0;
-        throw WadError(WadError::Kind::kWrite, Path(), "No space left on device", landed);
+        throw FileError(FileError::Kind::kWrite, Path(), "No space left on device", landed);
       }
       if (limited) store_.left_ -= static_cast<std::int64_t>(data.size());
       data_.WriteAt(offset, data);
     }
     void Flush() override {
       if (replacement_ && store_.fault_.kind == StoreFault::kFlush) {
-        throw WadError(WadError::Kind::kWrite, Path(), "Input/output error");
+        throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
       }
     }
     void Commit(std::unique_ptr<RandomAccessFile>&) override {
       if (store_.fault_.kind == StoreFault::kCommit) {
-        throw WadError(WadError::Kind::kWrite, Path(), "Input/output error (renaming)");
+        throw FileError(FileError::Kind::kWrite, Path(), "Input/output error (renaming)");
       }
       store_.committed_ = data_.bytes();
     }
@@ -134,7 +134,7 @@ class FaultyStore : public FileStore {
 constexpr const char* kCorePath = "/maps/target.file";
 
 struct CoreRun {
-  std::optional<WadError> error;
+  std::optional<FileError> error;
   bool stopped_walk = false;  // the error is a WalkInterrupted, as the front ends expect
   Bytes original_after;
   std::optional<Bytes> committed;
@@ -166,7 +166,7 @@ CoreRun RunCore(const Bytes& original, StoreFault fault, int stop_at = 0) {
     } catch (const WalkInterrupted& error) {
       run.error = error;
       run.stopped_walk = true;
-    } catch (const WadError& error) {
+    } catch (const FileError& error) {
       run.error = error;
     }
   }
@@ -191,7 +191,7 @@ std::vector<std::int64_t> BudgetsAtEveryWrite(const std::vector<std::size_t>& wr
 }
 
 // Nothing took the name, the original is as it was, and every new file is gone.
-void ExpectOldFileAndNoNewOne(const CoreRun& run, const Bytes& original, WadError::Kind kind) {
+void ExpectOldFileAndNoNewOne(const CoreRun& run, const Bytes& original, FileError::Kind kind) {
   ASSERT_TRUE(run.error.has_value()) << "reported success";
   EXPECT_EQ(run.error->kind(), kind) << run.error->what();
   EXPECT_EQ(run.error->path(), kCorePath) << run.error->what();
@@ -221,7 +221,7 @@ TEST(CoreReplacement, AWriteThatFailsAtAnyByteLeavesTheOldFileAndNoNewOne) {
         SCOPED_TRACE((replacement ? "new file, after " : "scratch file, after ") +
                      std::to_string(budget) + " bytes");
         ExpectOldFileAndNoNewOne(RunCore(sample.bytes, {kind, budget}), sample.bytes,
-                                 WadError::Kind::kWrite);
+                                 FileError::Kind::kWrite);
       }
     }
   }
@@ -231,7 +231,8 @@ TEST(CoreReplacement, AFailedFlushOrRenameLeavesTheOldFileAndNoNewOne) {
   for (const Sample& sample : SmallSamples()) {
     for (const auto kind : {StoreFault::kFlush, StoreFault::kCommit}) {
       SCOPED_TRACE(sample.name + (kind == StoreFault::kFlush ? ", flush" : ", commit"));
-      ExpectOldFileAndNoNewOne(RunCore(sample.bytes, {kind}), sample.bytes, WadError::Kind::kWrite);
+      ExpectOldFileAndNoNewOne(RunCore(sample.bytes, {kind}), sample.bytes,
+                               FileError::Kind::kWrite);
     }
   }
 }
@@ -253,7 +254,7 @@ TEST(CoreReplacement, AStopAtAnyMomentLeavesTheOldFileAndNoNewOneOrTheWholeNewOn
         continue;
       }
       ++stopped;
-      ExpectOldFileAndNoNewOne(run, sample.bytes, WadError::Kind::kInterrupted);
+      ExpectOldFileAndNoNewOne(run, sample.bytes, FileError::Kind::kInterrupted);
       EXPECT_TRUE(run.stopped_walk) << "not a stopped walk: " << run.error->what();
     }
     EXPECT_GE(stopped, clean.asks - 1);
@@ -286,7 +287,7 @@ std::string RewriteOnDisk(const std::string& path, std::uint32_t seed) {
       result.replacement->Commit(held);
     }
     return "";
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     return error.what();
   }
 }

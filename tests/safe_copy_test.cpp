@@ -10,11 +10,11 @@
 #include <regex>
 
 #include "folder_listing.h"
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "temp_dir.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
@@ -45,8 +45,8 @@ TEST(SafeCopy, RefusesAnExistingFileUnlessToldToReplaceIt) {
   try {
     CopyToNewFile(source, dir.File("old.wad"), false);
     FAIL() << "replaced an existing file";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kExists);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kExists);
     EXPECT_EQ(error.path(), FullPath(dir.File("old.wad")));
   }
   EXPECT_EQ(testing::ReadBytes(dir.File("old.wad")), Pattern(10));
@@ -59,7 +59,7 @@ TEST(SafeCopy, LeavesNothingBehindWhenTheCopyFails) {
   struct FailingSource : MemoryFile {
     using MemoryFile::MemoryFile;
     std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-      if (offset > 0) throw WadError(WadError::Kind::kRead, Path(), "Input/output error");
+      if (offset > 0) throw FileError(FileError::Kind::kRead, Path(), "Input/output error");
       return MemoryFile::ReadAt(offset, out);
     }
   };
@@ -72,8 +72,8 @@ TEST(SafeCopy, LeavesNothingBehindWhenTheCopyFails) {
       try {
         CopyToNewFile(source, dir.File(name), replace);
         FAIL() << "reported success";
-      } catch (const WadError& error) {
-        EXPECT_EQ(error.kind(), WadError::Kind::kCopy);
+      } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::kCopy);
         EXPECT_NE(error.reason().find("/maps/source.wad"), std::string::npos) << error.what();
       }
     }
@@ -81,7 +81,7 @@ TEST(SafeCopy, LeavesNothingBehindWhenTheCopyFails) {
   EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"kept.wad"});
   EXPECT_EQ(testing::ReadBytes(dir.File("kept.wad")), Pattern(10));
   MemoryFile fine(Pattern(5));
-  EXPECT_THROW(CopyToNewFile(fine, dir.File("no-such-folder/new.wad"), false), WadError);
+  EXPECT_THROW(CopyToNewFile(fine, dir.File("no-such-folder/new.wad"), false), FileError);
 }
 
 // The file size limit makes the copy's writes fail as a full disk would.
@@ -95,16 +95,16 @@ TEST(SafeCopy, AFailedWriteNamesTheNewFileAndLeavesNothingBehind) {
   const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
-  WadError::Kind kind{};
+  FileError::Kind kind{};
   try {
     CopyToNewFile(source, dir.File("big.wad"), false);
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     message = error.what();
     kind = error.kind();
   }
   ::setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previous_handler);
-  EXPECT_EQ(kind, WadError::Kind::kCopy);
+  EXPECT_EQ(kind, FileError::Kind::kCopy);
   EXPECT_TRUE(std::regex_search(
       message, std::regex("^Cannot make the copy \"" + FullPath(dir.File("big.wad")) +
                           "\"\\. File too large \\(in the new file \".*/\\.big\\.wad\\.morvane-"
@@ -121,8 +121,8 @@ TEST(SafeCopy, StopsBetweenBlocksWhenAskedAndLeavesNothingBehind) {
     try {
       CopyToNewFile(source, dir.File("copy.wad"), false, [&] { return ++asked == stop_at; });
       ADD_FAILURE() << "the copy did not stop";
-    } catch (const WadError& error) {
-      EXPECT_EQ(error.kind(), WadError::Kind::kInterrupted);
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileError::Kind::kInterrupted);
     }
     EXPECT_EQ(asked, stop_at);
     EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{});
@@ -145,8 +145,8 @@ TEST(SafeCopy, CopiesAFileOnDiskByTheSystemWithStopsBetweenChunks) {
   try {
     CopyToNewFile(*source, dir.File("copy.wad"), false, [&] { return ++asked == 2; });
     ADD_FAILURE() << "the copy did not stop";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kInterrupted);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kInterrupted);
   }
   EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"source.wad"});
   asked = 0;

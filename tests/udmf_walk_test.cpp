@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "udmf/textmap.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
 #include "wad/wad_map_update.h"
 #include "wad_builder.h"
 #include "wad_lumps.h"
@@ -286,8 +286,8 @@ TEST(UdmfWalk, MapLumpsThatShareBytesRefuseTheFileBeforeAnythingIsWritten) {
   try {
     WadMapUpdate(file, {}, random, {}, context).Run();
     FAIL() << "expected the file to be refused";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kDamaged);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kDamaged);
     EXPECT_NE(std::string(error.what()).find("MAP01 (entry 1) and MAP03 (entry 8) share bytes"),
               std::string::npos)
         << error.what();

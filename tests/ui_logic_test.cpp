@@ -4,6 +4,8 @@
 
 #include "expected_groups.h"
 #include "fake_chooser.h"
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "ui/logic/application_title.h"
 #include "ui/logic/button_command.h"
 #include "ui/logic/edge_snapper.h"
@@ -11,8 +13,6 @@
 #include "ui/logic/fade_in.h"
 #include "ui/logic/form_layout.h"
 #include "ui/logic/system_menu.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
 #include "wad_builder.h"
 
 namespace morvane {
@@ -255,10 +255,10 @@ TEST(ButtonCommand, LetsTheOpenErrorOut) {
   EXPECT_THROW(
       RunButtonCommand(random, chooser,
                        FileAccess{[](const std::string& path) -> std::unique_ptr<RandomAccessFile> {
-                         throw WadError(WadError::Kind::kOpen, path, "The file is in use");
+                         throw FileError(FileError::Kind::kOpen, path, "The file is in use");
                        }},
                        [] { return CategorySwitches{}; }),
-      WadError);
+      FileError);
 }
 
 }  // namespace

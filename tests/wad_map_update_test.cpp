@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "expected_groups.h"
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "recording_file.h"
 #include "reference_walk.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
 #include "wad_builder.h"
 
 namespace morvane {
@@ -351,8 +351,8 @@ TEST(WadMapUpdate, ReadsDirectoryEntriesAfterAThingsLumpThatCoversThem) {
 struct Damage {
   const char* name;
   std::function<void(Bytes&)> damage;
-  std::optional<WadError::Kind> error;  // nullopt: the walk succeeds
-  std::int64_t things;                  // things rewritten when it succeeds
+  std::optional<FileError::Kind> error;  // nullopt: the walk succeeds
+  std::int64_t things;                   // things rewritten when it succeeds
   friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 };
 
@@ -378,7 +378,7 @@ TEST_P(DamagedWad, IsRefusedOrRewrittenOnlyInsideTheFile) {
     const WalkSummary summary = UpdateWadMaps(file, {}, random);
     ASSERT_FALSE(d.error.has_value()) << "expected an error";
     EXPECT_EQ(summary.things, d.things);
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     ASSERT_TRUE(d.error.has_value()) << error.what();
     EXPECT_EQ(error.kind(), *d.error);
     EXPECT_EQ(error.path(), "memory.wad");
@@ -402,7 +402,7 @@ auto Both(std::function<void(Bytes&)> a, std::function<void(Bytes&)> b) {
   return [a, b](Bytes& bytes) { a(bytes), b(bytes); };
 }
 
-using Kind = WadError::Kind;
+using Kind = FileError::Kind;
 const std::size_t kSmallSize = 12 + 32 + 30;
 const std::size_t kLumpAt = 12 + 32;
 
@@ -453,9 +453,9 @@ TEST(WadMapUpdate, EveryCutOfAValidFileEndsCleanly) {
       try {
         UpdateWadMaps(file, Exact(), random);
         ASSERT_TRUE(accepted) << "length " << length;
-      } catch (const WadError& error) {
+      } catch (const FileError& error) {
         ASSERT_FALSE(accepted) << "length " << length << ": " << error.what();
-        ASSERT_EQ(error.kind(), WadError::Kind::kDamaged);
+        ASSERT_EQ(error.kind(), FileError::Kind::kDamaged);
       }
       ASSERT_EQ(file.bytes(), expected) << "length " << length;
     }
@@ -482,8 +482,8 @@ TEST(WadMapUpdate, RefusesAFileOverTwoGibibytesBeforeReadingIt) {
   try {
     UpdateWadMaps(over, {}, random);
     ADD_FAILURE() << "accepted";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kOpen);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kOpen);
     EXPECT_NE(std::string(error.what()).find("larger than 2 GiB"), std::string::npos);
   }
   EXPECT_EQ(over.reads, 0);
@@ -520,7 +520,7 @@ TEST(WadMapUpdate, MatchesAFieldByFieldWalkOnRandomDirectories) {
     bool ok = true;
     try {
       UpdateWadMaps(file, Exact(), b);
-    } catch (const WadError&) {
+    } catch (const FileError&) {
       ok = false;
     }
     ASSERT_EQ(ok, accepted) << "round " << round;

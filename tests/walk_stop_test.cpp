@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "wad/memory_file.h"
+#include "io/memory_file.h"
 #include "wad/wad_map_update.h"
 #include "wad_builder.h"
 
@@ -82,7 +82,7 @@ TEST(WalkStop, EndsAtTheAskThatSaysStopWithEveryBlockWrittenWhole) {
       UpdateWadMaps(file, options, random);
       ADD_FAILURE() << "ask " << c.stop_at_ask << ": the walk did not stop";
     } catch (const WalkInterrupted& stopped) {
-      EXPECT_EQ(stopped.kind(), WadError::Kind::kInterrupted);
+      EXPECT_EQ(stopped.kind(), FileError::Kind::kInterrupted);
       EXPECT_EQ(stopped.path(), "stopped.wad");
       EXPECT_EQ(stopped.maps_rewritten(), c.maps_done) << "ask " << c.stop_at_ask;
       EXPECT_EQ(stopped.maps_in_file(), 3) << "ask " << c.stop_at_ask;

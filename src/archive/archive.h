@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "wad/random_access_file.h"
+#include "io/random_access_file.h"
 
 namespace morvane {
 
@@ -17,7 +17,7 @@ struct ArchiveEntry {
 };
 
 // A ZIP archive (a .pk3 and its kin), read from a RandomAccessFile and written
-// whole into another. Errors are WadError: kDamaged naming the archive (and
+// whole into another. Errors are FileError: kDamaged naming the archive (and
 // the entry) for what cannot be read, kRead or kWrite for the files.
 class Archive {
  public:
@@ -37,11 +37,11 @@ class Archive {
   // Writes the whole archive, with its replacements, into the empty `out`.
   // Entries not replaced are copied as they are stored, not recompressed.
   // `stop` is asked now and then; when it answers true the writing ends
-  // with WadError(kInterrupted).
+  // with FileError(kInterrupted).
   virtual void WriteTo(RandomAccessFile& out, const std::function<bool()>& stop = {}) = 0;
 };
 
-// Opens `file` as an archive, or throws WadError(kDamaged) saying what is
+// Opens `file` as an archive, or throws FileError(kDamaged) saying what is
 // wrong. `file` must outlive the archive.
 using ArchiveOpener = std::function<std::unique_ptr<Archive>(RandomAccessFile& file)>;
 

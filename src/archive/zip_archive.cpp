@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "wad/wad_error.h"
+#include "io/file_error.h"
 
 namespace morvane {
 namespace {
@@ -327,8 +327,8 @@ class ZipArchive : public Archive {
   void WriteTo(RandomAccessFile& out, const std::function<bool()>& stop) override {
     CheckOpen();
     if (out.Size() != 0) {
-      throw WadError(WadError::Kind::kWrite, out.Path(),
-                     "The file for the new archive is not empty");
+      throw FileError(FileError::Kind::kWrite, out.Path(),
+                      "The file for the new archive is not empty");
     }
     if (replaced_ == 0) {
       CopyWhole(out, stop);
@@ -357,7 +357,7 @@ class ZipArchive : public Archive {
     const int code = zip_error_code_zip(zip_get_error(zip_.get()));
     if (code == ZIP_ER_CANCELLED) Interrupted();
     if (code == ZIP_ER_MEMORY) throw std::bad_alloc();
-    throw WadError(WadError::Kind::kDamaged, file_.Path(), Reason(code));
+    throw FileError::Damaged(FileFormat::kArchive, file_.Path(), Reason(code));
   }
 
  private:
@@ -369,7 +369,7 @@ class ZipArchive : public Archive {
 
   void Open() {
     if (file_.Size() == 0) {
-      throw WadError(WadError::Kind::kDamaged, file_.Path(), "the file is empty");
+      throw FileError::Damaged(FileFormat::kArchive, file_.Path(), "the file is empty");
     }
     zip_.reset(OpenZip(ZIP_CHECKCONS));
     if (zip_ == nullptr) ExplainRefusal();
@@ -378,7 +378,7 @@ class ZipArchive : public Archive {
       const auto index = static_cast<zip_uint64_t>(i);
       zip_stat_t stat;
       if (zip_stat_index(zip_.get(), index, 0, &stat) != 0) {
-        throw WadError(WadError::Kind::kDamaged, file_.Path(), Reason(ZipErrorCode()));
+        throw FileError::Damaged(FileFormat::kArchive, file_.Path(), Reason(ZipErrorCode()));
       }
       ArchiveEntry& entry = entries_.emplace_back();
       entry.name = stat.name != nullptr ? stat.name : "";
@@ -413,11 +413,12 @@ class ZipArchive : public Archive {
     const ZipPointer plain(OpenZip(0));
     source_.ThrowFailure();
     if (plain != nullptr) {
-      throw WadError(WadError::Kind::kDamaged, file_.Path(),
-                     "the local header of an entry is missing or damaged, or does not match the "
-                     "archive's directory");
+      throw FileError::Damaged(
+          FileFormat::kArchive, file_.Path(),
+          "the local header of an entry is missing or damaged, or does not match the "
+          "archive's directory");
     }
-    throw WadError(WadError::Kind::kDamaged, file_.Path(), Reason(checked_error));
+    throw FileError::Damaged(FileFormat::kArchive, file_.Path(), Reason(checked_error));
   }
 
   void CheckOpen() const {
@@ -438,9 +439,9 @@ class ZipArchive : public Archive {
 
   int ZipErrorCode() { return zip_error_code_zip(zip_get_error(zip_.get())); }
 
-  WadError Damaged(std::size_t index, const std::string& reason) const {
-    return WadError(WadError::Kind::kDamaged, file_.Path(),
-                    "entry \"" + entries_[index].name + "\": " + reason);
+  FileError Damaged(std::size_t index, const std::string& reason) const {
+    return FileError::Damaged(FileFormat::kArchive, file_.Path(),
+                              "entry \"" + entries_[index].name + "\": " + reason);
   }
 
   [[noreturn]] void ThrowEntryError(std::size_t index, zip_error_t* error) {
@@ -453,8 +454,8 @@ class ZipArchive : public Archive {
   }
 
   [[noreturn]] void Interrupted() const {
-    throw WadError(WadError::Kind::kInterrupted, file_.Path(),
-                   "The new archive was left unfinished");
+    throw FileError(FileError::Kind::kInterrupted, file_.Path(),
+                    "The new archive was left unfinished");
   }
 
   void CopyWhole(RandomAccessFile& out, const std::function<bool()>& stop) {

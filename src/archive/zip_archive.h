@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "archive/archive.h"
-#include "wad/random_access_file.h"
+#include "io/random_access_file.h"
 
 namespace morvane {
 

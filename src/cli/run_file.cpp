@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "archive/zip_archive.h"
+#include "io/file_error.h"
 #include "platform/file_identity.h"
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
 #include "wad/map_file_update.h"
-#include "wad/wad_error.h"
 
 namespace morvane::cli {
 namespace {
@@ -66,12 +66,12 @@ void RewriteInPlace(const std::string& name, const Context& context) {
     // Taken under the file's lock, so it is exactly what the rewrite starts from.
     const std::string backup = FullPath(file->Path() + ".bak");
     if (IdentifyFile(backup) == file->Identity()) {
-      throw WadError(WadError::Kind::kCopy, backup, "It is " + Quoted(file->Path()) + " itself");
+      throw FileError(FileError::Kind::kCopy, backup, "It is " + Quoted(file->Path()) + " itself");
     }
     try {
       CopyToNewFile(*file, backup, command.force, context.stop);
-    } catch (const WadError& error) {
-      if (error.kind() != WadError::Kind::kInterrupted) throw;
+    } catch (const FileError& error) {
+      if (error.kind() != FileError::Kind::kInterrupted) throw;
       context.report.StartFile(file->Path());
       throw Stopped{"no map rewritten; the backup " + Quoted(backup) + " was not made"};
     }
@@ -107,7 +107,7 @@ void RewriteIntoOutput(const std::string& name, const Context& context) {
   auto input = OpenWadFile(name, OpenMode::kReadOnly);
   const std::string output = FullPath(command.output);
   if (IdentifyFile(output) == input->Identity()) {
-    throw WadError(WadError::Kind::kCopy, output, "It is the input file itself");
+    throw FileError(FileError::Kind::kCopy, output, "It is the input file itself");
   }
   const auto store = MakeFileStore(output, command.force);
   context.report.StartFile(input->Path() + " -> " + output);
@@ -172,9 +172,9 @@ Outcome RunFile(const std::string& name, const CommandLine& command, RandomSourc
   } catch (const Stopped& stopped) {
     report.Interrupted(stopped.how_far);
     return Outcome::kStopped;
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     PrintError(error.what());
-    if (error.kind() == WadError::Kind::kExists) PrintError("--force replaces it");
+    if (error.kind() == FileError::Kind::kExists) PrintError("--force replaces it");
     return Outcome::kFailed;
   } catch (const std::exception& error) {
     PrintError(Quoted(name) + ": " + error.what());

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "wad/replacement_file.h"
+#include "io/replacement_file.h"
 
 namespace morvane {
 
@@ -13,11 +13,11 @@ namespace morvane {
 // writable as any new file of the user's, and removed if it is destroyed
 // before Commit; Commit flushes it to disk and renames it over the target.
 // Unless `replace_existing`, an existing target is refused, when a
-// replacement is created and again by the rename itself (WadError kExists).
+// replacement is created and again by the rename itself (FileError kExists).
 // A scratch file has no name anyone sees and is gone when it is destroyed or
 // the process ends.
 //
-// Errors are WadError naming the target; a reason that concerns the new file
+// Errors are FileError naming the target; a reason that concerns the new file
 // names it too.
 std::unique_ptr<FileStore> MakeFileStore(const std::string& target, bool replace_existing);
 

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "io/file_error.h"
 #include "platform/file_store.h"
 #include "platform/posix_descriptor_file.h"
 #include "platform/wad_file.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
@@ -81,7 +81,7 @@ class PosixReplacement : public DescriptorFile<ReplacementFile> {
     if (::fsync(fd()) != 0) Fail("flushing");
     if (!replace_existing_) {
       if (!MayRename(target_) || !RenameWithoutReplacing(temporary_, target_)) {
-        if (errno == EEXIST) throw WadError(WadError::Kind::kExists, target_, "");
+        if (errno == EEXIST) throw FileError(FileError::Kind::kExists, target_, "");
         Fail("renaming");
       }
     } else {
@@ -94,7 +94,8 @@ class PosixReplacement : public DescriptorFile<ReplacementFile> {
         while ((locked = ::flock(existing.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
         }
         if (locked != 0 && errno == EWOULDBLOCK) {
-          throw WadError(WadError::Kind::kWrite, target_, "The file is in use by another program");
+          throw FileError(FileError::Kind::kWrite, target_,
+                          "The file is in use by another program");
         }
       }
       if (!MayRename(target_) || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
@@ -107,8 +108,8 @@ class PosixReplacement : public DescriptorFile<ReplacementFile> {
 
  private:
   [[noreturn]] void Fail(const char* doing) const {
-    throw WadError(WadError::Kind::kWrite, target_,
-                   ErrnoText(errno) + " (" + doing + " the new file " + Quoted(temporary_) + ")");
+    throw FileError(FileError::Kind::kWrite, target_,
+                    ErrnoText(errno) + " (" + doing + " the new file " + Quoted(temporary_) + ")");
   }
 
   std::string temporary_;
@@ -126,9 +127,9 @@ class PosixFileStore : public FileStore {
     struct stat existing;
     const bool exists = ::lstat(target_.c_str(), &existing) == 0;
     if (exists) {
-      if (!replace_existing_) throw WadError(WadError::Kind::kExists, target_, "");
+      if (!replace_existing_) throw FileError(FileError::Kind::kExists, target_, "");
       if (S_ISDIR(existing.st_mode)) {
-        throw WadError(WadError::Kind::kWrite, target_, "It is a folder, not a file");
+        throw FileError(FileError::Kind::kWrite, target_, "It is a folder, not a file");
       }
     }
     std::string name;
@@ -164,8 +165,8 @@ class PosixFileStore : public FileStore {
       if (::unlink(name.c_str()) != 0) {
         const int error = errno;
         ::close(fd);
-        throw WadError(WadError::Kind::kWrite, target_,
-                       ErrnoText(error) + " (removing the name of " + Quoted(name) + ")");
+        throw FileError(FileError::Kind::kWrite, target_,
+                        ErrnoText(error) + " (removing the name of " + Quoted(name) + ")");
       }
     }
     return std::make_unique<DescriptorFile<RandomAccessFile>>(fd, target_, 0, note);
@@ -183,13 +184,13 @@ class PosixFileStore : public FileStore {
       const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
       if (fd >= 0) return fd;
       if (errno != EEXIST) {
-        throw WadError(WadError::Kind::kWrite, target_,
-                       ErrnoText(errno) + " (creating the new file " + Quoted(name) + ")");
+        throw FileError(FileError::Kind::kWrite, target_,
+                        ErrnoText(errno) + " (creating the new file " + Quoted(name) + ")");
       }
     }
-    throw WadError(WadError::Kind::kWrite, target_,
-                   "No name is free for a new file beside it: " + Quoted(name) + " and the " +
-                       std::to_string(kNameTries - 1) + " names before it are taken");
+    throw FileError(FileError::Kind::kWrite, target_,
+                    "No name is free for a new file beside it: " + Quoted(name) + " and the " +
+                        std::to_string(kNameTries - 1) + " names before it are taken");
   }
 
   std::string target_;

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "io/file_error.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "platform/windows_handle_file.h"
 #include "platform/windows_text.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
@@ -45,7 +45,7 @@ class WindowsReplacement : public HandleFile<ReplacementFile> {
     if (!::MoveFileExW(temporary_.c_str(), Widen(target_).c_str(), flags)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-        throw WadError(WadError::Kind::kExists, target_, "");
+        throw FileError(FileError::Kind::kExists, target_, "");
       }
       Fail("renaming", error);
     }
@@ -54,9 +54,9 @@ class WindowsReplacement : public HandleFile<ReplacementFile> {
 
  private:
   [[noreturn]] void Fail(const char* doing, DWORD error) const {
-    throw WadError(WadError::Kind::kWrite, target_,
-                   TrimReason(SystemErrorText(error)) + " (" + doing + " the new file " +
-                       Quoted(temporary_) + ")");
+    throw FileError(FileError::Kind::kWrite, target_,
+                    TrimReason(SystemErrorText(error)) + " (" + doing + " the new file " +
+                        Quoted(temporary_) + ")");
   }
 
   std::wstring temporary_;
@@ -73,9 +73,9 @@ class WindowsFileStore : public FileStore {
   std::unique_ptr<ReplacementFile> CreateReplacement() override {
     const DWORD attributes = ::GetFileAttributesW(Widen(target_).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if (!replace_existing_) throw WadError(WadError::Kind::kExists, target_, "");
+      if (!replace_existing_) throw FileError(FileError::Kind::kExists, target_, "");
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        throw WadError(WadError::Kind::kWrite, target_, "It is a folder, not a file");
+        throw FileError(FileError::Kind::kWrite, target_, "It is a folder, not a file");
       }
     }
     std::wstring name;
@@ -104,14 +104,14 @@ class WindowsFileStore : public FileStore {
       if (handle != INVALID_HANDLE_VALUE) return handle;
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-        throw WadError(
-            WadError::Kind::kWrite, target_,
+        throw FileError(
+            FileError::Kind::kWrite, target_,
             TrimReason(SystemErrorText(error)) + " (creating the new file " + Quoted(name) + ")");
       }
     }
-    throw WadError(WadError::Kind::kWrite, target_,
-                   "No name is free for a new file beside it: " + Quoted(name) + " and the " +
-                       std::to_string(kNameTries - 1) + " names before it are taken");
+    throw FileError(FileError::Kind::kWrite, target_,
+                    "No name is free for a new file beside it: " + Quoted(name) + " and the " +
+                        std::to_string(kNameTries - 1) + " names before it are taken");
   }
 
   std::string target_;

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <utility>
 
-#include "wad/random_access_file.h"
-#include "wad/wad_error.h"
+#include "io/file_error.h"
+#include "io/random_access_file.h"
 
 namespace morvane {
 
@@ -53,7 +53,7 @@ class DescriptorFile : public Base, public HasDescriptor {
       const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
                                 offset + static_cast<std::int64_t>(done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw WadError(WadError::Kind::kRead, path_, Reason(ErrnoText(errno)));
+      if (n < 0) throw FileError(FileError::Kind::kRead, path_, Reason(ErrnoText(errno)));
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -69,7 +69,7 @@ class DescriptorFile : public Base, public HasDescriptor {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         const std::string reason = n < 0 ? ErrnoText(errno) : "Nothing could be written";
-        throw WadError(WadError::Kind::kWrite, path_, Reason(reason), done);
+        throw FileError(FileError::Kind::kWrite, path_, Reason(reason), done);
       }
       done += static_cast<std::size_t>(n);
       size_ = std::max(size_, offset + static_cast<std::int64_t>(done));
@@ -100,7 +100,7 @@ class DescriptorFile : public Base, public HasDescriptor {
 
   void Flush() override {
     if (::fdatasync(fd_) != 0 && errno != EINVAL) {
-      throw WadError(WadError::Kind::kWrite, path_, Reason(ErrnoText(errno)));
+      throw FileError(FileError::Kind::kWrite, path_, Reason(ErrnoText(errno)));
     }
   }
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "io/file_error.h"
 #include "platform/posix_descriptor_file.h"
 #include "platform/wad_file.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
@@ -66,7 +66,7 @@ void SetBeforeLockHook(std::function<void(const std::string&)> hook) {
 std::unique_ptr<WadFile> OpenWadFile(const std::string& path, OpenMode mode) {
   const std::string full = FullPath(path);
   auto fail = [&](const std::string& reason) -> std::unique_ptr<WadFile> {
-    throw WadError(WadError::Kind::kOpen, full, reason);
+    throw FileError(FileError::Kind::kOpen, full, reason);
   };
   const bool writable = mode == OpenMode::kReadWrite;
 

@@ -1,9 +1,9 @@
 #include "platform/safe_copy.h"
 
+#include "io/file_copy.h"
+#include "io/file_error.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
-#include "wad/file_copy.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 
@@ -11,7 +11,7 @@ void CopyFileData(RandomAccessFile& source, RandomAccessFile& out,
                   const std::function<bool()>& stop) {
   CopyRange(source, 0, source.Size(), out, 0, [&] {
     if (stop && stop()) {
-      throw WadError(WadError::Kind::kInterrupted, out.Path(), "The copy was not finished");
+      throw FileError(FileError::Kind::kInterrupted, out.Path(), "The copy was not finished");
     }
   });
 }
@@ -25,13 +25,13 @@ void CopyToNewFile(RandomAccessFile& source, const std::string& destination, boo
     CopyFileData(source, *copy, stop);
     std::unique_ptr<RandomAccessFile> nothing_held;
     copy->Commit(nothing_held);
-  } catch (const WadError& error) {
-    if (error.kind() == WadError::Kind::kExists || error.kind() == WadError::Kind::kInterrupted) {
+  } catch (const FileError& error) {
+    if (error.kind() == FileError::Kind::kExists || error.kind() == FileError::Kind::kInterrupted) {
       throw;
     }
-    if (error.path() == full) throw WadError(WadError::Kind::kCopy, full, error.reason());
-    throw WadError(WadError::Kind::kCopy, full,
-                   "Reading \"" + error.path() + "\" failed: " + error.reason());
+    if (error.path() == full) throw FileError(FileError::Kind::kCopy, full, error.reason());
+    throw FileError(FileError::Kind::kCopy, full,
+                    "Reading \"" + error.path() + "\" failed: " + error.reason());
   }
 }
 

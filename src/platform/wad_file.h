@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "io/random_access_file.h"
 #include "platform/file_identity.h"
-#include "wad/random_access_file.h"
 
 namespace morvane {
 
@@ -28,7 +28,7 @@ std::string FullPath(const std::string& path);
 // Opens an existing regular file for one command and locks it until the
 // returned object is destroyed. The file locked is the one the path names
 // once the lock is held, even if another command renamed a new file over the
-// path meanwhile. Throws WadError(kOpen) with the full path and the reason
+// path meanwhile. Throws FileError(kOpen) with the full path and the reason
 // when it cannot.
 std::unique_ptr<WadFile> OpenWadFile(const std::string& path, OpenMode mode);
 

@@ -1,9 +1,9 @@
 #include <windows.h>
 
+#include "io/file_error.h"
 #include "platform/wad_file.h"
 #include "platform/windows_handle_file.h"
 #include "platform/windows_text.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
@@ -61,18 +61,18 @@ std::unique_ptr<WadFile> OpenWadFile(const std::string& path, OpenMode mode) {
   // system would not (Wine run by root).
   const DWORD attributes = ::GetFileAttributesW(Widen(full).c_str());
   if (writable && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    throw WadError(WadError::Kind::kOpen, full, SystemErrorText(ERROR_ACCESS_DENIED));
+    throw FileError(FileError::Kind::kOpen, full, SystemErrorText(ERROR_ACCESS_DENIED));
   }
   // No sharing with a writer ever; a reader shares with other readers only.
   const HANDLE handle = ::CreateFileW(
       Widen(full).c_str(), writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
       writable ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    throw WadError(WadError::Kind::kOpen, full, SystemErrorText(::GetLastError()));
+    throw FileError(FileError::Kind::kOpen, full, SystemErrorText(::GetLastError()));
   }
   auto fail = [&](const std::string& reason) -> std::unique_ptr<WadFile> {
     ::CloseHandle(handle);
-    throw WadError(WadError::Kind::kOpen, full, reason);
+    throw FileError(FileError::Kind::kOpen, full, reason);
   };
   if (::GetFileType(handle) != FILE_TYPE_DISK) return fail("It is not a regular file");
   LARGE_INTEGER size;

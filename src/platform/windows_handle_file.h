@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "io/file_error.h"
 #include "platform/windows_text.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 
@@ -39,7 +39,7 @@ class HandleFile : public Base {
       if (!ReadSome(out.data() + done, Ask(out.size() - done), &got, &at)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
-        throw WadError(WadError::Kind::kRead, path_, Reason(SystemErrorText(error)));
+        throw FileError(FileError::Kind::kRead, path_, Reason(SystemErrorText(error)));
       }
       if (got == 0) break;
       done += got;
@@ -54,12 +54,12 @@ class HandleFile : public Base {
       DWORD put = 0;
       OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
       if (!WriteSome(data.data() + done, Ask(data.size() - done), &put, &at)) {
-        throw WadError(WadError::Kind::kWrite, path_, Reason(SystemErrorText(::GetLastError())),
-                       done);
+        throw FileError(FileError::Kind::kWrite, path_, Reason(SystemErrorText(::GetLastError())),
+                        done);
       }
       // A write that succeeds with nothing written sets no error code.
       if (put == 0) {
-        throw WadError(WadError::Kind::kWrite, path_, Reason("Nothing could be written"), done);
+        throw FileError(FileError::Kind::kWrite, path_, Reason("Nothing could be written"), done);
       }
       done += put;
       size_ = std::max(size_, offset + static_cast<std::int64_t>(done));
@@ -68,7 +68,7 @@ class HandleFile : public Base {
 
   void Flush() override {
     if (!::FlushFileBuffers(handle_)) {
-      throw WadError(WadError::Kind::kWrite, path_, Reason(SystemErrorText(::GetLastError())));
+      throw FileError(FileError::Kind::kWrite, path_, Reason(SystemErrorText(::GetLastError())));
     }
   }
 

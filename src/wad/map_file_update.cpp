@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "archive/archive_signature.h"
+#include "io/file_copy.h"
+#include "io/file_error.h"
 #include "things/umapinfo.h"
-#include "wad/file_copy.h"
-#include "wad/wad_error.h"
 #include "wad/wad_format.h"
 
 namespace morvane {
@@ -73,9 +73,7 @@ class EntryStore : public FileStore {
 
 std::string ReadAll(RandomAccessFile& file) {
   std::string text(static_cast<std::size_t>(file.Size()), '\0');
-  if (!text.empty() && file.ReadAt(0, std::as_writable_bytes(std::span(text))) != text.size()) {
-    throw WadError(WadError::Kind::kRead, file.Path(), "The file ended early");
-  }
+  ReadExactly(file, 0, std::as_writable_bytes(std::span(text)));
   return text;
 }
 
@@ -83,11 +81,11 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
                                RandomSource& random, const WalkEvents& events,
                                const FileUpdateContext& context) {
   if (!context.open_archive) {
-    throw WadError(WadError::Kind::kDamaged, file.Path(),
-                   "it is a ZIP archive, and archives cannot be read here");
+    throw FileError::Damaged(FileFormat::kArchive, file.Path(),
+                             "it is a ZIP archive, and archives cannot be read here");
   }
   if (context.store == nullptr) {
-    throw WadError(WadError::Kind::kWrite, file.Path(), "No place was given for scratch files");
+    throw FileError(FileError::Kind::kWrite, file.Path(), "No place was given for scratch files");
   }
   auto note = [&](const std::string& entry, const std::string& text) {
     if (events.note) events.note(entry, text);
@@ -108,8 +106,8 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       archive->Extract(i, *scratch);
       umapinfo = ParseUmapinfoOrNote(ReadAll(*scratch),
                                      [&](const std::string& text) { note(entry.name, text); });
-    } catch (const WadError& error) {
-      if (error.kind() != WadError::Kind::kDamaged) throw;
+    } catch (const FileError& error) {
+      if (error.kind() != FileError::Kind::kDamaged) throw;
       note(entry.name, error.reason() + "; the default boss rules apply");
     }
     break;  // the last one counts, as engines look lumps up
@@ -146,8 +144,8 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       // Nothing reaches the archive until it is written whole.
       throw WalkInterrupted(file.Path(), 0, result.summary.maps + stopped.maps_walked(),
                             result.maps_in_file + stopped.maps_in_file());
-    } catch (const WadError& error) {
-      if (error.kind() != WadError::Kind::kDamaged) throw;
+    } catch (const FileError& error) {
+      if (error.kind() != FileError::Kind::kDamaged) throw;
       note(entry.name, "is damaged, left alone: " + error.reason());
       continue;
     }
@@ -169,10 +167,10 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     std::unique_ptr<ReplacementFile> rebuilt = context.store->CreateReplacement();
     try {
       archive->WriteTo(*rebuilt, options.stop);
-    } catch (const WadError& error) {
+    } catch (const FileError& error) {
       // Stopped while the new archive was written: a stopped walk like any
       // other, so the front ends report how far it got.
-      if (error.kind() != WadError::Kind::kInterrupted) throw;
+      if (error.kind() != FileError::Kind::kInterrupted) throw;
       throw WalkInterrupted(file.Path(), 0, result.summary.maps, result.maps_in_file);
     }
     rebuilt->Flush();

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "archive/archive.h"
+#include "io/random_access_file.h"
+#include "io/replacement_file.h"
 #include "random/random_source.h"
 #include "wad/map_result.h"
-#include "wad/random_access_file.h"
-#include "wad/replacement_file.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

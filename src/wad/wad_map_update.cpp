@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "io/file_copy.h"
+#include "io/file_error.h"
 #include "things/thing_changer.h"
 #include "udmf/textmap.h"
 #include "udmf/udmf_error.h"
-#include "wad/file_copy.h"
-#include "wad/wad_error.h"
 
 namespace morvane {
 namespace {
@@ -69,9 +69,9 @@ Range LumpRange(std::int64_t offset, std::int64_t size, std::int64_t file_size) 
 
 WalkInterrupted::WalkInterrupted(const std::string& path, std::int64_t maps_rewritten,
                                  std::int64_t maps_walked, std::int64_t maps_in_file)
-    : WadError(Kind::kInterrupted, path,
-               std::to_string(maps_rewritten) + " of " + std::to_string(maps_in_file) +
-                   " maps rewritten"),
+    : FileError(Kind::kInterrupted, path,
+                std::to_string(maps_rewritten) + " of " + std::to_string(maps_in_file) +
+                    " maps rewritten"),
       maps_rewritten_(maps_rewritten),
       maps_walked_(maps_walked),
       maps_in_file_(maps_in_file) {}
@@ -238,14 +238,14 @@ WalkResult WadMapUpdate::Run() {
           WalkMaps(Pass::kInPlace, plan, &WadStream);
         } else {
           if (context_.store == nullptr) {
-            throw WadError(WadError::Kind::kWrite, WadStream.Path(),
-                           "A changed TEXTMAP needs the file rebuilt, and no place was given "
-                           "for the new file");
+            throw FileError(FileError::Kind::kWrite, WadStream.Path(),
+                            "A changed TEXTMAP needs the file rebuilt, and no place was given "
+                            "for the new file");
           }
           plan.Finish(file_size_);
           if (plan.new_file_size > kMaxWadSize) {
-            throw WadError(WadError::Kind::kWrite, WadStream.Path(),
-                           "The rewritten file would be larger than 2 GiB");
+            throw FileError(FileError::Kind::kWrite, WadStream.Path(),
+                            "The rewritten file would be larger than 2 GiB");
           }
           std::unique_ptr<ReplacementFile> rebuilt = context_.store->CreateReplacement();
           BuildSplicedCopy(plan, *rebuilt);
@@ -263,7 +263,7 @@ WalkResult WadMapUpdate::Run() {
 
 WalkResult WadMapUpdate::RunCopy() {
   if (context_.store == nullptr) {
-    throw WadError(WadError::Kind::kWrite, WadStream.Path(), "No place was given for the copy");
+    throw FileError(FileError::Kind::kWrite, WadStream.Path(), "No place was given for the copy");
   }
   std::unique_ptr<ReplacementFile> copy = context_.store->CreateReplacement();
   CopyRange(WadStream, 0, WadStream.Size(), *copy, 0, [this] { CheckStop(); });
@@ -275,10 +275,10 @@ WalkResult WadMapUpdate::RunCopy() {
   } catch (const WalkInterrupted& stopped) {
     // The copy is dropped: nothing of it reaches the destination.
     throw WalkInterrupted(WadStream.Path(), 0, stopped.maps_walked(), stopped.maps_in_file());
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     // What is wrong with the copy's bytes is wrong with the original's.
-    if (error.kind() != WadError::Kind::kDamaged && error.kind() != WadError::Kind::kOpen) throw;
-    throw WadError(error.kind(), WadStream.Path(), error.reason());
+    if (error.kind() != FileError::Kind::kDamaged && error.kind() != FileError::Kind::kOpen) throw;
+    throw error.Naming(WadStream.Path());
   }
   if (!result.replacement) {
     copy->Flush();
@@ -291,22 +291,17 @@ void WadMapUpdate::CheckHeader() {
   const std::string& path = WadStream.Path();
   file_size_ = WadStream.Size();
   if (file_size_ > kMaxWadSize) {
-    throw WadError(WadError::Kind::kOpen, path,
-                   "The file is larger than 2 GiB, more than a WAD file can address");
+    throw FileError(FileError::Kind::kOpen, path,
+                    "The file is larger than 2 GiB, more than a WAD file can address");
   }
   if (file_size_ < static_cast<std::int64_t>(sizeof(RawWadHeader))) {
-    throw WadError(
-        WadError::Kind::kDamaged, path,
+    throw FileError::Damaged(
+        FileFormat::kWad, path,
         "it is " + std::to_string(file_size_) + " bytes long, shorter than the 12-byte WAD header");
   }
   // Read on its own: a buffered block here would read 64 KiB for 12 bytes.
   RawWadHeader header;  // its identification is never examined
-  const std::size_t got = WadStream.ReadAt(0, std::as_writable_bytes(std::span(&header, 1)));
-  if (got != sizeof header) {
-    throw WadError(WadError::Kind::kRead, path,
-                   "The file ended early, at offset " + std::to_string(got) +
-                       ": it is shorter than when it was opened");
-  }
+  ReadExactly(WadStream, 0, std::as_writable_bytes(std::span(&header, 1)));
   LumpCount = header.lump_count.get();
   DirectoryOffset = header.directory_offset.get();
   if (LumpCount <= 0) return;
@@ -315,10 +310,11 @@ void WadMapUpdate::CheckHeader() {
   const std::int64_t directory_end =
       std::int64_t{DirectoryOffset} + std::int64_t{LumpCount} * entry_size;
   if (DirectoryOffset < 0 || directory_end > file_size_) {
-    throw WadError(WadError::Kind::kDamaged, path,
-                   "its directory of " + std::to_string(LumpCount) + " entries at offset " +
-                       std::to_string(DirectoryOffset) + " lies outside the file (" +
-                       std::to_string(file_size_) + " bytes)");
+    throw FileError::Damaged(FileFormat::kWad, path,
+                             "its directory of " + std::to_string(LumpCount) +
+                                 " entries at offset " + std::to_string(DirectoryOffset) +
+                                 " lies outside the file (" + std::to_string(file_size_) +
+                                 " bytes)");
   }
 }
 
@@ -364,9 +360,9 @@ void WadMapUpdate::ScanDirectory() {
     previous_name.assign(full);
   }
   if (has_textmap_ && !listing) {
-    throw WadError(WadError::Kind::kDamaged, WadStream.Path(),
-                   "it holds " + std::to_string(maps_in_file_) + " maps, more than " +
-                       std::to_string(kMaxListedMaps) + " can be rebuilt");
+    throw FileError::Damaged(FileFormat::kWad, WadStream.Path(),
+                             "it holds " + std::to_string(maps_in_file_) + " maps, more than " +
+                                 std::to_string(kMaxListedMaps) + " can be rebuilt");
   }
   if (!has_textmap_) {
     map_lumps_.clear();
@@ -384,13 +380,7 @@ void WadMapUpdate::LoadUmapinfo() {
       Note("UMAPINFO lies outside the file and was not read; the default boss rules apply");
     } else {
       std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
-      const std::size_t got =
-          size > 0 ? WadStream.ReadAt(offset, std::as_writable_bytes(std::span(text))) : 0;
-      if (got != text.size()) {
-        throw WadError(WadError::Kind::kRead, WadStream.Path(),
-                       "The file ended early, at offset " + std::to_string(offset + got) +
-                           ": it is shorter than when it was opened");
-      }
+      ReadExactly(WadStream, offset, std::as_writable_bytes(std::span(text)));
       umapinfo_ =
           ParseUmapinfoOrNote(text, [this](const std::string& note) { Note("UMAPINFO " + note); });
     }
@@ -463,8 +453,9 @@ void WadMapUpdate::CheckMapLumps() {
       lump.damaged = "its TEXTMAP reaches past the end of the file";
     }
     if (range.Overlaps(header) || range.Overlaps(directory)) {
-      throw WadError(WadError::Kind::kDamaged, path,
-                     "the map lump of " + Describe(lump) + " overlaps the header or the directory");
+      throw FileError::Damaged(
+          FileFormat::kWad, path,
+          "the map lump of " + Describe(lump) + " overlaps the header or the directory");
     }
     if (!range.empty()) ranges.push_back({range, &lump});
   }
@@ -472,9 +463,9 @@ void WadMapUpdate::CheckMapLumps() {
             [](const auto& a, const auto& b) { return a.first.begin < b.first.begin; });
   for (std::size_t i = 1; i < ranges.size(); ++i) {
     if (ranges[i - 1].first.Overlaps(ranges[i].first)) {
-      throw WadError(WadError::Kind::kDamaged, path,
-                     "the map lumps of " + Describe(*ranges[i - 1].second) + " and " +
-                         Describe(*ranges[i].second) + " share bytes");
+      throw FileError::Damaged(FileFormat::kWad, path,
+                               "the map lumps of " + Describe(*ranges[i - 1].second) + " and " +
+                                   Describe(*ranges[i].second) + " share bytes");
     }
   }
 
@@ -634,14 +625,14 @@ void WadMapUpdate::WriteTypeFields(RandomAccessFile& out, std::int64_t offset,
                                    std::span<const std::byte> fields, std::size_t record_size) {
   try {
     out.WriteAt(offset, fields);
-  } catch (const WadError& error) {
+  } catch (const FileError& error) {
     // A write that stopped between the two bytes of a type field would leave
     // that thing half-written: finish the field, then report the failure.
     const std::size_t landed = error.bytes_written();
     if (landed < fields.size() && landed % record_size == 1) {
       try {
         out.WriteAt(offset + static_cast<std::int64_t>(landed), fields.subspan(landed, 1));
-      } catch (const WadError&) {
+      } catch (const FileError&) {
         // The original failure is the one to report.
       }
     }
@@ -671,13 +662,7 @@ void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
 
   MapRules rules(options_, random_, result.marker, umapinfo_ ? &*umapinfo_ : nullptr, result.rules);
   auto read_block = [&](std::int64_t offset, std::size_t bytes) {
-    const std::size_t got = in.ReadAt(offset, std::span(lump_block_.data(), bytes));
-    if (got != bytes) {
-      throw WadError(WadError::Kind::kRead, in.Path(),
-                     "The file ended early, at offset " +
-                         std::to_string(offset + static_cast<std::int64_t>(got)) +
-                         ": it is shorter than when it was opened");
-    }
+    ReadExactly(in, offset, std::span(lump_block_.data(), bytes));
   };
 
   const std::int64_t lump_bytes = result.things * record_size;
@@ -760,14 +745,7 @@ std::optional<std::string> WadMapUpdate::ShuffleTextmap(const MapLump& lump, Map
   // Unset bytes, filled by the read: a zeroed string would touch them first.
   ByteBlock bytes(static_cast<std::size_t>(std::max(lump.size, 0)));
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!text.empty()) {
-    const std::size_t got = WadStream.ReadAt(lump.offset, bytes.span());
-    if (got != text.size()) {
-      throw WadError(WadError::Kind::kRead, WadStream.Path(),
-                     "The file ended early, at offset " + std::to_string(lump.offset + got) +
-                         ": it is shorter than when it was opened");
-    }
-  }
+  ReadExactly(WadStream, lump.offset, bytes.span());
   Textmap textmap;
   try {
     textmap = ParseTextmap(text);

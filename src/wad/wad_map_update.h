@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "io/buffered_reader.h"
+#include "io/byte_block.h"
+#include "io/file_error.h"
+#include "io/random_access_file.h"
+#include "io/replacement_file.h"
 #include "random/random_source.h"
 #include "things/category_switches.h"
 #include "things/games.h"
 #include "things/umapinfo.h"
-#include "wad/buffered_reader.h"
-#include "wad/byte_block.h"
 #include "wad/map_result.h"
-#include "wad/random_access_file.h"
-#include "wad/replacement_file.h"
-#include "wad/wad_error.h"
 #include "wad/wad_format.h"
 
 namespace morvane {
@@ -52,7 +52,7 @@ struct WalkResult {
 // The walk was stopped by WalkOptions::stop. What was written stays; a file
 // that was being built beside the original is dropped, so its maps were
 // walked but none of them was rewritten.
-class WalkInterrupted : public WadError {
+class WalkInterrupted : public FileError {
  public:
   WalkInterrupted(const std::string& path, std::int64_t maps_rewritten, std::int64_t maps_walked,
                   std::int64_t maps_in_file);
@@ -82,7 +82,7 @@ constexpr std::int64_t kMaxWadSize = std::int64_t{1} << 31;
 //
 // Before anything is written the header and the directory's extent are
 // checked against the file, and a file that fails is refused with
-// WadError(kDamaged). A THINGS lump that reaches past the end of the file has
+// FileError(kDamaged). A THINGS lump that reaches past the end of the file has
 // only its whole records inside the file rewritten.
 class WadMapUpdate {
  public:

@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as a ZIP archive and does what the walk will do with
 // one: lists it, extracts every entry of a bounded size, replaces one entry
-// and writes the archive. After every run: any refusal is WadError(kDamaged);
+// and writes the archive. After every run: any refusal is FileError(kDamaged);
 // nothing extracted is larger than its entry declares; an archive without a
 // replacement is written byte for byte; one with a replacement reads back
 // with the same entries, the new data, and every other entry's data.
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "archive/zip_archive.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
+#include "io/file_error.h"
+#include "io/memory_file.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-void ExpectDamaged(const morvane::WadError& error) {
-  Check(error.kind() == morvane::WadError::Kind::kDamaged);
+void ExpectDamaged(const morvane::FileError& error) {
+  Check(error.kind() == morvane::FileError::Kind::kDamaged);
 }
 
 Bytes Extract(morvane::Archive& archive, std::size_t index, bool& ok) {
@@ -36,7 +36,7 @@ Bytes Extract(morvane::Archive& archive, std::size_t index, bool& ok) {
   try {
     archive.Extract(index, out);
     Check(out.Size() == archive.Entries()[index].size);
-  } catch (const morvane::WadError& error) {
+  } catch (const morvane::FileError& error) {
     ExpectDamaged(error);
     ok = false;
   }
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<morvane::Archive> archive;
   try {
     archive = morvane::OpenZipArchive(file);
-  } catch (const morvane::WadError& error) {
+  } catch (const morvane::FileError& error) {
     ExpectDamaged(error);
     return 0;
   }
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       archive->Replace(i, replacement);
       replaced = i;
-    } catch (const morvane::WadError& error) {
+    } catch (const morvane::FileError& error) {
       ExpectDamaged(error);
     }
   }
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   morvane::MemoryFile out({}, "out.pk3", morvane::MemoryFile::Growth::kGrows);
   try {
     archive->WriteTo(out);
-  } catch (const morvane::WadError& error) {
+  } catch (const morvane::FileError& error) {
     ExpectDamaged(error);
     Check(replaced != entries.size());  // a plain copy cannot fail
     return 0;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<morvane::Archive> again;
   try {
     again = morvane::OpenZipArchive(written);
-  } catch (const morvane::WadError&) {
+  } catch (const morvane::FileError&) {
     std::abort();
   }
   Check(again->Entries().size() == entries.size());

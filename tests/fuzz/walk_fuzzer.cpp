@@ -14,9 +14,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "reference_walk.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
 #include "wad/wad_map_update.h"
 #include "wad_lumps.h"
 
@@ -33,8 +33,8 @@ bool Walk(Bytes& bytes, std::uint32_t seed) {
   bool accepted = true;
   try {
     morvane::UpdateWadMaps(file, options, random);
-  } catch (const morvane::WadError& error) {
-    if (error.kind() != morvane::WadError::Kind::kDamaged) std::abort();
+  } catch (const morvane::FileError& error) {
+    if (error.kind() != morvane::FileError::Kind::kDamaged) std::abort();
     accepted = false;
   }
   bytes = file.bytes();
@@ -63,8 +63,8 @@ DefaultRun WalkByDefault(const Bytes& input, std::uint32_t seed) {
       run.rebuilt = *store.committed();
       if (run.rebuilt.empty()) std::abort();
     }
-  } catch (const morvane::WadError& error) {
-    if (error.kind() != morvane::WadError::Kind::kDamaged) std::abort();
+  } catch (const morvane::FileError& error) {
+    if (error.kind() != morvane::FileError::Kind::kDamaged) std::abort();
     run.accepted = false;
   }
   if (store.live_files() != 0) std::abort();  // every new file was dropped

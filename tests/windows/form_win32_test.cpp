@@ -15,11 +15,11 @@
 
 #include "expected_groups.h"
 #include "fake_chooser.h"
+#include "io/file_error.h"
 #include "platform/wad_file.h"
 #include "platform/windows_text.h"
 #include "sample_wad.h"
 #include "temp_dir.h"
-#include "wad/wad_error.h"
 #include "wad_builder.h"
 #include "window_shot.h"
 

@@ -7,6 +7,8 @@
 
 #include "core_rewrite.h"
 #include "folder_listing.h"
+#include "io/file_error.h"
+#include "io/memory_file.h"
 #include "open_error.h"
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
@@ -15,8 +17,6 @@
 #include "platform/windows_text.h"
 #include "sample_wad.h"
 #include "temp_dir.h"
-#include "wad/memory_file.h"
-#include "wad/wad_error.h"
 #include "wad/wad_map_update.h"
 #include "zip_builder.h"
 
@@ -92,7 +92,7 @@ TEST(WindowsFile, CopiesRefuseToReplaceUnlessTold) {
   CopyToNewFile(source, copy, false);
   EXPECT_EQ(testing::ReadBytes(dir.Path("копия.wad")), testing::SampleWad().Build());
   MemoryFile other(Bytes(5));
-  EXPECT_THROW(CopyToNewFile(other, copy, false), WadError);
+  EXPECT_THROW(CopyToNewFile(other, copy, false), FileError);
   CopyToNewFile(other, copy, true);
   EXPECT_EQ(testing::ReadBytes(dir.Path("копия.wad")), Bytes(5));
   EXPECT_EQ(testing::FolderListing(dir.path()), std::vector<std::string>{"копия.wad"})
@@ -138,8 +138,8 @@ TEST(WindowsFileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
   try {
     MakeFileStore(target, false)->CreateReplacement();
     ADD_FAILURE() << "a replacement for an existing file";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kExists);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kExists);
     EXPECT_EQ(error.path(), target);
   }
   std::filesystem::remove(dir.Path("out.wad"));
@@ -149,8 +149,8 @@ TEST(WindowsFileStore, AnExistingTargetIsRefusedUnlessReplacingIsAllowed) {
   try {
     file->Commit(none);
     ADD_FAILURE() << "renamed over a file that appeared meanwhile";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kExists);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kExists);
   }
   file.reset();
   EXPECT_EQ(testing::ReadBytes(dir.Path("out.wad")), BytesOf("theirs"));
@@ -170,8 +170,8 @@ TEST(WindowsFileStore, TheCallersOwnOriginalIsClosedAndReplacedButNoOneElses) {
     try {
       file->Commit(none);
       ADD_FAILURE() << "renamed over a file another command holds";
-    } catch (const WadError& error) {
-      EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileError::Kind::kWrite);
       EXPECT_EQ(error.path(), target);
       EXPECT_NE(error.reason().find(testing::HiddenName("held.wad", 0)), std::string::npos)
           << error.what();
@@ -195,8 +195,8 @@ TEST(WindowsFileStore, WhenEveryNameIsTakenNothingOfAnyoneElseIsRemoved) {
   try {
     MakeFileStore(dir.File("out.wad"), false)->CreateReplacement();
     ADD_FAILURE() << "created a file under a taken name";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kWrite);
     EXPECT_NE(error.reason().find(testing::HiddenName("out.wad", 99)), std::string::npos)
         << error.what();
   }
@@ -257,8 +257,8 @@ TEST(WindowsFile, AWriteThatSucceedsWithNothingWrittenIsAnErrorOfItsOwn) {
   try {
     file.WriteAt(0, BytesOf("ten bytes!"));
     ADD_FAILURE() << "a stalled write reported success";
-  } catch (const WadError& error) {
-    EXPECT_EQ(error.kind(), WadError::Kind::kWrite);
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kWrite);
     EXPECT_EQ(error.reason(), "Nothing could be written");
     EXPECT_EQ(error.bytes_written(), 5u);
   }

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "io/random_access_file.h"
+#include "io/replacement_file.h"
 #include "random/random_source.h"
 #include "things/category_switches.h"
-#include "wad/random_access_file.h"
-#include "wad/replacement_file.h"
 
 namespace morvane {
 
@@ -38,7 +38,7 @@ struct FileAccess {
 // shuffle it with the switches as they stand, under the playable rules. A WAD
 // is rewritten in place, or rebuilt beside itself and renamed over the
 // original where a TEXTMAP changed; an archive is rebuilt. Errors leave as
-// WadError; on success nothing is reported.
+// FileError; on success nothing is reported.
 void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,
                       const std::function<CategorySwitches()>& switches);
 

@@ -1,11 +1,9 @@
-#include "wad/file_copy.h"
+#include "io/file_copy.h"
 
 #include <algorithm>
 #include <optional>
-#include <string>
 
-#include "wad/byte_block.h"
-#include "wad/wad_error.h"
+#include "io/byte_block.h"
 
 namespace morvane {
 namespace {
@@ -35,13 +33,7 @@ void CopyRange(RandomAccessFile& from, std::int64_t offset, std::int64_t size, R
       block.emplace(kBlockSize);
     }
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(size, kBlockSize));
-    const std::size_t got = from.ReadAt(offset, std::span(block->data(), count));
-    if (got != count) {
-      throw WadError(WadError::Kind::kRead, from.Path(),
-                     "The file ended early, at offset " +
-                         std::to_string(offset + static_cast<std::int64_t>(got)) +
-                         ": it is shorter than when it was opened");
-    }
+    ReadExactly(from, offset, std::span(block->data(), count));
     to.WriteAt(to_offset, std::span(block->data(), count));
     offset += static_cast<std::int64_t>(count);
     to_offset += static_cast<std::int64_t>(count);

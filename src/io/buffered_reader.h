@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "wad/byte_block.h"
-#include "wad/random_access_file.h"
+#include "io/byte_block.h"
+#include "io/random_access_file.h"
 
 namespace morvane {
 
@@ -23,7 +23,7 @@ class BufferedReader {
   void Seek(std::int64_t offset) { position_ = offset; }
   void Skip(std::int64_t delta) { position_ += delta; }
 
-  // Reads exactly out.size() bytes or throws WadError (kRead).
+  // Reads exactly out.size() bytes or throws FileError (kRead).
   void Read(std::span<std::byte> out);
   std::int32_t ReadInt32();
 

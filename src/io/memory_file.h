@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "wad/random_access_file.h"
-#include "wad/replacement_file.h"
+#include "io/random_access_file.h"
+#include "io/replacement_file.h"
 
 namespace morvane {
 

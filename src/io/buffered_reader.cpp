@@ -1,10 +1,9 @@
-#include "wad/buffered_reader.h"
+#include "io/buffered_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "wad/wad_error.h"
-#include "wad/wad_format.h"
+#include "io/little_endian.h"
 
 namespace morvane {
 
@@ -37,20 +36,13 @@ void BufferedReader::Invalidate(std::int64_t begin, std::int64_t end) {
 
 void BufferedReader::Fill() {
   block_length_ = 0;
-  if (position_ < 0 || position_ >= file_.Size()) {
-    throw WadError(WadError::Kind::kRead, file_.Path(),
-                   "The file ended early: nothing to read at offset " + std::to_string(position_));
-  }
   block_start_ = position_;
-  const auto expected = static_cast<std::size_t>(
-      std::min<std::int64_t>(static_cast<std::int64_t>(block_.size()), file_.Size() - position_));
-  const std::size_t got = file_.ReadAt(position_, std::span(block_.data(), expected));
-  if (got < expected) {
-    throw WadError(WadError::Kind::kRead, file_.Path(),
-                   "The file ended early, at offset " + std::to_string(position_ + got) +
-                       ": it is shorter than when it was opened");
-  }
-  block_length_ = got;
+  // Past the end there is nothing to read: a byte asked for there says so.
+  const std::int64_t left = file_.Size() - position_;
+  const auto count = static_cast<std::size_t>(
+      left > 0 ? std::min<std::int64_t>(static_cast<std::int64_t>(block_.size()), left) : 1);
+  ReadExactly(file_, position_, std::span(block_.data(), count));
+  block_length_ = count;
 }
 
 }  // namespace morvane

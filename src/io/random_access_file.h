@@ -8,7 +8,7 @@
 namespace morvane {
 
 // The core's only way to the file. Reads and writes name their offset, so
-// nothing depends on a hidden file position. Implementations throw WadError
+// nothing depends on a hidden file position. Implementations throw FileError
 // (kRead or kWrite, naming Path()) when the system reports a failure.
 class RandomAccessFile {
  public:
@@ -42,5 +42,9 @@ class RandomAccessFile {
     return 0;
   }
 };
+
+// Reads all of `out` at `offset`, or throws FileError(kRead) naming the file
+// when it ends first: every read of a known extent goes through here.
+void ReadExactly(RandomAccessFile& file, std::int64_t offset, std::span<std::byte> out);
 
 }  // namespace morvane

@@ -1,13 +1,13 @@
-#include "wad/memory_file.h"
+#include "io/memory_file.h"
 
 #include <algorithm>
 
-#include "wad/wad_error.h"
+#include "io/file_error.h"
 
 namespace morvane {
 
 std::size_t MemoryFile::ReadAt(std::int64_t offset, std::span<std::byte> out) {
-  if (offset < 0) throw WadError(WadError::Kind::kRead, path_, "Invalid argument");
+  if (offset < 0) throw FileError(FileError::Kind::kRead, path_, "Invalid argument");
   if (offset >= Size()) return 0;
   const auto start = static_cast<std::size_t>(offset);
   const std::size_t count = std::min(out.size(), bytes_.size() - start);
@@ -16,12 +16,12 @@ std::size_t MemoryFile::ReadAt(std::int64_t offset, std::span<std::byte> out) {
 }
 
 void MemoryFile::WriteAt(std::int64_t offset, std::span<const std::byte> data) {
-  if (offset < 0) throw WadError(WadError::Kind::kWrite, path_, "Invalid argument");
+  if (offset < 0) throw FileError(FileError::Kind::kWrite, path_, "Invalid argument");
   const auto start = static_cast<std::size_t>(offset);
   if (growth_ == Growth::kGrows) {
     if (start + data.size() > bytes_.size()) bytes_.resize(start + data.size());
   } else if (offset > Size() || data.size() > bytes_.size() - start) {
-    throw WadError(WadError::Kind::kWrite, path_, "The write would grow the file");
+    throw FileError(FileError::Kind::kWrite, path_, "The write would grow the file");
   }
   std::copy(data.begin(), data.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(start));
 }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "wad/random_access_file.h"
+#include "io/random_access_file.h"
 
 namespace morvane {
 
@@ -14,7 +14,7 @@ class ReplacementFile : public RandomAccessFile {
   // Makes the new file durable, then gives it the target's name. `held` is
   // the open original, or null: where the system cannot rename over an open
   // file it is closed first; elsewhere it stays open, and locked, for the
-  // caller to drop. Throws WadError naming the target, which is then
+  // caller to drop. Throws FileError naming the target, which is then
   // unchanged.
   virtual void Commit(std::unique_ptr<RandomAccessFile>& held) = 0;
 };

@@ -1,0 +1,63 @@
+#include "io/file_error.h"
+
+#include <utility>
+
+namespace morvane {
+namespace {
+
+std::string FormatMessage(FileError::Kind kind, FileFormat format, const std::string& path,
+                          const std::string& reason) {
+  switch (kind) {
+    case FileError::Kind::kOpen:
+      return "Cannot open file \"" + path + "\". " + reason;
+    case FileError::Kind::kDamaged:
+      return (format == FileFormat::kArchive ? "The archive \"" : "The WAD file \"") + path +
+             "\" is damaged: " + reason;
+    case FileError::Kind::kRead:
+      return "Cannot read file \"" + path + "\". " + reason;
+    case FileError::Kind::kWrite:
+      return "Cannot write file \"" + path + "\". " + reason;
+    case FileError::Kind::kCopy:
+      return "Cannot make the copy \"" + path + "\". " + reason;
+    case FileError::Kind::kExists:
+      return "The file \"" + path + "\" already exists" + (reason.empty() ? "" : ". " + reason);
+    case FileError::Kind::kInterrupted:
+      return "Stopped while rewriting \"" + path + "\". " + reason;
+  }
+  return reason;
+}
+
+}  // namespace
+
+FileError::FileError(Kind kind, std::string path, std::string reason, std::size_t bytes_written)
+    : FileError(kind, FileFormat::kWad, std::move(path), std::move(reason), bytes_written) {
+  if (kind == Kind::kDamaged) throw std::logic_error("a damaged file's error names its format");
+}
+
+FileError FileError::Damaged(FileFormat format, std::string path, std::string reason) {
+  return FileError(Kind::kDamaged, format, std::move(path), std::move(reason), 0);
+}
+
+FileError FileError::Naming(std::string path) const {
+  return FileError(kind_, format_, std::move(path), reason_, bytes_written_);
+}
+
+FileError::FileError(Kind kind, FileFormat format, std::string path, std::string reason,
+                     std::size_t bytes_written)
+    : std::runtime_error(FormatMessage(kind, format, path, TrimReason(reason))),
+      kind_(kind),
+      format_(format),
+      path_(std::move(path)),
+      reason_(TrimReason(std::move(reason))),
+      bytes_written_(bytes_written) {}
+
+std::string TrimReason(std::string reason) {
+  while (!reason.empty()) {
+    const char last = reason.back();
+    if (last != ' ' && last != '\t' && last != '\r' && last != '\n' && last != '.') break;
+    reason.pop_back();
+  }
+  return reason;
+}
+
+}  // namespace morvane
