@@ -1,6 +1,6 @@
-# The core sees all of src/ on its include path, so a test keeps it from
-# including the outer layers (cmake/check_layers.cmake), and tests on small
-# source trees show that the check catches each way of reaching out.
+# Every room sees all of src/ on its include path, so a test keeps the
+# includes to the order of the rooms (cmake/check_layers.cmake), and tests on
+# small source trees show that the check catches each way of breaking it.
 if(NOT MORVANE_BUILD_TESTS OR CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -12,15 +12,19 @@ add_test(NAME source_layers COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOUR
 set(layer_fixtures "${PROJECT_SOURCE_DIR}/tests/layer_check")
 add_test(NAME source_layers_check_passes_a_clean_core
          COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layer_fixtures}/clean/src -P ${layer_check})
-# Each tree's one include that crosses, as the check must report it.
+# Each tree's one include (or file) that breaks the order, as the check must
+# report it.
 foreach(
   case IN
   ITEMS "platform_header|src/wad/walk.cpp includes \"platform/clock.h\""
         "relative_path|src/things/groups.h includes \"../ui/logic/fade_in.h\": code of the ui layer"
         "angle_brackets|src/random/source.cpp includes <cli/options.h>"
-        "archive_library|src/udmf/textmap.cpp includes \"archive/zip_archive.h\""
+        "archive_library|src/udmf/textmap.cpp includes \"archive/libzip/zip_archive.h\": code of the archive/libzip layer"
         "system_header|src/wad/file.cpp includes <sys/stat.h>"
-        "qt_header|src/things/names.cpp includes <QtCore/QString>")
+        "qt_header|src/things/names.cpp includes <QtCore/QString>"
+        "upward_room|src/wad/walk.cpp includes \"mapfile/update.h\": code of src/mapfile"
+        "side_room|src/archive/zip.cpp includes \"wad/walk.h\": code of src/wad"
+        "no_room|src/tools/dump.cpp lies in no room")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 tree)
   list(GET case 1 report)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive_signature.h"
-#include "archive/zip_archive.h"
+#include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "zip_builder.h"

@@ -11,7 +11,7 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "wad/map_file_update.h"
+#include "mapfile/map_file_update.h"
 #include "wad_builder.h"
 #include "wad_lumps.h"
 

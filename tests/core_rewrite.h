@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "archive/zip_archive.h"
+#include "archive/libzip/zip_archive.h"
 #include "bytes.h"
 #include "io/memory_file.h"
-#include "wad/map_file_update.h"
+#include "mapfile/map_file_update.h"
 
 namespace morvane::testing {
 

@@ -13,8 +13,8 @@
 
 #include "core_rewrite.h"
 #include "io/memory_file.h"
+#include "mapfile/map_file_update.h"
 #include "udmf_convert.h"
-#include "wad/map_file_update.h"
 #include "wad_builder.h"
 #include "zip_builder.h"
 

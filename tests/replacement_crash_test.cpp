@@ -19,14 +19,14 @@
 #include <optional>
 #include <regex>
 
-#include "archive/zip_archive.h"
+#include "archive/libzip/zip_archive.h"
 #include "folder_listing.h"
 #include "io/file_error.h"
+#include "mapfile/map_file_update.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "rebuilt_samples.h"
 #include "run_program.h"
-#include "wad/map_file_update.h"
 
 namespace morvane {
 namespace {

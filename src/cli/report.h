@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "wad/map_file_update.h"
+#include "mapfile/map_file_update.h"
 
 namespace morvane::cli {
 

@@ -5,13 +5,13 @@
 #include <system_error>
 #include <vector>
 
-#include "archive/zip_archive.h"
+#include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
+#include "mapfile/map_file_update.h"
 #include "platform/file_identity.h"
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
-#include "wad/map_file_update.h"
 
 namespace morvane::cli {
 namespace {

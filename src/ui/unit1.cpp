@@ -5,7 +5,7 @@
 #include <QtWidgets/QPushButton>
 #include <exception>
 
-#include "archive/zip_archive.h"
+#include "archive/libzip/zip_archive.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "ui/error_display.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/zip_archive.h"
+#include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
 

@@ -1,6 +1,6 @@
 #include "ui/logic/button_command.h"
 
-#include "wad/map_file_update.h"
+#include "mapfile/map_file_update.h"
 
 namespace morvane {
 void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,

@@ -6,7 +6,7 @@
 #include <exception>
 #include <vector>
 
-#include "archive/zip_archive.h"
+#include "archive/libzip/zip_archive.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "platform/windows_text.h"

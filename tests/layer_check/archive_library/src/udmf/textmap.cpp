@@ -1,1 +1,1 @@
-#include "archive/zip_archive.h"
+#include "archive/libzip/zip_archive.h"

@@ -1,1 +1,1 @@
-#include <string>
+#include "io/file.h"

@@ -2,6 +2,6 @@
 
 #include <vector>
 
-#include "archive/archive.h"
-#include "archive/archive_signature.h"
-#include "wad_error.h"
+#include "things/rules.h"
+#include "udmf/text.h"
+#include "walk_error.h"

@@ -1,1 +1,3 @@
 #include <cstdint>
+
+#include "io/file.h"

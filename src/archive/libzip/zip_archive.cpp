@@ -1,4 +1,4 @@
-#include "archive/zip_archive.h"
+#include "archive/libzip/zip_archive.h"
 
 #include <zip.h>
 

@@ -1,4 +1,4 @@
-#include "wad/map_file_update.h"
+#include "mapfile/map_file_update.h"
 
 #include <algorithm>
 #include <cctype>

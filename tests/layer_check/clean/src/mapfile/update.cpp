@@ -1,0 +1,3 @@
+#include "archive/archive.h"
+#include "archive/archive_signature.h"
+#include "wad/walk.h"

@@ -1,0 +1,1 @@
+#include "wad/walk.h"
