@@ -124,11 +124,11 @@ TEST(Freedoom, EveryMapIsJudgedDoomsInEveryLayout) {
         all_strife = all_strife && GameTakesType(Game::kStrife, type);
       }
       saw_strife_pickups_alone = saw_strife_pickups_alone || all_strife;
-      EXPECT_EQ(judge.Judge(hexen ? MapLayout::kHexenBinary : MapLayout::kDoomBinary), Game::kDoom);
-      EXPECT_EQ(judge.Judge(MapLayout::kDoomBinary), Game::kDoom);
-      EXPECT_EQ(judge.Judge(MapLayout::kHexenBinary), Game::kDoom);
+      EXPECT_EQ(judge.Judge(hexen ? MapFormat::kHexen : MapFormat::kDoom), Game::kDoom);
+      EXPECT_EQ(judge.Judge(MapFormat::kDoom), Game::kDoom);
+      EXPECT_EQ(judge.Judge(MapFormat::kHexen), Game::kDoom);
       for (const char* name_space : {"doom", "zdoom", "eternity"}) {
-        EXPECT_EQ(judge.Judge(MapLayout::kUdmf, name_space), Game::kDoom) << name_space;
+        EXPECT_EQ(judge.Judge(MapFormat::kUdmf, name_space), Game::kDoom) << name_space;
       }
     });
     EXPECT_EQ(maps, wad.maps);

@@ -8,11 +8,10 @@ namespace morvane {
 namespace {
 
 using enum Game;
-using enum MapLayout;
 
 struct JudgeCase {
   const char* what;
-  MapLayout layout;
+  MapFormat format;
   const char* name_space;
   std::vector<ThingType> types;
   Game game;
@@ -24,71 +23,87 @@ TEST(GameJudge, SmallMapsOfEachGame) {
       // a Maulotaur (9), a ring of invincibility (84), wings (83), mace ammo
       // (16), pods (2035), crystal vials (81), an ambient sound (1200).
       {"Heretic",
-       kDoomBinary,
+       MapFormat::kDoom,
        "",
        {1, 2, 11, 7, 56, 9, 84, 83, 16, 2035, 81, 1200, 1299},
        kHeretic},
       // Every one of these numbers is Doom's too: no Heretic-only type needed.
-      {"Heretic, Doom's numbers only", kDoomBinary, "", {1, 7, 9, 84, 83, 16, 2035}, kHeretic},
+      {"Heretic, Doom's numbers only", MapFormat::kDoom, "", {1, 7, 9, 84, 83, 16, 2035}, kHeretic},
       {"Heretic weapons and imps",
-       kDoomBinary,
+       MapFormat::kDoom,
        "",
        {1, 2001, 2002, 2003, 2004, 2005, 66, 68},
        kHeretic},
       // Hexen: polyobject anchor and spots (3000, 3001, 3002), a sound
       // sequence (1400), player start 5 (9100), map spots (9001), an ettin
       // (10030), a flechette (8000).
-      {"Hexen", kHexenBinary, "", {1, 11, 3000, 3001, 3002, 1400, 9100, 9001, 10030, 8000}, kHexen},
-      {"Hexen, polyobjects alone", kHexenBinary, "", {1, 3000, 3001}, kHexen},
+      {"Hexen",
+       MapFormat::kHexen,
+       "",
+       {1, 11, 3000, 3001, 3002, 1400, 9100, 9001, 10030, 8000},
+       kHexen},
+      {"Hexen, polyobjects alone", MapFormat::kHexen, "", {1, 3000, 3001}, kHexen},
       // Strife: player start 5, a spawn spot (118), a Reaver (3001), a clip
       // of bullets (2007), a med patch (2011), an acolyte (3002), a peasant
       // (130), a beggar (141).
-      {"Strife", kDoomBinary, "", {1, 5, 118, 3001, 2007, 2011, 3002, 130, 141}, kStrife},
+      {"Strife", MapFormat::kDoom, "", {1, 5, 118, 3001, 2007, 2011, 3002, 130, 141}, kStrife},
       // Doom maps, each holding a few things other games lack.
-      {"Doom", kDoomBinary, "", {1, 3004, 2007, 2011, 9, 2001}, kDoom},
+      {"Doom", MapFormat::kDoom, "", {1, 3004, 2007, 2011, 9, 2001}, kDoom},
       {"Doom, Heretic's numbers but one imp",
-       kDoomBinary,
+       MapFormat::kDoom,
        "",
        {1, 7, 9, 84, 83, 16, 2035, 3001},
        kDoom},
-      {"Doom, Strife's numbers but shells", kDoomBinary, "", {1, 3001, 2007, 2011, 2008}, kDoom},
+      {"Doom, Strife's numbers but shells",
+       MapFormat::kDoom,
+       "",
+       {1, 3001, 2007, 2011, 2008},
+       kDoom},
       // Pickups Strife numbers alike, and no thing that Strife alone has:
       // FreeDM's MAP12 is such a map.
-      {"Doom, Strife's pickups", kDoomBinary, "", {1, 2, 11, 2001, 2007, 2011, 2018, 2048}, kDoom},
-      {"Doom with a Strife type", kDoomBinary, "", {1, 130, 3004, 2049}, kDoom},
-      {"Doom with ZDoom map spots", kDoomBinary, "", {1, 9001, 2007, 2011}, kDoom},
-      {"Doom in Hexen format", kHexenBinary, "", {1, 3004, 2001, 2011, 9001}, kDoom},
-      {"Doom in Hexen format, imps and demons", kHexenBinary, "", {1, 3001, 3002, 2015}, kDoom},
-      {"Heretic in Hexen format", kHexenBinary, "", {1, 7, 9, 2035, 81, 90}, kHeretic},
+      {"Doom, Strife's pickups",
+       MapFormat::kDoom,
+       "",
+       {1, 2, 11, 2001, 2007, 2011, 2018, 2048},
+       kDoom},
+      {"Doom with a Strife type", MapFormat::kDoom, "", {1, 130, 3004, 2049}, kDoom},
+      {"Doom with ZDoom map spots", MapFormat::kDoom, "", {1, 9001, 2007, 2011}, kDoom},
+      {"Doom in Hexen format", MapFormat::kHexen, "", {1, 3004, 2001, 2011, 9001}, kDoom},
+      {"Doom in Hexen format, imps and demons",
+       MapFormat::kHexen,
+       "",
+       {1, 3001, 3002, 2015},
+       kDoom},
+      {"Heretic in Hexen format", MapFormat::kHexen, "", {1, 7, 9, 2035, 81, 90}, kHeretic},
       // Nothing to tell.
-      {"no things", kDoomBinary, "", {}, kDoom},
-      {"starts alone", kDoomBinary, "", {1, 2, 3, 4, 11}, kDoom},
-      {"starts alone, Hexen format", kHexenBinary, "", {1, 2, 3, 4, 11}, kDoom},
-      {"types no game has", kDoomBinary, "", {0, 32000, 65535}, kDoom},
+      {"no things", MapFormat::kDoom, "", {}, kDoom},
+      {"starts alone", MapFormat::kDoom, "", {1, 2, 3, 4, 11}, kDoom},
+      {"starts alone, Hexen format", MapFormat::kHexen, "", {1, 2, 3, 4, 11}, kDoom},
+      {"types no game has", MapFormat::kDoom, "", {0, 32000, 65535}, kDoom},
       // UDMF: three namespaces name the game, the rest go by the things.
-      {"UDMF heretic", kUdmf, "heretic", {1, 3004, 2007}, kHeretic},
-      {"UDMF hexen", kUdmf, "hexen", {}, kHexen},
-      {"UDMF strife", kUdmf, "strife", {1, 2008}, kStrife},
-      {"UDMF doom, Doom things", kUdmf, "doom", {1, 3004, 2007}, kDoom},
-      {"UDMF zdoom, Doom things", kUdmf, "zdoom", {1, 3001, 3002, 2015}, kDoom},
-      {"UDMF zdoom, Hexen things", kUdmf, "zdoom", {1, 3000, 3001, 10030}, kHexen},
-      {"UDMF zdoom, Heretic things", kUdmf, "zdoom", {1, 2035, 81, 90}, kHeretic},
-      {"UDMF eternity, Strife things", kUdmf, "eternity", {1, 2007, 130}, kStrife},
-      {"UDMF doom, nothing", kUdmf, "doom", {}, kDoom},
-      {"UDMF, namespace in other case", kUdmf, "Heretic", {1, 3004}, kDoom},
+      {"UDMF heretic", MapFormat::kUdmf, "heretic", {1, 3004, 2007}, kHeretic},
+      {"UDMF hexen", MapFormat::kUdmf, "hexen", {}, kHexen},
+      {"UDMF strife", MapFormat::kUdmf, "strife", {1, 2008}, kStrife},
+      {"UDMF doom, Doom things", MapFormat::kUdmf, "doom", {1, 3004, 2007}, kDoom},
+      {"UDMF zdoom, Doom things", MapFormat::kUdmf, "zdoom", {1, 3001, 3002, 2015}, kDoom},
+      {"UDMF zdoom, Hexen things", MapFormat::kUdmf, "zdoom", {1, 3000, 3001, 10030}, kHexen},
+      {"UDMF zdoom, Heretic things", MapFormat::kUdmf, "zdoom", {1, 2035, 81, 90}, kHeretic},
+      {"UDMF eternity, Strife things", MapFormat::kUdmf, "eternity", {1, 2007, 130}, kStrife},
+      {"UDMF doom, nothing", MapFormat::kUdmf, "doom", {}, kDoom},
+      {"UDMF, namespace in other case", MapFormat::kUdmf, "Heretic", {1, 3004}, kDoom},
   };
   for (const JudgeCase& c : cases) {
     SCOPED_TRACE(c.what);
     GameJudge judge;
     for (ThingType type : c.types) judge.Add(type);
-    EXPECT_EQ(judge.Judge(c.layout, c.name_space), c.game);
+    EXPECT_EQ(judge.Judge(c.format, c.name_space), c.game);
     // Order and repeats tell nothing.
     GameJudge reversed;
     for (auto it = c.types.rbegin(); it != c.types.rend(); ++it) {
       reversed.Add(*it);
       reversed.Add(*it);
     }
-    EXPECT_EQ(reversed.Judge(c.layout, c.name_space), c.game);
+    EXPECT_EQ(reversed.Judge(c.format, c.name_space), c.game);
   }
 }
 

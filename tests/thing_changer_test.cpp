@@ -210,9 +210,9 @@ TEST(ThingChanger, JudgesInTheSamePassAsTypeByType) {
     ThingChanger changer({}, rules);
     RandomSource random;
     changer.ChangeFields(bytes.data() + 6, types.size(), 10, random, &in_pass);
-    for (MapLayout layout : {MapLayout::kDoomBinary, MapLayout::kHexenBinary, MapLayout::kUdmf}) {
-      EXPECT_EQ(in_pass.Judge(layout), by_type.Judge(layout))
-          << ::testing::PrintToString(types) << " layout " << static_cast<int>(layout);
+    for (MapFormat format : {MapFormat::kDoom, MapFormat::kHexen, MapFormat::kUdmf}) {
+      EXPECT_EQ(in_pass.Judge(format), by_type.Judge(format))
+          << ::testing::PrintToString(types) << " format " << static_cast<int>(format);
     }
   }
 }

@@ -226,23 +226,28 @@ bool GameTakesType(Game game, ThingType type) {
   return type < kGameTypeBound && (kTakers[type] >> static_cast<int>(game) & 1) != 0;
 }
 
-Game GameJudge::Judge(MapLayout layout, std::string_view udmf_namespace) const {
-  if (layout == MapLayout::kUdmf) {
-    if (udmf_namespace == "heretic") return Game::kHeretic;
-    if (udmf_namespace == "hexen") return Game::kHexen;
-    if (udmf_namespace == "strife") return Game::kStrife;
+std::optional<Game> GameOfNamespace(std::string_view udmf_namespace) {
+  if (udmf_namespace == "heretic") return Game::kHeretic;
+  if (udmf_namespace == "hexen") return Game::kHexen;
+  if (udmf_namespace == "strife") return Game::kStrife;
+  return std::nullopt;
+}
+
+Game GameJudge::Judge(MapFormat format, std::string_view udmf_namespace) const {
+  if (format == MapFormat::kUdmf) {
+    if (const std::optional<Game> named = GameOfNamespace(udmf_namespace)) return *named;
   }
   if (!(seen_ & kTells)) return Game::kDoom;  // starts alone, or nothing
   const bool against_heretic = seen_ & kAgainstHeretic;
   const bool against_hexen = seen_ & kAgainstHexen;
   const bool strife = !(seen_ & kAgainstStrife) && (seen_ & kStrifeOnly);
-  switch (layout) {
-    case MapLayout::kDoomBinary:
+  switch (format) {
+    case MapFormat::kDoom:
       if (!against_heretic) return Game::kHeretic;
       if (strife) return Game::kStrife;
       return Game::kDoom;
-    case MapLayout::kHexenBinary:
-    case MapLayout::kUdmf:
+    case MapFormat::kHexen:
+    case MapFormat::kUdmf:
       if (!against_hexen) return Game::kHexen;
       if (!against_heretic) return Game::kHeretic;
       if (strife) return Game::kStrife;

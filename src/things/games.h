@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "things/thing_groups.h"
@@ -26,12 +27,29 @@ inline constexpr std::size_t kGameTypeBound = 16384;
 extern const std::array<std::uint8_t, kGameTypeBound> kGameEvidence;
 }  // namespace detail
 
-// How a map stores its things; the judge's rules differ by layout.
-enum class MapLayout {
-  kDoomBinary,   // 10-byte THINGS records
-  kHexenBinary,  // 20-byte THINGS records (the map has BEHAVIOR)
-  kUdmf,         // a TEXTMAP
+// How a map stores its things; the judge's rules differ by format.
+enum class MapFormat {
+  kDoom,   // binary, 10-byte THINGS records
+  kHexen,  // binary, 20-byte THINGS records (the map has BEHAVIOR)
+  kUdmf,   // a TEXTMAP
 };
+
+// "Doom", "Hexen", "UDMF".
+constexpr std::string_view MapFormatName(MapFormat format) {
+  switch (format) {
+    case MapFormat::kDoom:
+      return "Doom";
+    case MapFormat::kHexen:
+      return "Hexen";
+    case MapFormat::kUdmf:
+      return "UDMF";
+  }
+  return "?";
+}
+
+// The game a TEXTMAP's namespace (in lower case) names outright: heretic,
+// hexen and strife do; any other names none.
+std::optional<Game> GameOfNamespace(std::string_view udmf_namespace);
 
 // Collects the thing types of one map, then says whose game the map is.
 // Adding a type is one table lookup: the walk feeds it every thing.
@@ -55,9 +73,9 @@ class GameJudge {
   void AddEvidence(std::uint8_t bits) { seen_ |= bits; }
 
   // The game the types seen so far belong to. `udmf_namespace` is the
-  // TEXTMAP's namespace in lower case (empty for binary maps): heretic, hexen
-  // and strife name their game outright.
-  Game Judge(MapLayout layout, std::string_view udmf_namespace = {}) const;
+  // TEXTMAP's namespace in lower case (empty for binary maps); one that names
+  // a game (GameOfNamespace) decides.
+  Game Judge(MapFormat format, std::string_view udmf_namespace = {}) const;
 
  private:
   std::uint8_t seen_ = 0;  // the union of the types' evidence bits

@@ -10,25 +10,6 @@
 
 namespace morvane {
 
-// How a map is stored.
-enum class MapFormat {
-  kDoom,   // binary, 10-byte thing records
-  kHexen,  // binary, 20-byte thing records
-  kUdmf,   // a TEXTMAP
-};
-
-constexpr std::string_view MapFormatName(MapFormat format) {
-  switch (format) {
-    case MapFormat::kDoom:
-      return "Doom";
-    case MapFormat::kHexen:
-      return "Hexen";
-    case MapFormat::kUdmf:
-      return "UDMF";
-  }
-  return "?";
-}
-
 // What the playable rules did in one map.
 struct RuleCounts {
   std::int64_t kept_bosses = 0;     // bosses an exit waits for, kept

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "io/little_endian.h"
+#include "things/games.h"
 
 namespace morvane {
 
@@ -45,21 +46,16 @@ static_assert(sizeof(RawDirectoryEntry) == 16);
 static_assert(sizeof(RawDoomThing) == 10 && offsetof(RawDoomThing, type) == 6);
 static_assert(sizeof(RawHexenThing) == 20 && offsetof(RawHexenThing, type) == 10);
 
-enum class ThingFormat { kDoom, kHexen };
-
 struct ThingLayout {
   std::size_t record_size;
   std::size_t type_offset;
 };
 
-constexpr ThingLayout LayoutOf(ThingFormat format) {
-  return format == ThingFormat::kDoom
-             ? ThingLayout{sizeof(RawDoomThing), offsetof(RawDoomThing, type)}
-             : ThingLayout{sizeof(RawHexenThing), offsetof(RawHexenThing, type)};
-}
-
-constexpr std::string_view FormatName(ThingFormat format) {
-  return format == ThingFormat::kDoom ? "Doom" : "Hexen";
+// Where a binary map's records keep their types: Hexen's, or Doom's.
+constexpr ThingLayout LayoutOf(MapFormat format) {
+  return format == MapFormat::kHexen
+             ? ThingLayout{sizeof(RawHexenThing), offsetof(RawHexenThing, type)}
+             : ThingLayout{sizeof(RawDoomThing), offsetof(RawDoomThing, type)};
 }
 
 // A lump name as engines read it: up to its first NUL.

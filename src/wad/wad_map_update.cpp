@@ -40,10 +40,6 @@ bool IsMapLumpName(std::string_view name) {
          std::end(kMapLumpNames);
 }
 
-MapFormat FormatOf(ThingFormat format) {
-  return format == ThingFormat::kDoom ? MapFormat::kDoom : MapFormat::kHexen;
-}
-
 std::size_t DecimalLength(std::uint16_t value) {
   std::size_t length = 1;
   while (value >= 10) value /= 10, ++length;
@@ -421,7 +417,7 @@ void WadMapUpdate::WalkInPlace() {
     if (name == kThingsName) {
       CheckStop();
       ResumePosition = directory_.Position();
-      MapResult result = StartMap(PrintableLumpName(previous_name), FormatOf(DetectFormat(i)));
+      MapResult result = StartMap(PrintableLumpName(previous_name), DetectFormat(i));
       Replace(lump_offset, lump_size, result);
       directory_.Seek(ResumePosition);
       FinishMap(result);
@@ -516,8 +512,7 @@ void WadMapUpdate::WalkMaps(Pass pass, Plan& plan, RandomAccessFile* out) {
   first_map_named_ = false;
   for (const MapLump& lump : map_lumps_) {
     CheckStop();
-    MapResult result =
-        StartMap(lump.marker, lump.textmap ? MapFormat::kUdmf : FormatOf(lump.format));
+    MapResult result = StartMap(lump.marker, lump.textmap ? MapFormat::kUdmf : lump.format);
     if (!lump.textmap) {
       RandomAccessFile* target = pass == Pass::kPlan ? nullptr : out;
       const std::int64_t target_offset = rebuilding ? plan.Shift(lump.offset) : lump.offset;
@@ -606,7 +601,7 @@ void WadMapUpdate::BuildSplicedCopy(const Plan& plan, RandomAccessFile& out) {
               std::as_bytes(std::span(directory_offset.bytes)));
 }
 
-ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
+MapFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
   const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
   const std::int64_t last =
       std::min<std::int64_t>(LumpCount, things_index + 1 + std::size(kMapLumpNames));
@@ -616,9 +611,9 @@ ThingFormat WadMapUpdate::DetectFormat(std::int64_t things_index) {
     directory_.Read(std::as_writable_bytes(std::span(raw)));
     const std::string_view name = LumpNameUpToNul(std::string_view(raw.data(), raw.size()));
     if (!IsMapLumpName(name)) break;
-    if (name == "BEHAVIOR") return ThingFormat::kHexen;
+    if (name == "BEHAVIOR") return MapFormat::kHexen;
   }
-  return ThingFormat::kDoom;
+  return MapFormat::kDoom;
 }
 
 void WadMapUpdate::WriteTypeFields(RandomAccessFile& out, std::int64_t offset,
@@ -648,9 +643,7 @@ void WadMapUpdate::Replace(std::int32_t lumpOffset, std::int32_t lumpSize, MapRe
 void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
                                  std::int64_t lump_size, RandomAccessFile* out,
                                  std::int64_t out_offset, MapResult& result) {
-  const ThingFormat format =
-      result.format == MapFormat::kHexen ? ThingFormat::kHexen : ThingFormat::kDoom;
-  const ThingLayout layout = LayoutOf(format);
+  const ThingLayout layout = LayoutOf(result.format);
   const auto record_size = static_cast<std::int64_t>(layout.record_size);
   result.records = lump_size / record_size;  // truncates toward zero
   if (result.records <= 0) {
@@ -692,8 +685,7 @@ void WadMapUpdate::RewriteThings(RandomAccessFile& in, std::int64_t lump_offset,
         done += count;
       }
     }
-    const Game game = judge.Judge(format == ThingFormat::kHexen ? MapLayout::kHexenBinary
-                                                                : MapLayout::kDoomBinary);
+    const Game game = judge.Judge(result.format);
     if (game != Game::kDoom) {
       random_.RandomState = state_before;
       result.changed = 0;
@@ -763,14 +755,13 @@ std::optional<std::string> WadMapUpdate::ShuffleTextmap(const MapLump& lump, Map
   // The namespace names the game outright; only the evidence test is the
   // user's to switch off.
   const std::string& name_space = textmap.name_space;
-  const bool declared_other =
-      name_space == "heretic" || name_space == "hexen" || name_space == "strife";
+  const bool declared_other = GameOfNamespace(name_space).has_value();
   if (rules.judging() || declared_other) {
     GameJudge judge;
     for (const TextmapThing& thing : textmap.things) {
       if (const auto type = thing_type(thing)) judge.Add(*type);
     }
-    const Game game = judge.Judge(MapLayout::kUdmf, name_space);
+    const Game game = judge.Judge(MapFormat::kUdmf, name_space);
     if (game != Game::kDoom) {
       result.other_game = game;
       return std::nullopt;

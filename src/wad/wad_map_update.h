@@ -113,8 +113,8 @@ class WadMapUpdate {
     std::int32_t size = 0;
     std::string marker;
     bool textmap = false;
-    ThingFormat format = ThingFormat::kDoom;  // of a binary map
-    std::string damaged;                      // found before the walk: left alone
+    MapFormat format = MapFormat::kDoom;  // of a binary map
+    std::string damaged;                  // found before the walk: left alone
   };
   struct Plan;
   class MapRules;
@@ -136,7 +136,7 @@ class WadMapUpdate {
   static std::string Describe(const MapLump& lump);
   void BuildSplicedCopy(const Plan& plan, RandomAccessFile& out);
 
-  ThingFormat DetectFormat(std::int64_t things_index);
+  MapFormat DetectFormat(std::int64_t things_index);
   void RewriteThings(RandomAccessFile& in, std::int64_t lump_offset, std::int64_t lump_size,
                      RandomAccessFile* out, std::int64_t out_offset, MapResult& result);
   // Draws for the things of a TEXTMAP; gives its new text when `build_text`
