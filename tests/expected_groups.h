@@ -57,16 +57,16 @@ inline CategorySwitches OnlySwitch(Category category) {
   CategorySwitches switches = CategorySwitches::None();
   switch (category) {
     case Category::kMonsters:
-      switches.m = true;
+      switches.monsters = true;
       break;
     case Category::kArmor:
-      switches.ar = true;
+      switches.armor = true;
       break;
     case Category::kAmmo:
-      switches.am = true;
+      switches.ammo = true;
       break;
     case Category::kPowerUps:
-      switches.p = true;
+      switches.power_ups = true;
       break;
   }
   return switches;

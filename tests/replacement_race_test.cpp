@@ -36,8 +36,8 @@ const std::vector<std::string> kAmmo = {"--only", "ammo"};
 WalkOptions Only(const std::vector<std::string>& only) {
   WalkOptions options;
   options.switches = CategorySwitches::None();
-  options.switches.am = true;
-  options.switches.m = only == kMonstersAndAmmo;
+  options.switches.ammo = true;
+  options.switches.monsters = only == kMonstersAndAmmo;
   return options;
 }
 

@@ -192,7 +192,7 @@ TEST(UdmfWalk, AFileWhoseTextmapsDoNotChangeIsRewrittenInPlace) {
   const Bytes before = builder.Build();
   WalkOptions options;
   options.switches = CategorySwitches::None();
-  options.switches.am = true;
+  options.switches.ammo = true;
   const Walked walked = WalkWithStore(before, options);
   EXPECT_FALSE(walked.result);
   EXPECT_EQ(walked.replacements, 0);

@@ -65,13 +65,13 @@ std::variant<CategorySwitches, std::string> ParseCategories(const std::string& l
     const std::size_t comma = std::min(list.find(',', start), list.size());
     const std::string name = list.substr(start, comma - start);
     if (name == "monsters") {
-      switches.m = true;
+      switches.monsters = true;
     } else if (name == "armor") {
-      switches.ar = true;
+      switches.armor = true;
     } else if (name == "ammo") {
-      switches.am = true;
+      switches.ammo = true;
     } else if (name == "powerups") {
-      switches.p = true;
+      switches.power_ups = true;
     } else {
       return "unknown category \"" + name + "\"; use monsters, armor, ammo, powerups";
     }

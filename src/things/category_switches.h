@@ -4,26 +4,27 @@ namespace morvane {
 
 enum class Category { kMonsters, kArmor, kAmmo, kPowerUps };
 
-// The four category switches, named like the window's check boxes. All four
-// are on by default, as the window starts with every box ticked.
+// The four category switches, in the order of the window's check boxes (m,
+// ar, am, p). All four are on by default, as the window starts with every box
+// ticked.
 struct CategorySwitches {
-  bool m = true;   // monsters
-  bool ar = true;  // armor and health
-  bool am = true;  // ammunition
-  bool p = true;   // power-ups
+  bool monsters = true;
+  bool armor = true;  // and health
+  bool ammo = true;
+  bool power_ups = true;
 
   static constexpr CategorySwitches None() { return {false, false, false, false}; }
 
   constexpr bool Enabled(Category category) const {
     switch (category) {
       case Category::kMonsters:
-        return m;
+        return monsters;
       case Category::kArmor:
-        return ar;
+        return armor;
       case Category::kAmmo:
-        return am;
+        return ammo;
       case Category::kPowerUps:
-        return p;
+        return power_ups;
     }
     return false;
   }
