@@ -91,10 +91,12 @@ struct ArchiveRun {
 };
 
 ArchiveRun Walk(const ArchiveFixture& fixture, WalkOptions options = {}, bool in_place = true,
-                std::uint32_t seed = 5) {
+                std::uint32_t seed = 5, std::function<bool()> stop = {}) {
   MemoryFile file(BytesOf("PK\3\4 an archive"), "test.pk3");
   ArchiveRun run;
+  RunProgress progress(file.Path(), std::move(stop));
   FileUpdateContext context;
+  context.progress = &progress;
   context.store = run.store.get();
   context.in_place = in_place;
   context.open_archive = [&](RandomAccessFile&) {
@@ -227,11 +229,9 @@ TEST(ArchiveWalk, AStopLeavesNothingWritten) {
   ArchiveFixture fixture;
   fixture.Add("maps/MAP01.wad", MapWad("MAP01", {3001, 3004, 9, 65}));
   fixture.Add("maps/MAP02.wad", MapWad("MAP02", {3001, 3004, 9, 65}));
-  WalkOptions options;
   int asked = 0;
-  options.stop = [&] { return ++asked > 2; };
   try {
-    Walk(fixture, options);
+    Walk(fixture, {}, true, 5, [&] { return ++asked > 2; });
     FAIL() << "expected the walk to stop";
   } catch (const WalkInterrupted& stopped) {
     EXPECT_EQ(stopped.maps_rewritten(), 0);

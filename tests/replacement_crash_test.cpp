@@ -152,13 +152,13 @@ CoreRun RunCore(const Bytes& original, StoreFault fault, int stop_at = 0) {
   {
     RandomSource random;
     random.RandomState = kSeed;
-    WalkOptions options;
-    options.stop = [&] { return ++run.asks == stop_at; };
+    RunProgress progress(file.Path(), [&] { return ++run.asks == stop_at; });
     FileUpdateContext context;
+    context.progress = &progress;
     context.store = &store;
     context.open_archive = OpenZipArchive;
     try {
-      FileUpdateResult result = UpdateMapFile(file, options, random, {}, context);
+      FileUpdateResult result = UpdateMapFile(file, {}, random, {}, context);
       if (result.replacement) {
         std::unique_ptr<RandomAccessFile> held;
         result.replacement->Commit(held);

@@ -302,13 +302,13 @@ TEST(UdmfWalk, AStopDuringARebuildLeavesTheOriginalAndNoNewFile) {
     MemoryFile file(before);
     MemoryFileStore store;
     RandomSource random;
-    WalkOptions options;
     int asked = 0;
-    options.stop = [&] { return ++asked >= stop_at; };
+    RunProgress progress(file.Path(), [&] { return ++asked >= stop_at; });
     WalkContext context;
     context.store = &store;
+    context.progress = &progress;
     try {
-      WalkResult result = WadMapUpdate(file, options, random, {}, context).Run();
+      WalkResult result = WadMapUpdate(file, {}, random, {}, context).Run();
       // Asked fewer times than stop_at: the walk ended on its own.
       EXPECT_TRUE(result.replacement);
     } catch (const WalkInterrupted& stopped) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "io/byte_block.h"
 #include "io/memory_file.h"
 #include "wad/wad_map_update.h"
 #include "wad_builder.h"
@@ -14,7 +15,7 @@ namespace {
 using testing::Bytes;
 using testing::DoomThingsOfTypes;
 
-constexpr std::size_t kRecordsPerBlock = BufferedReader::kBlockSize / 10;
+constexpr std::size_t kRecordsPerBlock = kBlockSize / 10;
 
 std::vector<std::uint16_t> Monsters(std::size_t count) {
   const std::uint16_t kinds[] = {3004, 9, 3001, 3002, 65};
@@ -76,10 +77,11 @@ TEST(WalkStop, EndsAtTheAskThatSaysStopWithEveryBlockWrittenWhole) {
     RandomSource random;
     random.RandomState = ThreeMaps::kSeed;
     int asked = 0;
-    WalkOptions options;
-    options.stop = [&] { return ++asked == c.stop_at_ask; };
+    RunProgress progress(file.Path(), [&] { return ++asked == c.stop_at_ask; });
+    WalkContext context;
+    context.progress = &progress;
     try {
-      UpdateWadMaps(file, options, random);
+      WadMapUpdate(file, {}, random, {}, context).Run();
       ADD_FAILURE() << "ask " << c.stop_at_ask << ": the walk did not stop";
     } catch (const WalkInterrupted& stopped) {
       EXPECT_EQ(stopped.kind(), FileError::Kind::kInterrupted);
@@ -98,9 +100,10 @@ TEST(WalkStop, AStopThatNeverSaysStopChangesNothing) {
   RandomSource random;
   random.RandomState = ThreeMaps::kSeed;
   int asked = 0;
-  WalkOptions options;
-  options.stop = [&] { return ++asked, false; };
-  EXPECT_EQ(UpdateWadMaps(file, options, random).maps, 3);
+  RunProgress progress(file.Path(), [&] { return ++asked, false; });
+  WalkContext context;
+  context.progress = &progress;
+  EXPECT_EQ(WadMapUpdate(file, {}, random, {}, context).Run().summary.maps, 3);
   EXPECT_EQ(asked, 6);
   EXPECT_TRUE(file.bytes() == maps.rewritten);
 }

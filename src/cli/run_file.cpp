@@ -12,40 +12,53 @@
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
+#include "wad/walk_progress.h"
 
 namespace morvane::cli {
 namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Ends a file's run on the user's request, saying how far it got.
-struct Stopped {
-  std::string how_far;
-};
-
 struct Context {
   const CommandLine& command;
   RandomSource& random;
   Report& report;
-  const std::function<bool()>& stop;
+  // The run of the one file, which every layer under it counts into and
+  // raises the stop from.
+  RunProgress& progress;
+  enum class Stage {
+    kBackup,  // the backup is being made
+    kWalk,
+    kCommit,  // the walk is done; its new file is to take its name
+  } stage = Stage::kWalk;
+  std::string backup;  // the backup's full path
 };
 
-// "N of M maps rewritten" where they stay; where the work was on a new file
-// that is dropped, how far the walk got.
-std::string MapsDone(const WalkInterrupted& stopped) {
-  if (stopped.maps_in_file() == 0 && stopped.maps_walked() == 0) return "no map rewritten";
-  const std::string of = " of " + std::to_string(stopped.maps_in_file()) + " maps ";
-  if (stopped.maps_rewritten() == stopped.maps_walked()) {
-    return std::to_string(stopped.maps_rewritten()) + of + "rewritten";
+// How far a stopped run got, and what it left undone: "N of M maps
+// rewritten" where they stay; where the work was on a new file that is
+// dropped, how far the walk got.
+std::string HowFar(const Context& context) {
+  const RunProgress& progress = context.progress;
+  const std::int64_t walked = progress.maps_walked();
+  const bool finished = context.stage == Context::Stage::kCommit;
+  const bool kept = !finished && progress.maps_written() == walked;
+  const std::string of = " of " + std::to_string(progress.maps_in_file()) + " maps ";
+  std::string text =
+      !finished && progress.maps_in_file() == 0 && walked == 0
+          ? "no map rewritten"
+          : std::to_string(walked) + of + (kept ? "rewritten" : "walked, none written");
+  if (context.stage == Context::Stage::kBackup) {
+    return text + "; the backup " + Quoted(context.backup) + " was not made";
   }
-  return std::to_string(stopped.maps_walked()) + of + "walked, none written";
+  if (!context.command.output.empty()) {
+    return text + "; " + Quoted(FullPath(context.command.output)) + " was not written";
+  }
+  return kept ? text : text + "; the file was left as it was";
 }
 
 // Walks `file`, a WAD or an archive, with new files going to `store`.
 FileUpdateResult Walk(RandomAccessFile& file, FileStore& store, bool in_place,
                       const Context& context) {
-  WalkOptions options = context.command.walk;
-  options.stop = context.stop;
   WalkEvents events;
   events.map = [&](const MapResult& map) { context.report.Map(map); };
   events.note = [&](const std::string& entry, const std::string& note) {
@@ -55,45 +68,39 @@ FileUpdateResult Walk(RandomAccessFile& file, FileStore& store, bool in_place,
   update.store = &store;
   update.in_place = in_place;
   update.open_archive = OpenZipArchive;
-  return UpdateMapFile(file, options, context.random, events, update);
+  update.progress = &context.progress;
+  return UpdateMapFile(file, context.command.walk, context.random, events, update);
 }
 
-void RewriteInPlace(const std::string& name, const Context& context) {
+void RewriteInPlace(const std::string& name, Context& context) {
   const CommandLine& command = context.command;
   std::unique_ptr<WadFile> file =
       OpenWadFile(name, command.walk.dry_run ? OpenMode::kReadOnly : OpenMode::kReadWrite);
+  const std::string path = file->Path();
+  // Its lines come after the backup's.
+  context.report.StartFile(path);
   if (command.backup) {
     // Taken under the file's lock, so it is exactly what the rewrite starts from.
-    const std::string backup = FullPath(file->Path() + ".bak");
+    const std::string backup = FullPath(path + ".bak");
     if (IdentifyFile(backup) == file->Identity()) {
-      throw FileError(FileError::Kind::kCopy, backup, "It is " + Quoted(file->Path()) + " itself");
+      throw FileError(FileError::Kind::kCopy, backup, "It is " + Quoted(path) + " itself");
     }
-    try {
-      CopyToNewFile(*file, backup, command.force, context.stop);
-    } catch (const FileError& error) {
-      if (error.kind() != FileError::Kind::kInterrupted) throw;
-      context.report.StartFile(file->Path());
-      throw Stopped{"no map rewritten; the backup " + Quoted(backup) + " was not made"};
-    }
-    context.report.Note("backed up " + file->Path() + " to " + backup);
+    context.stage = Context::Stage::kBackup;
+    context.backup = backup;
+    // The stop is raised from the run's progress, through the copy.
+    CopyToNewFile(*file, backup, command.force, [&context] {
+      context.progress.CheckStop();
+      return false;
+    });
+    context.stage = Context::Stage::kWalk;
+    context.report.Note("backed up " + path + " to " + backup);
   }
-  const std::string path = file->Path();
-  context.report.StartFile(path);
   // A rebuilt file takes the original's name, so it may replace it.
   const auto store = MakeFileStore(path, /*replace_existing=*/true);
-  FileUpdateResult result;
-  try {
-    result = Walk(*file, *store, /*in_place=*/true, context);
-  } catch (const WalkInterrupted& stopped) {
-    const bool kept = stopped.maps_rewritten() == stopped.maps_walked();
-    throw Stopped{MapsDone(stopped) + (kept ? "" : "; the file was left as it was")};
-  }
+  FileUpdateResult result = Walk(*file, *store, /*in_place=*/true, context);
   if (result.replacement) {
-    if (context.stop()) {
-      throw Stopped{std::to_string(result.summary.maps) + " of " +
-                    std::to_string(result.maps_in_file) +
-                    " maps walked, none written; the file was left as it was"};
-    }
+    context.stage = Context::Stage::kCommit;
+    context.progress.CheckStop();
     std::unique_ptr<RandomAccessFile> held = std::move(file);
     result.replacement->Commit(held);
   }
@@ -102,7 +109,7 @@ void RewriteInPlace(const std::string& name, const Context& context) {
 }
 
 // The new file is made beside OUT and takes OUT's name only when whole.
-void RewriteIntoOutput(const std::string& name, const Context& context) {
+void RewriteIntoOutput(const std::string& name, Context& context) {
   const CommandLine& command = context.command;
   auto input = OpenWadFile(name, OpenMode::kReadOnly);
   const std::string output = FullPath(command.output);
@@ -111,17 +118,9 @@ void RewriteIntoOutput(const std::string& name, const Context& context) {
   }
   const auto store = MakeFileStore(output, command.force);
   context.report.StartFile(input->Path() + " -> " + output);
-  const std::string not_written = "; " + Quoted(output) + " was not written";
-  FileUpdateResult result;
-  try {
-    result = Walk(*input, *store, /*in_place=*/false, context);
-  } catch (const WalkInterrupted& stopped) {
-    throw Stopped{MapsDone(stopped) + not_written};
-  }
-  if (context.stop()) {
-    throw Stopped{std::to_string(result.summary.maps) + " of " +
-                  std::to_string(result.maps_in_file) + " maps walked, none written" + not_written};
-  }
+  FileUpdateResult result = Walk(*input, *store, /*in_place=*/false, context);
+  context.stage = Context::Stage::kCommit;
+  context.progress.CheckStop();
   std::unique_ptr<RandomAccessFile> nothing_held;
   result.replacement->Commit(nothing_held);
   context.report.Total(result, false);
@@ -161,7 +160,8 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
 
 Outcome RunFile(const std::string& name, const CommandLine& command, RandomSource& random,
                 Report& report, const std::function<bool()>& stop) {
-  const Context context{command, random, report, stop};
+  RunProgress progress(FullPath(name), stop);
+  Context context{command, random, report, progress};
   try {
     if (command.output.empty()) {
       RewriteInPlace(name, context);
@@ -169,8 +169,8 @@ Outcome RunFile(const std::string& name, const CommandLine& command, RandomSourc
       RewriteIntoOutput(name, context);
     }
     return Outcome::kDone;
-  } catch (const Stopped& stopped) {
-    report.Interrupted(stopped.how_far);
+  } catch (const WalkInterrupted&) {
+    report.Interrupted(HowFar(context));
     return Outcome::kStopped;
   } catch (const FileError& error) {
     PrintError(error.what());

@@ -6,6 +6,11 @@
 
 namespace morvane {
 
+// The size of the blocks that files are read, written and copied in: large
+// enough that system calls cost little beside the bytes, small enough to
+// stay in the cache.
+inline constexpr std::size_t kBlockSize = 64 * 1024;
+
 // Bytes to read a file into, left unset when made or grown: setting them
 // first would touch every page of a large block from user space before the
 // read fills it anyway.

@@ -10,7 +10,6 @@ namespace {
 
 // The most the system copies between two stops.
 constexpr std::int64_t kSystemCopyChunk = std::int64_t{8} << 20;
-constexpr std::size_t kBlockSize = 64 * 1024;
 
 }  // namespace
 

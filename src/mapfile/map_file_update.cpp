@@ -1,200 +1,24 @@
 #include "mapfile/map_file_update.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
-#include <vector>
 
 #include "archive/archive_signature.h"
-#include "io/file_copy.h"
-#include "io/file_error.h"
-#include "things/umapinfo.h"
-#include "wad/wad_format.h"
+#include "mapfile/archive_walk.h"
 
 namespace morvane {
-namespace {
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool EndsWithWad(std::string_view name) {
-  return name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".WAD";
-}
-
-// A root entry named UMAPINFO, with or without an extension.
-bool IsRootUmapinfo(const ArchiveEntry& entry) {
-  if (entry.is_directory || entry.name.find('/') != std::string::npos) return false;
-  const std::string_view stem = std::string_view(entry.name).substr(0, entry.name.find('.'));
-  return Upper(stem) == "UMAPINFO";
-}
-
-// maps/NAME.wad is the map NAME, as source ports load it.
-std::string MapNameOfEntry(std::string_view name) {
-  if (name.size() <= 9 || Upper(name.substr(0, 5)) != "MAPS/") return {};
-  const std::string_view file = name.substr(5, name.size() - 9);
-  if (file.find('/') != std::string_view::npos) return {};
-  return PrintableLumpName(Upper(file));
-}
-
-// A replacement that is only a scratch file: an entry's rebuilt WAD, which
-// goes back into the archive rather than taking a name.
-class ScratchReplacement : public ReplacementFile {
- public:
-  explicit ScratchReplacement(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
-  const std::string& Path() const override { return file_->Path(); }
-  std::int64_t Size() const override { return file_->Size(); }
-  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-    return file_->ReadAt(offset, out);
-  }
-  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
-    file_->WriteAt(offset, data);
-  }
-  void Flush() override {}
-  void Commit(std::unique_ptr<RandomAccessFile>&) override {}
-
- private:
-  std::unique_ptr<RandomAccessFile> file_;
-};
-
-class EntryStore : public FileStore {
- public:
-  explicit EntryStore(FileStore& outer) : outer_(outer) {}
-  std::unique_ptr<ReplacementFile> CreateReplacement() override {
-    return std::make_unique<ScratchReplacement>(outer_.CreateScratch());
-  }
-  std::unique_ptr<RandomAccessFile> CreateScratch() override { return outer_.CreateScratch(); }
-
- private:
-  FileStore& outer_;
-};
-
-std::string ReadAll(RandomAccessFile& file) {
-  std::string text(static_cast<std::size_t>(file.Size()), '\0');
-  ReadExactly(file, 0, std::as_writable_bytes(std::span(text)));
-  return text;
-}
-
-FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& options,
-                               RandomSource& random, const WalkEvents& events,
-                               const FileUpdateContext& context) {
-  if (!context.open_archive) {
-    throw FileError::Damaged(FileFormat::kArchive, file.Path(),
-                             "it is a ZIP archive, and archives cannot be read here");
-  }
-  if (context.store == nullptr) {
-    throw FileError(FileError::Kind::kWrite, file.Path(), "No place was given for scratch files");
-  }
-  auto note = [&](const std::string& entry, const std::string& text) {
-    if (events.note) events.note(entry, text);
-  };
-  std::unique_ptr<Archive> archive = context.open_archive(file);
-  const std::span<const ArchiveEntry> entries = archive->Entries();
-
-  std::optional<Umapinfo> umapinfo;
-  for (std::size_t i = entries.size(); i-- > 0;) {
-    const ArchiveEntry& entry = entries[i];
-    if (!IsRootUmapinfo(entry)) continue;
-    if (entry.size > kMaxUmapinfoSize) {
-      note(entry.name, "is larger than 4 MiB and was not read; the default boss rules apply");
-      break;
-    }
-    try {
-      std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
-      archive->Extract(i, *scratch);
-      umapinfo = ParseUmapinfoOrNote(ReadAll(*scratch),
-                                     [&](const std::string& text) { note(entry.name, text); });
-    } catch (const FileError& error) {
-      if (error.kind() != FileError::Kind::kDamaged) throw;
-      note(entry.name, error.reason() + "; the default boss rules apply");
-    }
-    break;  // the last one counts, as engines look lumps up
-  }
-
-  FileUpdateResult result;
-  result.archive = true;
-  EntryStore entry_store(*context.store);
-  std::vector<std::unique_ptr<RandomAccessFile>> kept;  // replaced entries' data
-  bool replaced = false;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ArchiveEntry& entry = entries[i];
-    if (entry.is_directory || !EndsWithWad(entry.name)) continue;
-    ++result.wad_entries;
-    if (options.stop && options.stop()) {
-      throw WalkInterrupted(file.Path(), 0, result.summary.maps, result.maps_in_file);
-    }
-    if (entry.size > kMaxWadSize) {
-      note(entry.name, "is larger than 2 GiB, more than a WAD file can address; left alone");
-      continue;
-    }
-    std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
-    WalkResult walked;
-    try {
-      archive->Extract(i, *scratch);
-      WalkContext inner;
-      inner.entry = entry.name;
-      inner.first_map_name = MapNameOfEntry(entry.name);
-      inner.umapinfo = umapinfo ? &*umapinfo : nullptr;
-      inner.store = &entry_store;
-      inner.in_place = true;
-      walked = WadMapUpdate(*scratch, options, random, events, inner).Run();
-    } catch (const WalkInterrupted& stopped) {
-      // Nothing reaches the archive until it is written whole.
-      throw WalkInterrupted(file.Path(), 0, result.summary.maps + stopped.maps_walked(),
-                            result.maps_in_file + stopped.maps_in_file());
-    } catch (const FileError& error) {
-      if (error.kind() != FileError::Kind::kDamaged) throw;
-      note(entry.name, "is damaged, left alone: " + error.reason());
-      continue;
-    }
-    result.summary.Add(walked.summary);
-    result.maps_in_file += walked.maps_in_file;
-    if (options.dry_run || walked.summary.changed == 0) continue;
-    if (walked.replacement) {
-      archive->Replace(i, *walked.replacement);
-      kept.push_back(std::move(walked.replacement));
-    } else {
-      archive->Replace(i, *scratch);
-    }
-    kept.push_back(std::move(scratch));
-    replaced = true;
-  }
-
-  if (options.dry_run) return result;
-  if (replaced) {
-    std::unique_ptr<ReplacementFile> rebuilt = context.store->CreateReplacement();
-    try {
-      archive->WriteTo(*rebuilt, options.stop);
-    } catch (const FileError& error) {
-      // Stopped while the new archive was written: a stopped walk like any
-      // other, so the front ends report how far it got.
-      if (error.kind() != FileError::Kind::kInterrupted) throw;
-      throw WalkInterrupted(file.Path(), 0, result.summary.maps, result.maps_in_file);
-    }
-    rebuilt->Flush();
-    result.replacement = std::move(rebuilt);
-  } else if (!context.in_place) {
-    std::unique_ptr<ReplacementFile> copy = context.store->CreateReplacement();
-    CopyRange(file, 0, file.Size(), *copy, 0, [&] {
-      if (options.stop && options.stop()) throw WalkInterrupted(file.Path(), 0, 0, 0);
-    });
-    copy->Flush();
-    result.replacement = std::move(copy);
-  }
-  return result;
-}
-
-}  // namespace
 
 FileUpdateResult UpdateMapFile(RandomAccessFile& file, const WalkOptions& options,
                                RandomSource& random, const WalkEvents& events,
                                const FileUpdateContext& context) {
-  if (LooksLikeZipArchive(file)) return UpdateArchive(file, options, random, events, context);
+  std::optional<RunProgress> own_progress;
+  RunProgress& progress = context.progress ? *context.progress : own_progress.emplace(file.Path());
+  if (LooksLikeZipArchive(file)) {
+    return UpdateArchive(file, options, random, events, context, progress);
+  }
   WalkContext walk;
   walk.store = context.store;
   walk.in_place = context.in_place;
+  walk.progress = &progress;
   FileUpdateResult result;
   static_cast<WalkResult&>(result) = WadMapUpdate(file, options, random, events, walk).Run();
   return result;

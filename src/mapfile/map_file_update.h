@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
+
 #include "archive/archive.h"
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
 #include "random/random_source.h"
 #include "wad/map_result.h"
 #include "wad/wad_map_update.h"
+#include "wad/walk_options.h"
+#include "wad/walk_progress.h"
 
 namespace morvane {
 
@@ -18,6 +22,9 @@ struct FileUpdateContext {
   bool in_place = true;
   // Opens archives; empty where none can be read.
   ArchiveOpener open_archive;
+  // The run's progress, which every walk under it counts into and asks to
+  // stop; null: the command keeps its own, and is never stopped.
+  RunProgress* progress = nullptr;
 };
 
 struct FileUpdateResult : WalkResult {

@@ -248,7 +248,7 @@ std::size_t DecimalLength(std::uint16_t value) {
 
 Textmap ParseTextmap(std::string_view text) { return Parser(text).Parse(); }
 
-std::string RewriteTextmap(std::string_view text, std::span<const TypeEdit> edits) {
+std::size_t RewrittenSize(std::string_view text, std::span<const TypeEdit> edits) {
   std::size_t size = text.size();
   std::size_t done = 0;
   for (const TypeEdit& edit : edits) {
@@ -259,9 +259,14 @@ std::string RewriteTextmap(std::string_view text, std::span<const TypeEdit> edit
     done = edit.value_offset + edit.value_length;
     size = size - edit.value_length + DecimalLength(edit.type);
   }
+  return size;
+}
+
+std::string RewriteTextmap(std::string_view text, std::span<const TypeEdit> edits) {
+  const std::size_t size = RewrittenSize(text, edits);
   std::string out;
   out.reserve(size);
-  done = 0;
+  std::size_t done = 0;
   for (const TypeEdit& edit : edits) {
     out.append(text.substr(done, edit.value_offset - done));
     char digits[5];

@@ -41,4 +41,7 @@ struct TypeEdit {
 // text). Every other byte stays as it was.
 std::string RewriteTextmap(std::string_view text, std::span<const TypeEdit> edits);
 
+// The length RewriteTextmap's text will have, without making it.
+std::size_t RewrittenSize(std::string_view text, std::span<const TypeEdit> edits);
+
 }  // namespace morvane

@@ -18,6 +18,10 @@ namespace morvane {
 // The size of a lump name in the directory.
 constexpr std::size_t kLumpNameSize = 8;
 
+// The largest file whose every offset the format's signed 32-bit fields can
+// reach.
+constexpr std::int64_t kMaxWadSize = std::int64_t{1} << 31;
+
 struct RawWadHeader {
   std::array<char, 4> identification;  // IWAD, PWAD or anything: never examined
   Le32 lump_count;

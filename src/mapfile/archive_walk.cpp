@@ -1,0 +1,183 @@
+#include "mapfile/archive_walk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/file_copy.h"
+#include "io/file_error.h"
+#include "things/umapinfo.h"
+#include "wad/wad_format.h"
+
+namespace morvane {
+namespace {
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool EndsWithWad(std::string_view name) {
+  return name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".WAD";
+}
+
+// A root entry named UMAPINFO, with or without an extension.
+bool IsRootUmapinfo(const ArchiveEntry& entry) {
+  if (entry.is_directory || entry.name.find('/') != std::string::npos) return false;
+  const std::string_view stem = std::string_view(entry.name).substr(0, entry.name.find('.'));
+  return Upper(stem) == "UMAPINFO";
+}
+
+// maps/NAME.wad is the map NAME, as source ports load it.
+std::string MapNameOfEntry(std::string_view name) {
+  if (name.size() <= 9 || Upper(name.substr(0, 5)) != "MAPS/") return {};
+  const std::string_view file = name.substr(5, name.size() - 9);
+  if (file.find('/') != std::string_view::npos) return {};
+  return PrintableLumpName(Upper(file));
+}
+
+// A replacement that is only a scratch file: an entry's rebuilt WAD, which
+// goes back into the archive rather than taking a name.
+class ScratchReplacement : public ReplacementFile {
+ public:
+  explicit ScratchReplacement(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
+  const std::string& Path() const override { return file_->Path(); }
+  std::int64_t Size() const override { return file_->Size(); }
+  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
+    return file_->ReadAt(offset, out);
+  }
+  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
+    file_->WriteAt(offset, data);
+  }
+  void Flush() override {}
+  void Commit(std::unique_ptr<RandomAccessFile>&) override {}
+
+ private:
+  std::unique_ptr<RandomAccessFile> file_;
+};
+
+class EntryStore : public FileStore {
+ public:
+  explicit EntryStore(FileStore& outer) : outer_(outer) {}
+  std::unique_ptr<ReplacementFile> CreateReplacement() override {
+    return std::make_unique<ScratchReplacement>(outer_.CreateScratch());
+  }
+  std::unique_ptr<RandomAccessFile> CreateScratch() override { return outer_.CreateScratch(); }
+
+ private:
+  FileStore& outer_;
+};
+
+std::string ReadAll(RandomAccessFile& file) {
+  std::string text(static_cast<std::size_t>(file.Size()), '\0');
+  ReadExactly(file, 0, std::as_writable_bytes(std::span(text)));
+  return text;
+}
+
+}  // namespace
+
+FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& options,
+                               RandomSource& random, const WalkEvents& events,
+                               const FileUpdateContext& context, RunProgress& progress) {
+  if (!context.open_archive) {
+    throw FileError::Damaged(FileFormat::kArchive, file.Path(),
+                             "it is a ZIP archive, and archives cannot be read here");
+  }
+  if (context.store == nullptr) {
+    throw FileError(FileError::Kind::kWrite, file.Path(), "No place was given for scratch files");
+  }
+  auto note = [&](const std::string& entry, const std::string& text) {
+    if (events.note) events.note(entry, text);
+  };
+  std::unique_ptr<Archive> archive = context.open_archive(file);
+  const std::span<const ArchiveEntry> entries = archive->Entries();
+
+  std::optional<Umapinfo> umapinfo;
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    const ArchiveEntry& entry = entries[i];
+    if (!IsRootUmapinfo(entry)) continue;
+    if (entry.size > kMaxUmapinfoSize) {
+      note(entry.name, "is larger than 4 MiB and was not read; the default boss rules apply");
+      break;
+    }
+    try {
+      std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
+      archive->Extract(i, *scratch);
+      umapinfo = ParseUmapinfoOrNote(ReadAll(*scratch),
+                                     [&](const std::string& text) { note(entry.name, text); });
+    } catch (const FileError& error) {
+      if (error.kind() != FileError::Kind::kDamaged) throw;
+      note(entry.name, error.reason() + "; the default boss rules apply");
+    }
+    break;  // the last one counts, as engines look lumps up
+  }
+
+  FileUpdateResult result;
+  result.archive = true;
+  EntryStore entry_store(*context.store);
+  std::vector<std::unique_ptr<RandomAccessFile>> kept;  // replaced entries' data
+  bool replaced = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ArchiveEntry& entry = entries[i];
+    if (entry.is_directory || !EndsWithWad(entry.name)) continue;
+    ++result.wad_entries;
+    progress.CheckStop();
+    if (entry.size > kMaxWadSize) {
+      note(entry.name, "is larger than 2 GiB, more than a WAD file can address; left alone");
+      continue;
+    }
+    std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
+    WalkResult walked;
+    try {
+      archive->Extract(i, *scratch);
+      WalkContext inner;
+      inner.entry = entry.name;
+      inner.first_map_name = MapNameOfEntry(entry.name);
+      inner.umapinfo = umapinfo ? &*umapinfo : nullptr;
+      inner.store = &entry_store;
+      inner.in_place = true;
+      inner.in_copy = true;  // nothing reaches the archive until it is written whole
+      inner.progress = &progress;
+      walked = WadMapUpdate(*scratch, options, random, events, inner).Run();
+    } catch (const FileError& error) {
+      if (error.kind() != FileError::Kind::kDamaged) throw;
+      note(entry.name, "is damaged, left alone: " + error.reason());
+      continue;
+    }
+    result.summary.Add(walked.summary);
+    if (options.dry_run || walked.summary.changed == 0) continue;
+    if (walked.replacement) {
+      archive->Replace(i, *walked.replacement);
+      kept.push_back(std::move(walked.replacement));
+    } else {
+      archive->Replace(i, *scratch);
+    }
+    kept.push_back(std::move(scratch));
+    replaced = true;
+  }
+
+  if (options.dry_run) return result;
+  if (replaced) {
+    std::unique_ptr<ReplacementFile> rebuilt = context.store->CreateReplacement();
+    // The stop is raised from the progress, through the archive's writing.
+    archive->WriteTo(*rebuilt, [&progress] {
+      progress.CheckStop();
+      return false;
+    });
+    rebuilt->Flush();
+    result.replacement = std::move(rebuilt);
+  } else if (!context.in_place) {
+    std::unique_ptr<ReplacementFile> copy = context.store->CreateReplacement();
+    CopyRange(file, 0, file.Size(), *copy, 0, [&progress] { progress.CheckStop(); });
+    copy->Flush();
+    result.replacement = std::move(copy);
+  }
+  return result;
+}
+
+}  // namespace morvane

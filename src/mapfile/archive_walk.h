@@ -1,0 +1,22 @@
+#pragma once
+
+#include "io/random_access_file.h"
+#include "mapfile/map_file_update.h"
+#include "random/random_source.h"
+#include "wad/map_result.h"
+#include "wad/walk_options.h"
+#include "wad/walk_progress.h"
+
+namespace morvane {
+
+// UpdateMapFile for a ZIP archive: each WAD entry is taken out into a scratch
+// file and walked there, in the order of the central directory, under the
+// archive's UMAPINFO; the archive is written anew with the entries that
+// changed, into a replacement from the context's store. A damaged entry is
+// noted and left alone. Nothing reaches the archive until it is written
+// whole, so a stop leaves no map written.
+FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& options,
+                               RandomSource& random, const WalkEvents& events,
+                               const FileUpdateContext& context, RunProgress& progress);
+
+}  // namespace morvane

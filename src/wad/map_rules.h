@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "random/random_source.h"
+#include "things/games.h"
+#include "things/playable_rules.h"
+#include "things/thing_changer.h"
+#include "things/umapinfo.h"
+#include "wad/map_result.h"
+#include "wad/walk_options.h"
+
+namespace morvane {
+
+// The rules one map draws under: the plain lists, or the playable rules of
+// its name, drawing from the map's own stream.
+class MapRules {
+ public:
+  MapRules(const WalkOptions& options, RandomSource& random, const std::string& map,
+           const Umapinfo* umapinfo, RuleCounts& counts)
+      : options_(options),
+        random_(random),
+        counts_(counts),
+        rules_(PlayableMapRules::ForMap(map, umapinfo)),
+        changer_(MakeChanger(options, rules_)) {
+    if (!options_.exact) counts_.umapinfo = rules_.from_umapinfo;
+  }
+
+  // Whether the map may turn out another game's and be left alone.
+  bool judging() const { return !options_.exact && options_.judge_games; }
+
+  ThingType Change(ThingType type) { return changer_.Change(type, random_); }
+
+  // Changes the type fields of `count` records `stride` bytes apart, adding
+  // each type to `judge` if given; returns how many changed.
+  std::int64_t ChangeFields(std::byte* type_field, std::int64_t count, std::size_t stride,
+                            GameJudge* judge = nullptr) {
+    return changer_.ChangeFields(type_field, static_cast<std::size_t>(count), stride, random_,
+                                 judge);
+  }
+
+  // Puts what the rules did into the map's counts.
+  void Tally() {
+    counts_.kept_bosses = changer_.Count(PlayableOutcome::kKeptBoss);
+    counts_.narrowed = changer_.Count(PlayableOutcome::kNarrowed);
+    counts_.kept_no_choice = changer_.Count(PlayableOutcome::kKeptNoDoom1Choice);
+  }
+
+ private:
+  static ThingChanger MakeChanger(const WalkOptions& options, const PlayableMapRules& rules) {
+    if (options.exact) return ThingChanger(options.switches);
+    return ThingChanger(options.switches, rules);
+  }
+
+  const WalkOptions& options_;
+  RandomSource& random_;
+  RuleCounts& counts_;
+  PlayableMapRules rules_;
+  ThingChanger changer_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "io/random_access_file.h"
+#include "random/random_source.h"
+#include "things/umapinfo.h"
+#include "wad/map_result.h"
+#include "wad/wad_directory.h"
+#include "wad/walk_options.h"
+
+namespace morvane {
+
+// What the draws of one TEXTMAP give.
+struct TextmapDraws {
+  std::int64_t new_size = 0;        // of the TEXTMAP once rewritten
+  std::optional<std::string> text;  // the new text, where asked for and a type changed
+};
+
+// Shuffles the things of UDMF maps: reads a TEXTMAP whole, parses it and draws
+// for each thing under the map's rules. Only the values of `type` keys
+// change; every other byte of the text stays.
+class TextmapRewrite {
+ public:
+  TextmapRewrite(RandomAccessFile& file, WadDirectory& directory, const WalkOptions& options)
+      : file_(file), directory_(directory), options_(options) {}
+
+  // Maps draw under their UMAPINFO entry, where one is given.
+  void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
+
+  // Draws for the things of the `n`th map's TEXTMAP under the rules of
+  // `result`'s map, from `random`; builds the new text when `build_text`. A
+  // TEXTMAP that is damaged, does not parse or is another game's is left
+  // alone, drawing nothing, and `result` says why.
+  TextmapDraws Shuffle(std::size_t n, RandomSource& random, MapResult& result, bool build_text);
+
+ private:
+  RandomAccessFile& file_;
+  WadDirectory& directory_;
+  const WalkOptions& options_;
+  const Umapinfo* umapinfo_ = nullptr;
+};
+
+}  // namespace morvane

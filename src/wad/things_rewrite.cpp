@@ -1,0 +1,120 @@
+#include "wad/things_rewrite.h"
+
+#include <algorithm>
+
+#include "io/file_error.h"
+#include "wad/map_rules.h"
+
+namespace morvane {
+namespace {
+
+// A THINGS lump up to this size is read once, both to judge whose map it is
+// and to rewrite it; a larger one is read twice, so memory stays flat.
+constexpr std::int64_t kWholeLumpLimit = std::int64_t{1} << 20;
+
+}  // namespace
+
+void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t out_offset,
+                            RandomSource& random, MapResult& result) {
+  const WadMap& map = *directory_.Map(n);
+  const std::int64_t lump_offset = directory_.LumpOffset(map.entry);
+  const std::int64_t lump_size = directory_.LumpSize(map.entry);
+  const std::int64_t file_size = directory_.file_size();
+  const ThingLayout layout = LayoutOf(map.format);
+  const auto record_size = static_cast<std::int64_t>(layout.record_size);
+  result.records = lump_size / record_size;  // truncates toward zero
+  if (result.records <= 0) {
+    result.records = 0;
+    return;
+  }
+  if (lump_offset < 0 || lump_offset >= file_size) return;
+  result.things = std::min(result.records, (file_size - lump_offset) / record_size);
+
+  MapRules rules(options_, random, result.marker, umapinfo_, result.rules);
+  const std::int64_t lump_bytes = result.things * record_size;
+  const bool whole = lump_bytes <= kWholeLumpLimit;
+  const std::int64_t block_records = static_cast<std::int64_t>(kBlockSize) / record_size;
+  if (whole) {
+    block_.Reserve(static_cast<std::size_t>(lump_bytes));
+    ReadBlock(lump_offset, static_cast<std::size_t>(lump_bytes));
+  }
+
+  // A lump read whole is judged and changed in one pass; when it turns out
+  // another game's, nothing is written and the caller takes the draws back.
+  const bool judged_in_pass = whole && rules.judging();
+  if (rules.judging()) {
+    GameJudge judge;
+    if (judged_in_pass) {
+      result.changed = rules.ChangeFields(block_.data() + layout.type_offset, result.things,
+                                          layout.record_size, &judge);
+    } else {
+      for (std::int64_t done = 0; done < result.things;) {
+        const std::int64_t count = std::min(block_records, result.things - done);
+        ReadBlock(lump_offset + done * record_size, static_cast<std::size_t>(count * record_size));
+        const std::byte* type_field = block_.data() + layout.type_offset;
+        for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
+          judge.Add(LoadRaw<Le16>(type_field).get());
+        }
+        done += count;
+      }
+    }
+    const Game game = judge.Judge(map.format);
+    if (game != Game::kDoom) {
+      result.changed = 0;
+      result.other_game = game;
+      return;
+    }
+  }
+
+  for (std::int64_t done = 0; done < result.things;) {
+    const std::int64_t count = std::min(block_records, result.things - done);
+    const auto bytes = static_cast<std::size_t>(count * record_size);
+    std::byte* base = block_.data();
+    if (whole) {
+      base += done * record_size;
+    } else {
+      ReadBlock(lump_offset + done * record_size, bytes);
+    }
+    if (!judged_in_pass) {
+      result.changed += rules.ChangeFields(base + layout.type_offset, count, layout.record_size);
+    }
+    if (out != nullptr) {
+      // From the first type field to the last: the bytes between are written
+      // back as they were read.
+      const std::span<const std::byte> fields(base + layout.type_offset,
+                                              bytes - layout.record_size + sizeof(Le16));
+      const std::int64_t target =
+          out_offset + done * record_size + static_cast<std::int64_t>(layout.type_offset);
+      WriteTypeFields(*out, target, fields, layout.record_size);
+      if (out == &file_) directory_.Overwritten(target, fields, n);
+    }
+    done += count;
+    if (done < result.things) progress_.CheckStop();
+  }
+  rules.Tally();
+}
+
+void ThingsRewrite::ReadBlock(std::int64_t offset, std::size_t bytes) {
+  ReadExactly(file_, offset, std::span(block_.data(), bytes));
+}
+
+void ThingsRewrite::WriteTypeFields(RandomAccessFile& out, std::int64_t offset,
+                                    std::span<const std::byte> fields, std::size_t record_size) {
+  try {
+    out.WriteAt(offset, fields);
+  } catch (const FileError& error) {
+    // A write that stopped between the two bytes of a type field would leave
+    // that thing half-written: finish the field, then report the failure.
+    const std::size_t landed = error.bytes_written();
+    if (landed < fields.size() && landed % record_size == 1) {
+      try {
+        out.WriteAt(offset + static_cast<std::int64_t>(landed), fields.subspan(landed, 1));
+      } catch (const FileError&) {
+        // The original failure is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+}  // namespace morvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "io/byte_block.h"
+#include "io/random_access_file.h"
+#include "random/random_source.h"
+#include "things/umapinfo.h"
+#include "wad/map_result.h"
+#include "wad/wad_directory.h"
+#include "wad/walk_options.h"
+#include "wad/walk_progress.h"
+
+namespace morvane {
+
+// Rewrites the thing types of binary maps' THINGS lumps, streaming: a lump up
+// to 1 MiB is read once, both to judge whose map it is and to rewrite it; a
+// larger one is read block by block, twice where it must be judged first, so
+// memory stays flat whatever the file. Only the whole records inside the file
+// are read, and only their type fields change.
+class ThingsRewrite {
+ public:
+  ThingsRewrite(RandomAccessFile& file, WadDirectory& directory, const WalkOptions& options,
+                const RunProgress& progress)
+      : file_(file), directory_(directory), options_(options), progress_(progress) {}
+
+  // Maps draw under their UMAPINFO entry, where one is given.
+  void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
+
+  // Rewrites the `n`th map's THINGS lump under the rules of `result`'s map,
+  // drawing from `random`: its records, with their new types, go to `out` at
+  // `out_offset` (the walked file itself, where the lump lies, or a rebuilt
+  // one), or nowhere when `out` is null. A map judged another game's is not
+  // written, and what its judging drew is the caller's to give back. Asks to
+  // stop between blocks.
+  void Replace(std::size_t n, RandomAccessFile* out, std::int64_t out_offset, RandomSource& random,
+               MapResult& result);
+
+ private:
+  void ReadBlock(std::int64_t offset, std::size_t bytes);
+  void WriteTypeFields(RandomAccessFile& out, std::int64_t offset,
+                       std::span<const std::byte> fields, std::size_t record_size);
+
+  RandomAccessFile& file_;
+  WadDirectory& directory_;
+  const WalkOptions& options_;
+  const RunProgress& progress_;
+  const Umapinfo* umapinfo_ = nullptr;
+  ByteBlock block_{kBlockSize};
+};
+
+}  // namespace morvane
