@@ -362,6 +362,10 @@ TEST_P(DamagedArchive, IsReportedAsDamagedWithTheArchiveAndTheReason) {
     EXPECT_EQ(error.kind(), Kind::kDamaged) << error.what();
     EXPECT_EQ(error.path(), kArchivePath);
     EXPECT_NE(std::string(error.what()).find(kArchivePath), std::string::npos);
+    // Called what it is, not a WAD file.
+    EXPECT_TRUE(std::string(error.what())
+                    .starts_with("The archive \"" + std::string(kArchivePath) + "\" is damaged: "))
+        << error.what();
     EXPECT_NE(error.reason().find(damage.reason), std::string::npos) << error.reason();
   }
   EXPECT_EQ(file.bytes(), bytes);  // nothing written into the archive

@@ -239,6 +239,25 @@ TEST(ArchiveWalk, AStopLeavesNothingWritten) {
   }
 }
 
+// An archive where nothing changed is copied whole for a new name; a stop
+// during the copy says how far the walk had got, as one just after it would.
+TEST(ArchiveWalk, AStopWhileAnUnchangedArchiveIsCopiedSaysHowFarTheWalkGot) {
+  ArchiveFixture fixture;
+  fixture.Add("maps/MAP01.wad", MapWad("MAP01", {1, 2, 3}));  // starts alone: nothing drawn
+  // Asks: before the entry, before its map, then before the copy's one block.
+  int asked = 0;
+  try {
+    Walk(fixture, {}, /*in_place=*/false, 5, [&] { return ++asked == 3; });
+    FAIL() << "expected the walk to stop";
+  } catch (const WalkInterrupted& stopped) {
+    EXPECT_EQ(stopped.path(), "test.pk3");
+    EXPECT_EQ(stopped.maps_rewritten(), 0);
+    EXPECT_EQ(stopped.maps_walked(), 1);
+    EXPECT_EQ(stopped.maps_in_file(), 1);
+  }
+  EXPECT_EQ(asked, 3);
+}
+
 TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAsDamaged) {
   MemoryFile file(BytesOf("PK\3\4 broken"), "test.pk3");
   MemoryFileStore store;

@@ -206,6 +206,9 @@ TEST_F(CliMaps, ADamagedArchiveIsRefusedAndLeftUntouched) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(path), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("morvane-cli: The archive \"" + path + "\" is damaged: "),
+            std::string::npos)
+      << result.err;
   EXPECT_EQ(ReadBytes(path), pk3);
   EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
