@@ -13,12 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "io/byte_block.h"
+#include "io/file_copy.h"
 #include "io/file_error.h"
 
 namespace morvane {
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
 // libzip asks for its own block sizes; a larger ask is served in parts.
 constexpr zip_uint64_t kLargestRead = 1 << 30;
 
@@ -459,15 +460,9 @@ class ZipArchive : public Archive {
   }
 
   void CopyWhole(RandomAccessFile& out, const std::function<bool()>& stop) {
-    std::vector<std::byte> block(kBlockSize);
-    std::int64_t at = 0;
-    for (;;) {
+    CopyRange(file_, 0, file_.Size(), out, 0, [&] {
       if (stop && stop()) Interrupted();
-      const std::size_t got = file_.ReadAt(at, block);
-      if (got == 0) break;
-      out.WriteAt(at, std::span(block).first(got));
-      at += static_cast<std::int64_t>(got);
-    }
+    });
     out.Flush();
   }
 
