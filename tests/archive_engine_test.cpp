@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine_demo.h"
-#include "freedoom_pk3.h"
-#include "reference_walk.h"
-#include "run_program.h"
+#include "support/engine_demo.h"
+#include "support/freedoom_pk3.h"
+#include "support/reference_walk.h"
+#include "support/run_program.h"
 
 namespace morvane {
 namespace {

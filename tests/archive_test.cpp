@@ -13,7 +13,8 @@
 #include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "zip_builder.h"
+#include "support/failing_file.h"
+#include "support/zip_builder.h"
 
 namespace morvane {
 namespace {
@@ -470,49 +471,22 @@ TEST(ZipArchive, EveryCutOfAValidArchiveIsRefusedAsDamaged) {
 
 // --- Failing files and stopping ---
 
+using testing::FailingFile;
+using testing::Fault;
+
 // A growing file whose writes fail once `limit` bytes have landed, or whose
 // Flush fails.
-class FailingOut : public MemoryFile {
- public:
-  FailingOut(std::int64_t limit, bool flush_fails = false)
-      : MemoryFile({}, "/maps/set.pk3.new", Growth::kGrows),
-        limit_(limit),
-        flush_fails_(flush_fails) {}
-  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
-    const std::int64_t room = std::max<std::int64_t>(0, limit_ - landed_);
-    if (static_cast<std::int64_t>(data.size()) > room) {
-      const auto part = static_cast<std::size_t>(room);
-      MemoryFile::WriteAt(offset, data.first(part));
-      landed_ += room;
-      throw FileError(FileError::Kind::kWrite, Path(), "No space left on device", part);
-    }
-    MemoryFile::WriteAt(offset, data);
-    landed_ += static_cast<std::int64_t>(data.size());
-  }
-  void Flush() override {
-    if (flush_fails_) throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
-  }
-
- private:
-  std::int64_t limit_;
-  std::int64_t landed_ = 0;
-  bool flush_fails_;
-};
+FailingFile FailingOut(std::int64_t limit, bool flush_fails = false) {
+  const Fault fault = flush_fails ? Fault{.kind = Fault::Kind::kFlushFails}
+                                  : Fault{.kind = Fault::Kind::kDiskFull, .room = limit};
+  return FailingFile({}, "/maps/set.pk3.new", fault, FailingFile::Growth::kGrows);
+}
 
 // An archive whose reads fail at the `fail_at`-th call, counting from 1.
-class FailingIn : public MemoryFile {
- public:
-  FailingIn(Bytes bytes, int fail_at)
-      : MemoryFile(std::move(bytes), kArchivePath), fail_at_(fail_at) {}
-  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-    if (++reads == fail_at_) throw FileError(FileError::Kind::kRead, Path(), "Input/output error");
-    return MemoryFile::ReadAt(offset, out);
-  }
-  int reads = 0;
-
- private:
-  int fail_at_;
-};
+FailingFile FailingIn(Bytes bytes, int fail_at) {
+  return FailingFile(std::move(bytes), kArchivePath,
+                     {.kind = Fault::Kind::kReadFails, .call = fail_at});
+}
 
 std::int64_t WrittenSize(const Bytes& input) {
   MemoryFile file(input, kArchivePath);
@@ -539,7 +513,7 @@ TEST(ZipArchive, AWriteThatFailsAtAnyPointGivesItsWriteError) {
     const auto archive = OpenZipArchive(file);
     MemoryFile data(BytesOf("new map"), "/tmp/new");
     archive->Replace(1, data);
-    FailingOut out(limit, flush_fails);
+    FailingFile out = FailingOut(limit, flush_fails);
     try {
       archive->WriteTo(out);
       ADD_FAILURE() << "wrote with a limit of " << limit;
@@ -557,11 +531,11 @@ TEST(ZipArchive, ACopyThatFailsGivesItsWriteError) {
        {std::int64_t{0}, std::int64_t{1}, std::int64_t(input.size() - 1)}) {
     MemoryFile file(input, kArchivePath);
     const auto archive = OpenZipArchive(file);
-    FailingOut out(limit);
+    FailingFile out = FailingOut(limit);
     EXPECT_THROW(archive->WriteTo(out), FileError);
   }
   MemoryFile file(input, kArchivePath);
-  FailingOut out(1 << 20, true);
+  FailingFile out = FailingOut(1 << 20, true);
   try {
     OpenZipArchive(file)->WriteTo(out);
     ADD_FAILURE() << "a failed flush went unseen";
@@ -574,7 +548,7 @@ TEST(ZipArchive, AReadThatFailsAtAnyPointGivesItsReadError) {
   const Bytes input = SampleZip();
   for (int fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
-    FailingIn file(input, fail_at);
+    FailingFile file = FailingIn(input, fail_at);
     MemoryFile out = GrowingFile();
     try {
       const auto archive = OpenZipArchive(file);
@@ -588,7 +562,7 @@ TEST(ZipArchive, AReadThatFailsAtAnyPointGivesItsReadError) {
       EXPECT_EQ(error.path(), kArchivePath);
       continue;
     }
-    EXPECT_LT(file.reads, fail_at) << "the failing read went unseen";
+    EXPECT_LT(file.disk().reads(), fail_at) << "the failing read went unseen";
     EXPECT_EQ(testing::ViewZip(out.bytes()).entries[1].data, "new map");
     break;
   }
@@ -597,7 +571,7 @@ TEST(ZipArchive, AReadThatFailsAtAnyPointGivesItsReadError) {
 TEST(ZipArchive, AReplacementThatCannotBeReadGivesItsReadError) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
-  FailingIn data(BytesOf(Filler(100000, 1)), 2);
+  FailingFile data = FailingIn(BytesOf(Filler(100000, 1)), 2);
   archive->Replace(1, data);
   MemoryFile out = GrowingFile();
   try {

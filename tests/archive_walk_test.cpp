@@ -12,8 +12,8 @@
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
-#include "wad_builder.h"
-#include "wad_lumps.h"
+#include "support/wad_builder.h"
+#include "support/wad_lumps.h"
 
 namespace morvane {
 namespace {

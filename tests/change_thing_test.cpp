@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "expected_groups.h"
-#include "random_states.h"
+#include "support/expected_groups.h"
+#include "support/random_states.h"
 
 namespace morvane {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <regex>
 
-#include "core_rewrite.h"
-#include "folder_listing.h"
-#include "run_program.h"
-#include "wad_lumps.h"
-#include "zip_builder.h"
+#include "support/core_rewrite.h"
+#include "support/folder_listing.h"
+#include "support/run_program.h"
+#include "support/wad_lumps.h"
+#include "support/zip_builder.h"
 
 namespace morvane {
 namespace {

@@ -6,12 +6,12 @@
 #include <functional>
 #include <regex>
 
-#include "expected_groups.h"
-#include "folder_listing.h"
 #include "generated_wad.h"
 #include "io/memory_file.h"
-#include "run_program.h"
-#include "sample_wad.h"
+#include "support/expected_groups.h"
+#include "support/folder_listing.h"
+#include "support/run_program.h"
+#include "support/sample_wad.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

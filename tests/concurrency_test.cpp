@@ -10,8 +10,8 @@
 
 #include "generated_wad.h"
 #include "io/memory_file.h"
-#include "lock_holder.h"
-#include "run_program.h"
+#include "support/lock_holder.h"
+#include "support/run_program.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

@@ -3,63 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "io/file_error.h"
-#include "io/memory_file.h"
+#include "support/failing_file.h"
+#include "support/wad_builder.h"
 #include "wad/wad_map_update.h"
-#include "wad_builder.h"
 
 namespace morvane {
 namespace {
 
 using testing::Bytes;
 
-struct Fault {
-  enum Kind { kNone, kShortRead, kReadError, kWriteError, kPartialWrite, kFlushError } kind = kNone;
-  int call = 0;            // which read or write, counting from 1
-  std::size_t landed = 0;  // for kPartialWrite: bytes that reach the file
-  friend void PrintTo(const Fault& f, std::ostream* os) {
-    *os << "kind " << f.kind << " call " << f.call << " landed " << f.landed;
-  }
-};
+using testing::FailingFile;
+using testing::Fault;
+using Kind = Fault::Kind;
 
-class FaultyFile : public MemoryFile {
- public:
-  FaultyFile(Bytes bytes, Fault fault)
-      : MemoryFile(std::move(bytes), "/maps/faulty.wad"), fault_(fault) {}
-
-  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-    ++reads;
-    if (reads == fault_.call && fault_.kind == Fault::kReadError) {
-      throw FileError(FileError::Kind::kRead, Path(), "Input/output error");
-    }
-    if (reads == fault_.call && fault_.kind == Fault::kShortRead) {
-      return MemoryFile::ReadAt(offset, out.first(out.size() / 2));
-    }
-    return MemoryFile::ReadAt(offset, out);
-  }
-  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
-    ++writes;
-    write_sizes.push_back(data.size());
-    if (writes == fault_.call && fault_.kind == Fault::kWriteError) {
-      throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
-    }
-    if (writes == fault_.call && fault_.kind == Fault::kPartialWrite) {
-      MemoryFile::WriteAt(offset, data.first(fault_.landed));
-      throw FileError(FileError::Kind::kWrite, Path(), "No space left on device", fault_.landed);
-    }
-    MemoryFile::WriteAt(offset, data);
-  }
-  void Flush() override {
-    if (fault_.kind == Fault::kFlushError) {
-      throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
-    }
-  }
-
-  int reads = 0, writes = 0;
-  std::vector<std::size_t> write_sizes;
-
- private:
-  Fault fault_;
-};
+FailingFile FaultyFile(Bytes bytes, Fault fault) {
+  return FailingFile(std::move(bytes), "/maps/faulty.wad", fault);
+}
 
 // A Doom map and a Hexen map, each larger than one 64 KiB block, and a Doom
 // map too large to be read whole, so it is read block by block twice.
@@ -87,14 +46,14 @@ struct Runs {
   int reads = 0, writes = 0;
   std::vector<std::size_t> write_sizes;
   Runs() {
-    FaultyFile file(original, {});
+    FailingFile file = FaultyFile(original, {});
     RandomSource random;
     random.RandomState = 3;
     UpdateWadMaps(file, {}, random);
     clean = file.bytes();
-    reads = file.reads;
-    writes = file.writes;
-    write_sizes = file.write_sizes;
+    reads = file.disk().reads();
+    writes = file.disk().writes();
+    write_sizes = file.disk().write_sizes();
   }
 };
 
@@ -107,20 +66,21 @@ std::vector<Fault> EveryFault() {
   const Runs& r = Reference();
   std::vector<Fault> faults;
   for (int call = 1; call <= r.reads; ++call) {
-    faults.push_back({Fault::kShortRead, call});
-    faults.push_back({Fault::kReadError, call});
+    faults.push_back({Kind::kShortRead, call});
+    faults.push_back({Kind::kReadFails, call});
   }
   for (int call = 1; call <= r.writes; ++call) {
-    faults.push_back({Fault::kWriteError, call});
+    faults.push_back({Kind::kWriteFails, call});
     const std::size_t size = r.write_sizes[call - 1];
     // Stopping in the middle of a type field, on a record's edge, and one
     // byte short of the end.
     for (std::size_t landed :
          {std::size_t{1}, std::size_t{10 * 7 + 1}, std::size_t{20 * 3}, size - 1}) {
-      if (landed < size) faults.push_back({Fault::kPartialWrite, call, landed});
+      if (landed < size)
+        faults.push_back({.kind = Kind::kWriteStopsPartWay, .call = call, .landed = landed});
     }
   }
-  faults.push_back({Fault::kFlushError});
+  faults.push_back({Kind::kFlushFails});
   return faults;
 }
 
@@ -135,14 +95,14 @@ TEST(FaultInjection, TheWalkMakesSeveralReadsAndWritesPerLump) {
 TEST_P(FaultAt, IsReportedAndLeavesEveryThingWholeOrUntouched) {
   const Fault fault = GetParam();
   const Runs& r = Reference();
-  FaultyFile file(r.original, fault);
+  FailingFile file = FaultyFile(r.original, fault);
   RandomSource random;
   random.RandomState = 3;
   try {
     UpdateWadMaps(file, {}, random);
     FAIL() << "reported success";
   } catch (const FileError& error) {
-    const bool read_fault = fault.kind == Fault::kShortRead || fault.kind == Fault::kReadError;
+    const bool read_fault = fault.kind == Kind::kShortRead || fault.kind == Kind::kReadFails;
     EXPECT_EQ(error.kind(), read_fault ? FileError::Kind::kRead : FileError::Kind::kWrite);
     EXPECT_NE(std::string(error.what()).find("\"/maps/faulty.wad\""), std::string::npos);
     EXPECT_FALSE(error.reason().empty());
@@ -158,7 +118,7 @@ TEST_P(FaultAt, IsReportedAndLeavesEveryThingWholeOrUntouched) {
     rewritten += done && !as_was;
   }
   // What reached the file before the failure stays: nothing is rolled back.
-  if (fault.kind == Fault::kFlushError || (fault.kind == Fault::kWriteError && fault.call > 1)) {
+  if (fault.kind == Kind::kFlushFails || (fault.kind == Kind::kWriteFails && fault.call > 1)) {
     EXPECT_GT(rewritten, 0u);
   }
 }

@@ -10,11 +10,11 @@
 
 #include <regex>
 
-#include "folder_listing.h"
 #include "io/file_error.h"
-#include "lock_holder.h"
 #include "platform/wad_file.h"
-#include "temp_dir.h"
+#include "support/folder_listing.h"
+#include "support/lock_holder.h"
+#include "support/temp_dir.h"
 
 namespace morvane {
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <regex>
 
-#include "freedoom_pk3.h"
 #include "io/memory_file.h"
-#include "run_program.h"
+#include "support/freedoom_pk3.h"
+#include "support/run_program.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

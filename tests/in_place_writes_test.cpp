@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "recording_file.h"
+#include "support/failing_file.h"
+#include "support/wad_builder.h"
 #include "wad/wad_map_update.h"
-#include "wad_builder.h"
 
 namespace morvane {
 namespace {
@@ -160,11 +160,11 @@ TEST_P(InPlaceWrites, AreEachBlocksSpanOfTypeFieldsInOrderAndNothingElse) {
   const Case c = param.make();
   WalkOptions options;
   if (param.switches_cleared) options.switches = CategorySwitches::None();
-  testing::RecordingFile file(c.wad);
+  testing::FailingFile file(c.wad);
   RandomSource random;
   random.RandomState = 9;
   const WalkSummary summary = UpdateWadMaps(file, options, random);
-  EXPECT_EQ(file.writes(), c.expected);
+  EXPECT_EQ(file.disk().written(), c.expected);
   EXPECT_EQ(testing::ChangesOutsideTypeFields(c.wad, file.bytes(), c.type_fields),
             std::vector<std::size_t>{});
   if (param.switches_cleared) {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "random_states.h"
+#include "support/random_states.h"
 #include "things/change_thing.h"
 
 namespace morvane {

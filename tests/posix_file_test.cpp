@@ -9,11 +9,11 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "lock_holder.h"
-#include "open_error.h"
 #include "platform/wad_file.h"
-#include "sample_wad.h"
-#include "temp_dir.h"
+#include "support/lock_holder.h"
+#include "support/open_error.h"
+#include "support/sample_wad.h"
+#include "support/temp_dir.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "random_states.h"
+#include "support/random_states.h"
 
 namespace morvane {
 namespace {

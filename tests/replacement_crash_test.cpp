@@ -20,18 +20,21 @@
 #include <regex>
 
 #include "archive/libzip/zip_archive.h"
-#include "folder_listing.h"
 #include "io/file_error.h"
 #include "mapfile/map_file_update.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
-#include "rebuilt_samples.h"
-#include "run_program.h"
+#include "support/failing_file.h"
+#include "support/folder_listing.h"
+#include "support/rebuilt_samples.h"
+#include "support/run_program.h"
 
 namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::FailingFile;
+using testing::Fault;
 
 constexpr std::uint32_t kSeed = 21;
 constexpr std::uint32_t kLaterSeed = 22;
@@ -57,78 +60,50 @@ struct StoreFault {
 
 // New files in memory that fail as a full or failing disk would: the write
 // that passes the budget lands in part and throws, a flush or the commit (the
-// rename) throws. A file is committed only when Commit succeeds.
+// rename) throws. A file is committed only when Commit succeeds. New files and
+// scratch files lie on disks of their own, so that each may fail alone.
 class FaultyStore : public FileStore {
  public:
   FaultyStore(std::string target, StoreFault fault)
-      : target_(std::move(target)), fault_(fault), left_(fault.budget) {}
+      : target_(std::move(target)),
+        replacements_(ReplacementFault(fault)),
+        scratch_(fault.kind == StoreFault::kScratchBytes ? DiskFull(fault.budget) : Fault{}) {}
 
   std::unique_ptr<ReplacementFile> CreateReplacement() override {
-    return std::make_unique<File>(*this, true);
+    return std::make_unique<FailingFile>(replacements_, Bytes{}, target_, kGrows);
   }
   std::unique_ptr<RandomAccessFile> CreateScratch() override {
-    return std::make_unique<File>(*this, false);
+    return std::make_unique<FailingFile>(scratch_, Bytes{}, target_, kGrows);
   }
 
-  const std::optional<Bytes>& committed() const { return committed_; }
-  int live_files() const { return live_files_; }
+  const std::optional<Bytes>& committed() const { return replacements_.committed(); }
+  int live_files() const { return replacements_.live_files() + scratch_.live_files(); }
   // The size of every write so far, to replacements or to scratch files.
-  const std::vector<std::size_t>& writes(bool replacement) const {
-    return replacement ? replacement_writes_ : scratch_writes_;
+  std::vector<std::size_t> writes(bool replacement) const {
+    return (replacement ? replacements_ : scratch_).write_sizes();
   }
 
  private:
-  class File : public ReplacementFile {
-   public:
-    File(FaultyStore& store, bool replacement)
-        : store_(store), replacement_(replacement), data_({}, store.target_, Growth()) {
-      ++store_.live_files_;
+  static constexpr FailingFile::Growth kGrows = FailingFile::Growth::kGrows;
+  static Fault DiskFull(std::int64_t budget) {
+    return {.kind = Fault::Kind::kDiskFull, .room = budget};
+  }
+  static Fault ReplacementFault(StoreFault fault) {
+    switch (fault.kind) {
+      case StoreFault::kReplacementBytes:
+        return DiskFull(fault.budget);
+      case StoreFault::kFlush:
+        return {.kind = Fault::Kind::kFlushFails};
+      case StoreFault::kCommit:
+        return {.kind = Fault::Kind::kCommitFails};
+      default:
+        return {};
     }
-    ~File() override { --store_.live_files_; }
-
-    const std::string& Path() const override { return data_.Path(); }
-    std::int64_t Size() const override { return data_.Size(); }
-    std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-      return data_.ReadAt(offset, out);
-    }
-    void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
-      (replacement_ ? store_.replacement_writes_ : store_.scratch_writes_).push_back(data.size());
-      const bool limited = store_.fault_.kind == (replacement_ ? StoreFault::kReplacementBytes
-                                                               : StoreFault::kScratchBytes);
-      if (limited && static_cast<std::int64_t>(data.size()) > store_.left_) {
-        const auto landed = static_cast<std::size_t>(store_.left_);
-        if (landed > 0) data_.WriteAt(offset, data.first(landed));
-        store_.left_ = 0;
-        throw FileError(FileError::Kind::kWrite, Path(), "No space left on device", landed);
-      }
-      if (limited) store_.left_ -= static_cast<std::int64_t>(data.size());
-      data_.WriteAt(offset, data);
-    }
-    void Flush() override {
-      if (replacement_ && store_.fault_.kind == StoreFault::kFlush) {
-        throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
-      }
-    }
-    void Commit(std::unique_ptr<RandomAccessFile>&) override {
-      if (store_.fault_.kind == StoreFault::kCommit) {
-        throw FileError(FileError::Kind::kWrite, Path(), "Input/output error (renaming)");
-      }
-      store_.committed_ = data_.bytes();
-    }
-
-   private:
-    static MemoryFile::Growth Growth() { return MemoryFile::Growth::kGrows; }
-    FaultyStore& store_;
-    bool replacement_;
-    MemoryFile data_;
-  };
+  }
 
   std::string target_;
-  StoreFault fault_;
-  std::int64_t left_;
-  std::optional<Bytes> committed_;
-  int live_files_ = 0;
-  std::vector<std::size_t> replacement_writes_, scratch_writes_;
+  testing::FaultyDisk replacements_;
+  testing::FaultyDisk scratch_;
 };
 
 constexpr const char* kCorePath = "/maps/target.file";

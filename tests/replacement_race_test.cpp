@@ -13,9 +13,9 @@
 
 #include <filesystem>
 
-#include "folder_listing.h"
-#include "rebuilt_samples.h"
-#include "run_program.h"
+#include "support/folder_listing.h"
+#include "support/rebuilt_samples.h"
+#include "support/run_program.h"
 
 namespace morvane {
 namespace {

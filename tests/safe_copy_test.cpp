@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <regex>
 
-#include "folder_listing.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
-#include "temp_dir.h"
+#include "support/failing_file.h"
+#include "support/folder_listing.h"
+#include "support/temp_dir.h"
 
 namespace morvane {
 namespace {
@@ -56,16 +57,11 @@ TEST(SafeCopy, RefusesAnExistingFileUnlessToldToReplaceIt) {
 }
 
 TEST(SafeCopy, LeavesNothingBehindWhenTheCopyFails) {
-  struct FailingSource : MemoryFile {
-    using MemoryFile::MemoryFile;
-    std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-      if (offset > 0) throw FileError(FileError::Kind::kRead, Path(), "Input/output error");
-      return MemoryFile::ReadAt(offset, out);
-    }
-  };
   testing::TempDir dir;
   testing::WriteBytes(dir.File("kept.wad"), Pattern(10));
-  FailingSource source(Pattern(200000), "/maps/source.wad");
+  // Every read past the first byte fails.
+  testing::FailingFile source(Pattern(200000), "/maps/source.wad",
+                              {.kind = testing::Fault::Kind::kReadFails, .offset = 1});
   for (bool replace : {false, true}) {
     for (const char* name : {"new.wad", "kept.wad"}) {
       if (!replace && std::string(name) == "kept.wad") continue;

@@ -1,7 +1,7 @@
 // The test helper that turns binary maps into UDMF maps: what it writes is a
 // faithful TEXTMAP that our parser reads back with the same things.
 
-#include "udmf_convert.h"
+#include "support/udmf_convert.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "support/wad_builder.h"
+#include "support/wad_lumps.h"
 #include "udmf/textmap.h"
 #include "wad/wad_map_update.h"
-#include "wad_builder.h"
-#include "wad_lumps.h"
 
 namespace morvane {
 namespace {

@@ -2,10 +2,11 @@
 
 #include <iterator>
 
-#include "expected_groups.h"
-#include "fake_chooser.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "support/expected_groups.h"
+#include "support/fake_chooser.h"
+#include "support/wad_builder.h"
 #include "ui/logic/application_title.h"
 #include "ui/logic/button_command.h"
 #include "ui/logic/edge_snapper.h"
@@ -13,7 +14,6 @@
 #include "ui/logic/fade_in.h"
 #include "ui/logic/form_layout.h"
 #include "ui/logic/system_menu.h"
-#include "wad_builder.h"
 
 namespace morvane {
 namespace {

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <set>
 
-#include "engine_demo.h"
-#include "rewritten_copy.h"
-#include "run_program.h"
-#include "wad_lumps.h"
+#include "support/engine_demo.h"
+#include "support/rewritten_copy.h"
+#include "support/run_program.h"
+#include "support/wad_lumps.h"
 
 namespace morvane {
 namespace {

@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "expected_groups.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "recording_file.h"
-#include "reference_walk.h"
+#include "support/expected_groups.h"
+#include "support/failing_file.h"
+#include "support/reference_walk.h"
+#include "support/wad_builder.h"
 #include "wad/wad_format.h"
-#include "wad_builder.h"
 
 namespace morvane {
 namespace {
@@ -30,7 +30,7 @@ using testing::kStateOneResults;
 using testing::kStateOneTypes;
 
 // Two Doom maps, one Hexen map, and lumps whose names only look alike.
-WadBuilder SampleWad() {
+WadBuilder MapsAndLookAlikes() {
   WadBuilder wad;
   wad.Add("MAP01")
       .AddDoomThings("THINGS", DoomThingsOfTypes(kStateOneTypes))
@@ -84,7 +84,7 @@ WalkRun Walk(Bytes wad, const WalkOptions& options = {}, std::uint32_t seed = 1)
 }
 
 TEST(WadMapUpdate, RewritesEveryThingsLumpInDirectoryOrder) {
-  WadBuilder builder = SampleWad();
+  WadBuilder builder = MapsAndLookAlikes();
   const Bytes before = builder.Build();
   const WalkRun run = Walk(before);
 
@@ -118,7 +118,7 @@ TEST(WadMapUpdate, RewritesEveryThingsLumpInDirectoryOrder) {
 }
 
 TEST(WadMapUpdate, LeavesTheTailOfA25ByteLumpAndLookAlikeNamesAlone) {
-  WadBuilder builder = SampleWad();
+  WadBuilder builder = MapsAndLookAlikes();
   const Bytes before = builder.Build();
   const WalkRun run = Walk(before);
   const std::size_t map02 = builder.lump_offset(6);
@@ -136,7 +136,7 @@ bool IsOneOf(std::uint16_t type, std::initializer_list<std::uint16_t> allowed) {
 TEST(WadMapUpdate, RewritesHexenRecordsAtTheirOwnTypeField) {
   // The sample's Hexen records keep Doom monster numbers in their height
   // field, where a Doom record has its type: a 10-byte walk would change them.
-  WadBuilder builder = SampleWad();
+  WadBuilder builder = MapsAndLookAlikes();
   const Bytes before = builder.Build();
   for (std::uint32_t seed = 0; seed < 20; ++seed) {
     const WalkRun run = Walk(before, {}, seed);
@@ -233,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WadMapUpdate, WithEverySwitchClearedWritesEveryTypeFieldBackUnchanged) {
-  WadBuilder builder = SampleWad();
+  WadBuilder builder = MapsAndLookAlikes();
   const Bytes before = builder.Build();
-  testing::RecordingFile file(before);
+  testing::FailingFile file(before);
   RandomSource random;
   random.RandomState = 5;
   WalkOptions options;
@@ -245,7 +245,7 @@ TEST(WadMapUpdate, WithEverySwitchClearedWritesEveryTypeFieldBackUnchanged) {
   EXPECT_EQ(summary.changed, 0);
   EXPECT_EQ(random.RandomState, 5u);
   auto written = [&](std::int64_t at) {
-    return std::any_of(file.writes().begin(), file.writes().end(),
+    return std::any_of(file.disk().written().begin(), file.disk().written().end(),
                        [&](const auto& w) { return w.offset <= at && at < w.offset + w.length; });
   };
   for (std::size_t field : builder.type_fields()) {
@@ -255,15 +255,10 @@ TEST(WadMapUpdate, WithEverySwitchClearedWritesEveryTypeFieldBackUnchanged) {
 }
 
 TEST(WadMapUpdate, DryRunDrawsAndCountsAsARealRunButWritesNothing) {
-  struct NoWrites : MemoryFile {
-    using MemoryFile::MemoryFile;
-    void WriteAt(std::int64_t, std::span<const std::byte>) override { ADD_FAILURE() << "write"; }
-    void Flush() override { ADD_FAILURE() << "flush"; }
-  };
-  const Bytes before = SampleWad().Build();
+  const Bytes before = MapsAndLookAlikes().Build();
   const WalkRun real = Walk(before, {}, 42);
 
-  NoWrites file(before);
+  testing::FailingFile file(before);
   RandomSource random;
   random.RandomState = 42;
   WalkOptions options;
@@ -276,11 +271,13 @@ TEST(WadMapUpdate, DryRunDrawsAndCountsAsARealRunButWritesNothing) {
   EXPECT_EQ(summary.things, real.summary.things);
   ASSERT_EQ(maps.size(), real.maps.size());
   for (std::size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(maps[i].changed, real.maps[i].changed);
+  EXPECT_EQ(file.disk().writes(), 0) << "write";
+  EXPECT_EQ(file.disk().flushes(), 0) << "flush";
 }
 
 TEST(WadMapUpdate, TreatsAnyIdentificationAlike) {
   for (const char* id : {"IWAD", "PWAD", "\0\0\0\0", "ZZZZ"}) {
-    WadBuilder builder = SampleWad();
+    WadBuilder builder = MapsAndLookAlikes();
     Bytes wad = builder.Build();
     std::copy(id, id + 4, reinterpret_cast<char*>(wad.data()));
     EXPECT_EQ(Walk(wad).summary.maps, 3) << id;
@@ -440,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
 // whole records inside what is left, and the same as a field-by-field walk.
 TEST(WadMapUpdate, EveryCutOfAValidFileEndsCleanly) {
   for (bool directory_first : {true, false}) {
-    WadBuilder builder = SampleWad();
+    WadBuilder builder = MapsAndLookAlikes();
     const Bytes whole = builder.Build(directory_first);
     for (std::size_t length = 0; length <= whole.size(); ++length) {
       Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
@@ -464,32 +461,25 @@ TEST(WadMapUpdate, EveryCutOfAValidFileEndsCleanly) {
 }
 
 TEST(WadMapUpdate, RefusesAFileOverTwoGibibytesBeforeReadingIt) {
-  struct HugeFile : MemoryFile {
-    HugeFile(std::int64_t size) : MemoryFile(Bytes(12)), size(size) {}
-    std::int64_t Size() const override { return size; }
-    // Zeros after the first 12 bytes: a lump count of 0.
-    std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-      ++reads;
-      const auto count = static_cast<std::size_t>(
-          std::min<std::int64_t>(static_cast<std::int64_t>(out.size()), size - offset));
-      std::fill_n(out.begin(), count, std::byte{0});
-      return count;
-    }
-    std::int64_t size;
-    int reads = 0;
+  // Twelve zero bytes: a lump count of 0, in a file that says it is `size`
+  // bytes long.
+  auto huge = [](std::int64_t size) {
+    return std::make_unique<testing::FailingFile>(
+        Bytes(12), "huge.wad",
+        testing::Fault{.kind = testing::Fault::Kind::kSizeDiffers, .size = size});
   };
-  HugeFile over(kMaxWadSize + 1);
+  const auto over = huge(kMaxWadSize + 1);
   RandomSource random;
   try {
-    UpdateWadMaps(over, {}, random);
+    UpdateWadMaps(*over, {}, random);
     ADD_FAILURE() << "accepted";
   } catch (const FileError& error) {
     EXPECT_EQ(error.kind(), FileError::Kind::kOpen);
     EXPECT_NE(std::string(error.what()).find("larger than 2 GiB"), std::string::npos);
   }
-  EXPECT_EQ(over.reads, 0);
-  HugeFile limit(kMaxWadSize);  // a zero lump count: walks nothing
-  EXPECT_EQ(UpdateWadMaps(limit, {}, random).maps, 0);
+  EXPECT_EQ(over->disk().reads(), 0);
+  const auto limit = huge(kMaxWadSize);  // a zero lump count: walks nothing
+  EXPECT_EQ(UpdateWadMaps(*limit, {}, random).maps, 0);
 }
 
 // The directory is read once, but a THINGS lump may lie over it: the entries

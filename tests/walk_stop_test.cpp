@@ -6,8 +6,8 @@
 
 #include "io/byte_block.h"
 #include "io/memory_file.h"
+#include "support/wad_builder.h"
 #include "wad/wad_map_update.h"
-#include "wad_builder.h"
 
 namespace morvane {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "temp_dir.h"
-#include "wad_builder.h"
-#include "zip_builder.h"
+#include "support/temp_dir.h"
+#include "support/wad_builder.h"
+#include "support/zip_builder.h"
 
 using namespace morvane::testing;
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "temp_dir.h"
-#include "wad_builder.h"
+#include "support/temp_dir.h"
+#include "support/wad_builder.h"
 
 using namespace morvane::testing;
 

@@ -16,9 +16,9 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "reference_walk.h"
+#include "support/reference_walk.h"
 #include "wad/wad_map_update.h"
-#include "wad_lumps.h"
+#include "support/wad_lumps.h"
 
 namespace {
 

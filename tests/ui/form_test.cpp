@@ -14,17 +14,17 @@
 #include <QtWidgets/QToolButton>
 #include <filesystem>
 
-#include "core_rewrite.h"
-#include "expected_groups.h"
-#include "fake_chooser.h"
-#include "lock_holder.h"
-#include "sample_wad.h"
-#include "temp_dir.h"
+#include "support/core_rewrite.h"
+#include "support/expected_groups.h"
+#include "support/fake_chooser.h"
+#include "support/lock_holder.h"
+#include "support/sample_wad.h"
+#include "support/temp_dir.h"
 #include "ui/skin_data.h"
 #include "ui/skin_form.h"
 #include "ui/unit1.h"
-#include "wad_builder.h"
-#include "zip_builder.h"
+#include "support/wad_builder.h"
+#include "support/zip_builder.h"
 
 using namespace morvane;
 

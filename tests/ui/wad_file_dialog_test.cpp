@@ -23,7 +23,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "ui/skin_data.h"
 
 using namespace morvane;

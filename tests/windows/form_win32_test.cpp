@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "expected_groups.h"
-#include "fake_chooser.h"
+#include "support/expected_groups.h"
+#include "support/fake_chooser.h"
 #include "io/file_error.h"
 #include "platform/wad_file.h"
 #include "platform/windows_text.h"
-#include "sample_wad.h"
-#include "temp_dir.h"
-#include "wad_builder.h"
+#include "support/sample_wad.h"
+#include "support/temp_dir.h"
+#include "support/wad_builder.h"
 #include "window_shot.h"
 
 namespace morvane {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "wad_builder.h"
-#include "wad_lumps.h"
-#include "zip_builder.h"
+#include "support/wad_builder.h"
+#include "support/wad_lumps.h"
+#include "support/zip_builder.h"
 
 namespace morvane::testing {
 

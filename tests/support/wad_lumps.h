@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wad_builder.h"
+#include "support/wad_builder.h"
 
 namespace morvane::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "bytes.h"
+#include "support/bytes.h"
 
 #ifdef _WIN32
 #include <process.h>

@@ -6,8 +6,8 @@
 
 #include "random/random_source.h"
 #include "things/change_thing.h"
-#include "wad_builder.h"
-#include "wad_lumps.h"
+#include "support/wad_builder.h"
+#include "support/wad_lumps.h"
 
 namespace morvane::testing {
 

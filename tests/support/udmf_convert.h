@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "wad_builder.h"
-#include "wad_lumps.h"
+#include "support/wad_builder.h"
+#include "support/wad_lumps.h"
 
 namespace morvane::testing {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "wad_builder.h"
+#include "support/wad_builder.h"
 
 namespace morvane::testing {
 

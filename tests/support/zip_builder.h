@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "support/bytes.h"
 
 namespace morvane::testing {
 

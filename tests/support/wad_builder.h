@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "support/bytes.h"
 
 namespace morvane::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive/libzip/zip_archive.h"
-#include "bytes.h"
+#include "support/bytes.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core_rewrite.h"
+#include "support/core_rewrite.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
-#include "udmf_convert.h"
-#include "wad_builder.h"
-#include "zip_builder.h"
+#include "support/udmf_convert.h"
+#include "support/wad_builder.h"
+#include "support/zip_builder.h"
 
 namespace morvane::testing {
 
