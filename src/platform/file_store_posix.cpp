@@ -169,7 +169,8 @@ class PosixFileStore : public FileStore {
                         ErrnoText(error) + " (removing the name of " + Quoted(name) + ")");
       }
     }
-    return std::make_unique<DescriptorFile<RandomAccessFile>>(fd, target_, 0, note);
+    return std::make_unique<DescriptorFile<RandomAccessFile>>(fd, target_, 0, note,
+                                                              Writeback::kLate);
   }
 
  private:

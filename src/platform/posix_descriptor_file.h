@@ -3,6 +3,7 @@
 // A RandomAccessFile over a POSIX file descriptor, for the files the
 // platform layer opens or creates.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,14 +31,29 @@ class HasDescriptor {
   ~HasDescriptor() = default;
 };
 
+// When what a file is written with goes to the disk.
+enum class Writeback {
+  // As it is written, a few MiB at a time, without waiting for it: the disk
+  // works while the program does, and the Flush that ends a rewrite waits
+  // for little. For files that are flushed in the end.
+  kEarly,
+  // When the system chooses, if ever: for scratch files, dropped unflushed.
+  kLate,
+};
+
 // `Base` is RandomAccessFile or one of its kin. The descriptor is closed on
 // destruction. Errors name Path() and end with `note`, which can say which of
 // several files on disk it was.
 template <typename Base>
 class DescriptorFile : public Base, public HasDescriptor {
  public:
-  DescriptorFile(int fd, std::string path, std::int64_t size, std::string note = "")
-      : fd_(fd), path_(std::move(path)), size_(size), note_(std::move(note)) {}
+  DescriptorFile(int fd, std::string path, std::int64_t size, std::string note = "",
+                 Writeback writeback = Writeback::kEarly)
+      : fd_(fd),
+        path_(std::move(path)),
+        size_(size),
+        note_(std::move(note)),
+        early_writeback_(writeback == Writeback::kEarly) {}
   ~DescriptorFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -74,6 +90,7 @@ class DescriptorFile : public Base, public HasDescriptor {
       done += static_cast<std::size_t>(n);
       size_ = std::max(size_, offset + static_cast<std::int64_t>(done));
     }
+    if (early_writeback_) StartWriteback(offset, offset + static_cast<std::int64_t>(done));
   }
 
   // Through copy_file_range: the kernel moves the bytes, or the file system
@@ -93,6 +110,7 @@ class DescriptorFile : public Base, public HasDescriptor {
       done += n;
       size_ = std::max(size_, offset + done);
     }
+    if (early_writeback_ && done > 0) StartWriteback(offset, offset + done);
     return done;
   }
 
@@ -109,10 +127,30 @@ class DescriptorFile : public Base, public HasDescriptor {
   std::string Reason(const std::string& reason) const { return reason + note_; }
 
  private:
+  // Asks the system to start writing [begin, end) out once a few MiB have
+  // gathered since it was last asked. A failure shows again at Flush.
+  void StartWriteback(std::int64_t begin, std::int64_t end) {
+#ifdef __linux__
+    constexpr std::int64_t kWritebackChunk = std::int64_t{4} << 20;
+    pending_begin_ = pending_bytes_ == 0 ? begin : std::min(pending_begin_, begin);
+    pending_end_ = std::max(pending_end_, end);
+    pending_bytes_ += end - begin;
+    if (pending_bytes_ < kWritebackChunk) return;
+    ::sync_file_range(fd_, pending_begin_, pending_end_ - pending_begin_, SYNC_FILE_RANGE_WRITE);
+    pending_bytes_ = pending_end_ = 0;
+#else
+    (void)begin, (void)end;
+#endif
+  }
+
   int fd_;
   std::string path_;
   std::int64_t size_;
   std::string note_;
+  bool early_writeback_;
+  std::int64_t pending_begin_ = 0;  // what was written since writeback was last started
+  std::int64_t pending_end_ = 0;
+  std::int64_t pending_bytes_ = 0;
 };
 
 }  // namespace morvane
