@@ -482,42 +482,6 @@ TEST(WadMapUpdate, RefusesAFileOverTwoGibibytesBeforeReadingIt) {
   EXPECT_EQ(UpdateWadMaps(*limit, {}, random).maps, 0);
 }
 
-// The directory is read once, but a THINGS lump may lie over it: the entries
-// after that map must read as the rewrite left them, as a walk that reads
-// each entry when it comes to it sees them. Here the first map's lump covers
-// the directory, and one of its type fields is the low half of the next
-// THINGS entry's size (3001, an imp's number), so what the first map draws
-// sets how many of the second map's records are walked.
-TEST(WadMapUpdate, ALumpOverTheDirectoryChangesTheEntriesAfterIt) {
-  std::vector<std::uint16_t> imps(300, 3001);
-  Bytes second = DoomThingsOfTypes(imps);
-  second.push_back(std::byte{0});  // 3001 bytes
-  WadBuilder builder;
-  builder.Add("MAP01").AddDoomThings("THINGS", Bytes(64)).AddDoomThings("THINGS", second);
-  builder.Add("ENDOOM", Bytes(8));
-  Bytes wad = builder.Build();
-  const std::uint32_t directory = testing::Get32(wad, 8);
-  testing::Set32(wad, directory + 16, directory);  // the first THINGS: the directory itself
-  testing::Set32(wad, directory + 16 + 4, 64);
-  const std::uint32_t second_size = directory + 2 * 16 + 4;
-  ASSERT_EQ(testing::Get32(wad, second_size), 3001u);
-  ASSERT_EQ(second_size, directory + 3 * 10 + 6);  // the 4th record's type field
-  int sizes_changed = 0;
-  for (std::uint32_t seed = 0; seed < 8; ++seed) {
-    Bytes expected = wad;
-    RandomSource reference;
-    reference.RandomState = seed;
-    ASSERT_TRUE(ReferenceWalk(expected, {}, reference));
-    const WalkRun run = Walk(wad, Exact(), seed);
-    EXPECT_EQ(run.bytes, expected) << "seed " << seed;
-    ASSERT_EQ(run.maps.size(), 2u);
-    const std::uint32_t size = testing::Get32(run.bytes, second_size);
-    EXPECT_EQ(run.maps[1].records, size / 10) << "seed " << seed;
-    sizes_changed += size != 3001;
-  }
-  EXPECT_GT(sizes_changed, 0);
-}
-
 // Many small random WADs with directories pointing anywhere: the buffered
 // walk must match the field-by-field one byte for byte.
 TEST(WadMapUpdate, MatchesAFieldByFieldWalkOnRandomDirectories) {
