@@ -342,6 +342,13 @@ TEST_F(CliMessages, UsageErrorsSayWhatIsWrongWithOneHintAndWriteNothing) {
        "\"" + path + "\" and \"" + dir_.File("hard.wad") + "\" name the same file"},
       {{"--backup", other, bak},
        "\"" + bak + "\" is to be rewritten, and it is also the backup of \"" + other + "\""},
+      // A backup that does not exist yet: the first run would make it, the next shuffle it.
+      {{"--backup", path, dir_.File("a.wad.bak")},
+       "\"" + dir_.File("a.wad.bak") + "\" is to be rewritten, and it is also the backup of \"" +
+           path + "\""},
+      {{"--backup", dir_.File("folder/../a.wad.bak"), relative},
+       "\"" + dir_.File("folder/../a.wad.bak") +
+           "\" is to be rewritten, and it is also the backup of \"" + relative + "\""},
       {{"--seed", "1", "--seed", "2", path}, "--seed: At Most 1 required but received 2"},
   };
   for (const Case& c : cases) {
