@@ -141,10 +141,10 @@ void Report::Interrupted(const std::string& how_far) {
 }
 
 void Report::FileLine(const std::string& text) {
-  if (!heading_.empty()) Line(heading_);
-  heading_.clear();
   named_entry_.clear();
-  Line(text);
+  if (heading_.empty()) return Line(text);
+  Line(heading_ + "\n" + text);  // one write for the two
+  heading_.clear();
 }
 
 // Flushed line by line: a run stopped or watched through a pipe shows what

@@ -140,8 +140,11 @@ std::string NameOnDisk(const std::string& path) {
 }  // namespace
 
 std::string CheckFilesBeforeWriting(const CommandLine& command) {
+  // It takes two FILEs for one to be the other, or the other's backup.
   std::vector<std::optional<FileIdentity>> files;
-  for (const std::string& name : command.files) files.push_back(IdentifyFile(name));
+  if (command.files.size() > 1) {
+    for (const std::string& name : command.files) files.push_back(IdentifyFile(name));
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (files[i] && files[i] == files[j]) {
@@ -150,7 +153,7 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
       }
     }
   }
-  if (command.backup) {
+  if (command.backup && !files.empty()) {
     // By name, as the backup need not exist yet: the run of one FILE would
     // make it, and the run of the other would shuffle it. By identity too,
     // for a backup that exists under another name.
