@@ -239,6 +239,19 @@ TEST(Dehacked, FollowsIncludesOfFilesAndEndsCycles) {
   ASSERT_EQ(deep.notes().size(), 1u);
   EXPECT_NE(deep.notes()[0].find("nested deeper than 16"), std::string::npos) << deep.notes()[0];
 
+  // Included texts past the bound in all: four of the largest a patch may
+  // be pass, a fifth does not.
+  RedefinedTypes many;
+  int asked = 0;
+  ReadDehacked("INCLUDE a\nINCLUDE b\nINCLUDE c\nINCLUDE d\nINCLUDE e\n", "root", many,
+               [&](std::string_view) {
+                 ++asked;
+                 return std::optional<std::string>(std::string(kMaxPatchSize, '#'));
+               });
+  EXPECT_EQ(asked, 5);
+  ASSERT_EQ(many.unreadable_reasons(),
+            std::vector<std::string>{"root: unreadable (its includes come to over 64 MiB)"});
+
   // An included file that is no text.
   RedefinedTypes binary;
   ReadDehacked("INCLUDE bad.deh\n", "root", binary,

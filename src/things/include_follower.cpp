@@ -22,6 +22,12 @@ void IncludeFollower::Follow(std::string_view source, std::string_view name, con
   const std::optional<std::string> text = resolve_(name);
   if (!text) return PassOver(source, name, "no such file");
   if (!AcceptPatchText(*text, name, redefined_)) return;
+  included_size_ += static_cast<std::int64_t>(text->size());
+  if (included_size_ > kMaxIncludedSize) {
+    redefined_.MarkUnreadable(std::string(source) + ": unreadable (its includes come to over " +
+                              std::to_string(kMaxIncludedSize >> 20) + " MiB)");
+    return;
+  }
   open_.emplace_back(name);
   read(*text, name);
   open_.pop_back();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,8 @@ namespace morvane {
 // Follows the includes of one patch reading. An include is passed over, with
 // a note in `redefined`, when there is no resolver, when it would close a
 // cycle (its name is open already), nest more than kMaxIncludeDepth deep or
-// exceed kMaxIncludes, or when it names no file; an unreadable one makes
-// `redefined` unreadable.
+// exceed kMaxIncludes, or when it names no file; an unreadable one, or one
+// past kMaxIncludedSize in all, makes `redefined` unreadable.
 class IncludeFollower {
  public:
   using Reader = std::function<void(std::string_view text, std::string_view name)>;
@@ -33,6 +34,7 @@ class IncludeFollower {
   RedefinedTypes& redefined_;
   std::vector<std::string> open_;  // the names being read, outermost first
   int followed_ = 0;
+  std::int64_t included_size_ = 0;
 };
 
 }  // namespace morvane

@@ -82,9 +82,12 @@ bool AcceptPatchText(std::string_view text, std::string_view source, RedefinedTy
 using IncludeResolver = std::function<std::optional<std::string>(std::string_view name)>;
 
 // How deep includes nest, and how many one reading follows in all, at the
-// most: an include cycle, or a file including itself, ends there.
+// most: an include cycle, or a file including itself, ends there. The texts
+// one reading includes may come to kMaxIncludedSize in all; past that it is
+// unreadable, as a patch too large is.
 inline constexpr int kMaxIncludeDepth = 16;
 inline constexpr int kMaxIncludes = 256;
+inline constexpr std::int64_t kMaxIncludedSize = 4 * kMaxPatchSize;
 
 // The report's words: one line per patch that redefines a listed type, e.g.
 // "DEHACKED: 3001 (Thing 12, DoomImp), 3004 (Thing 12's ID #)", then one per
