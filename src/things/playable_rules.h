@@ -42,7 +42,8 @@ enum class PlayableOutcome {
   kKeptBoss,           // a boss the map's exit waits for: kept, no draw
   kNarrowed,           // drawn from the Doom 1 types of its list alone
   kKeptNoDoom1Choice,  // its list has one Doom 1 type or none: kept, no draw
-  kKeptRedefined,      // redefined by a patch, or its list has one other type or none: kept
+  kKeptRedefined,      // redefined by a patch, or its list keeps fewer than two types that are
+                       // not: kept, no draw
 };
 
 // True for the types that Doom 1 lacks (Doom II's monsters, the megasphere).
