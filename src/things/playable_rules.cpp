@@ -31,9 +31,11 @@ bool IsDoom1MapName(std::string_view map) {
 
 }  // namespace
 
-PlayableMapRules PlayableMapRules::ForMap(std::string_view map_name, const Umapinfo* umapinfo) {
+PlayableMapRules PlayableMapRules::ForMap(std::string_view map_name, const Umapinfo* umapinfo,
+                                          const RedefinedTypes* redefined) {
   PlayableMapRules rules;
   rules.doom1_only = IsDoom1MapName(map_name);
+  rules.redefined = redefined;
   if (umapinfo != nullptr) {
     const auto entry = umapinfo->maps.find(std::string(map_name));
     if (entry != umapinfo->maps.end() && entry->second.boss_types) {
@@ -53,14 +55,40 @@ bool IsDoom2OnlyType(ThingType type) {
          type == 83;
 }
 
-Doom1Candidates Doom1CandidatesOf(const ThingGroup& group) {
-  Doom1Candidates doom1;
+CandidateList Doom1CandidatesOf(const ThingGroup& group) {
+  CandidateList doom1;
   for (ThingType candidate : group.candidates) {
     if (!IsDoom2OnlyType(candidate) && doom1.count < doom1.types.size()) {
       doom1.types[doom1.count++] = candidate;
     }
   }
   return doom1;
+}
+
+DrawCandidates DrawCandidatesOf(const ThingGroup& group, const PlayableMapRules& rules) {
+  using enum PlayableOutcome;
+  DrawCandidates draw;
+  if (rules.doom1_only) {
+    draw.candidates = Doom1CandidatesOf(group);
+    if (draw.candidates.count <= 1) {
+      draw.outcome = kKeptNoDoom1Choice;
+      return draw;
+    }
+    if (draw.candidates.count < group.candidates.size()) draw.outcome = kNarrowed;
+  } else {
+    for (ThingType candidate : group.candidates) {
+      if (draw.candidates.count < draw.candidates.types.size())
+        draw.candidates.types[draw.candidates.count++] = candidate;
+    }
+  }
+  if (rules.redefined != nullptr && !rules.redefined->empty()) {
+    CandidateList& list = draw.candidates;
+    const auto end = std::remove_if(list.types.begin(), list.types.begin() + list.count,
+                                    [&](ThingType t) { return rules.redefined->Contains(t); });
+    list.count = static_cast<std::size_t>(end - list.types.begin());
+    if (list.count <= 1) draw.outcome = kKeptRedefined;
+  }
+  return draw;
 }
 
 ThingType ChangeThingPlayably(ThingType type, const CategorySwitches& switches,
@@ -73,17 +101,15 @@ ThingType ChangeThingPlayably(ThingType type, const CategorySwitches& switches,
     outcome = PlayableOutcome::kKeptBoss;
     return type;
   }
-  if (!rules.doom1_only)
-    return group
-        ->candidates[random.RandomBelow(static_cast<std::uint32_t>(group->candidates.size()))];
-
-  const Doom1Candidates doom1 = Doom1CandidatesOf(*group);
-  if (doom1.count <= 1) {
-    outcome = PlayableOutcome::kKeptNoDoom1Choice;
+  if (rules.redefined != nullptr && rules.redefined->Contains(type)) {
+    outcome = PlayableOutcome::kKeptRedefined;
     return type;
   }
-  if (doom1.count < group->candidates.size()) outcome = PlayableOutcome::kNarrowed;
-  return doom1.types[random.RandomBelow(static_cast<std::uint32_t>(doom1.count))];
+  const DrawCandidates draw = DrawCandidatesOf(*group, rules);
+  outcome = draw.outcome;
+  const CandidateList& list = draw.candidates;
+  if (list.count <= 1) return type;
+  return list.types[random.RandomBelow(static_cast<std::uint32_t>(list.count))];
 }
 
 }  // namespace morvane
