@@ -1,12 +1,14 @@
 #include "things/playable_rules.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace morvane {
 namespace {
 
 struct BossMap {
-  std::string_view name;
+  int episode;  // 0: the Doom II map MAPnn, `map` its number
+  int map;
   std::span<const ThingType> kept;
 };
 
@@ -19,14 +21,36 @@ constexpr ThingType kMasterminds[] = {7};
 constexpr ThingType kEveryBoss[] = {67, 68, 3003, 7, 16};
 
 constexpr BossMap kBossMaps[] = {
-    {"MAP07", kMap07Bosses}, {"E1M8", kBarons},      {"E2M8", kCyberdemons}, {"E4M6", kCyberdemons},
-    {"E3M8", kMasterminds},  {"E4M8", kMasterminds}, {"E5M8", kEveryBoss},   {"E6M8", kEveryBoss},
-    {"E7M8", kEveryBoss},    {"E8M8", kEveryBoss},   {"E9M8", kEveryBoss},
+    {0, 7, kMap07Bosses}, {1, 8, kBarons},      {2, 8, kCyberdemons}, {4, 6, kCyberdemons},
+    {3, 8, kMasterminds}, {4, 8, kMasterminds}, {5, 8, kEveryBoss},   {6, 8, kEveryBoss},
+    {7, 8, kEveryBoss},   {8, 8, kEveryBoss},   {9, 8, kEveryBoss},
 };
 
-bool IsDoom1MapName(std::string_view map) {
-  return map.size() == 4 && map[0] == 'E' && map[1] >= '1' && map[1] <= '9' && map[2] == 'M' &&
-         map[3] >= '1' && map[3] <= '9';
+// The number that `digits` (one or more, nothing else) spell, or -1. Past
+// any table's numbers it stays at a number no table holds.
+int NumberOf(std::string_view digits) {
+  if (digits.empty()) return -1;
+  int value = 0;
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') return -1;
+    value = std::min(value * 10 + (digit - '0'), 1000000);
+  }
+  return value;
+}
+
+// A Doom 1 map is named E, digits, M, digits (UMAPINFO allows E1M10 and the
+// like); episode and map are those numbers.
+struct Doom1MapName {
+  int episode = -1;
+  int map = -1;
+};
+std::optional<Doom1MapName> ParseDoom1MapName(std::string_view name) {
+  if (name.size() < 4 || name[0] != 'E') return std::nullopt;
+  const std::size_t m = name.find('M', 1);
+  if (m == std::string_view::npos) return std::nullopt;
+  const Doom1MapName parsed{NumberOf(name.substr(1, m - 1)), NumberOf(name.substr(m + 1))};
+  if (parsed.episode < 0 || parsed.map < 0) return std::nullopt;
+  return parsed;
 }
 
 }  // namespace
@@ -34,7 +58,8 @@ bool IsDoom1MapName(std::string_view map) {
 PlayableMapRules PlayableMapRules::ForMap(std::string_view map_name, const Umapinfo* umapinfo,
                                           const RedefinedTypes* redefined) {
   PlayableMapRules rules;
-  rules.doom1_only = IsDoom1MapName(map_name);
+  const std::optional<Doom1MapName> doom1 = ParseDoom1MapName(map_name);
+  rules.doom1_only = doom1.has_value();
   rules.redefined = redefined;
   if (umapinfo != nullptr) {
     const auto entry = umapinfo->maps.find(std::string(map_name));
@@ -44,8 +69,12 @@ PlayableMapRules PlayableMapRules::ForMap(std::string_view map_name, const Umapi
       return rules;
     }
   }
+  const bool map07 = map_name == "MAP07";
   for (const BossMap& boss : kBossMaps) {
-    if (boss.name == map_name) rules.kept = boss.kept;
+    if ((doom1 && boss.episode == doom1->episode && boss.map == doom1->map) ||
+        (map07 && boss.episode == 0)) {
+      rules.kept = boss.kept;
+    }
   }
   return rules;
 }

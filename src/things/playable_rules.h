@@ -21,7 +21,7 @@ namespace morvane {
 // draw gives one.
 struct PlayableMapRules {
   std::span<const ThingType> kept;  // types that stay as they are
-  bool doom1_only = false;          // E1M1 to E9M9, in upper case
+  bool doom1_only = false;          // E, digits, M, digits (E1M1, E1M10), in upper case
   bool from_umapinfo = false;       // `kept` is the map's UMAPINFO bossaction list
   // The file's redefined types, or null for none; when set it must outlive
   // the rules (a ThingChanger reads it only while it is built).
