@@ -30,8 +30,14 @@ else()
       get_target_property(libzip_soname libzip::zip IMPORTED_SONAME)
     endif()
     string(REGEX REPLACE "^lib(.*)\\.so\\.([0-9]+)$" "lib\\1\\2" libzip_package "${libzip_soname}")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libzip_package} (>= ${libzip_VERSION})")
+    list(APPEND package_depends "${libzip_package} (>= ${libzip_VERSION})")
   endif()
+  # The faces the window's style names for its layout (Tahoma is not in
+  # Debian): without them the captions come out in a wider face and are cut.
+  if(TARGET morvane)
+    list(APPEND package_depends fonts-dejavu-core fonts-dejavu-extra)
+  endif()
+  list(JOIN package_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
   # CPack puts the summary above this as the synopsis.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "Morvane shuffles the monsters and items placed in the maps of a Doom WAD

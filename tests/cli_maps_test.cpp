@@ -186,6 +186,45 @@ TEST_F(CliMaps, AnArchiveIsRebuiltWithItsOtherEntriesAsTheyWereStored) {
   EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
 
+// The map lines of an archive keep their columns whatever its entries' names:
+// a name wider than the entry column has a line of its own above its maps.
+TEST_F(CliMaps, AnArchivesMapLinesKeepTheirColumnsWhateverTheEntriesNames) {
+  struct Entry {
+    std::string name;
+    std::vector<std::string> maps;
+    std::string lines;  // what the report says of it, counts left out
+  };
+  const std::vector<Entry> entries = {
+      {"maps/MAP01.wad", {"MAP01"}, "  maps/MAP01.wad  MAP01     Doom   things\n"},
+      {"e2.wad", {"E2M1"}, "  e2.wad          E2M1      Doom   things\n"},
+      // Wider in bytes than the column, not in letters.
+      {"m\u00e9ga/MAP02.wad", {"MAP02"}, "  m\u00e9ga/MAP02.wad  MAP02     Doom   things\n"},
+      {"levels/the-second-episode.wad",
+       {"MAP03", "MAP04"},
+       "  levels/the-second-episode.wad\n"
+       "                  MAP03     Doom   things\n"
+       "                  MAP04     Doom   things\n"},
+      {"maps/MAP05.wad", {"MAP05"}, "  maps/MAP05.wad  MAP05     Doom   things\n"},
+  };
+  std::vector<testing::ZipEntryDraft> drafts;
+  std::string expected = dir_.File("set.pk3") + "\n";
+  for (const Entry& entry : entries) {
+    WadBuilder wad;
+    for (const std::string& map : entry.maps) {
+      wad.Add(map).AddDoomThings("THINGS", DoomThingsOfTypes({3004, 9}));
+    }
+    drafts.push_back({.name = entry.name, .data = TextOf(wad.Build())});
+    expected += entry.lines;
+  }
+  const std::string path = Write("set.pk3", testing::BuildZip(drafts));
+  const auto result = Run({"--seed", "1", "--dry-run", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // Each line up to its counts; the counts' columns follow from these.
+  const std::string report =
+      std::regex_replace(result.out, std::regex("(things) +\\d+ +changed +\\d+.*"), "$1");
+  EXPECT_NE(report.find("\n" + expected + "  total: 6 maps"), std::string::npos) << result.out;
+}
+
 TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {
   const Bytes pk3 = testing::BuildZip({{.name = "sounds/dsbang.lmp", .data = "a sound"}});
   const std::string path = Write("sounds.pk3", pk3);

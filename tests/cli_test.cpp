@@ -342,7 +342,43 @@ TEST_F(CliMessages, UsageErrorsSayWhatIsWrongWithOneHintAndWriteNothing) {
        "\"" + path + "\" and \"" + dir_.File("hard.wad") + "\" name the same file"},
       {{"--backup", other, bak},
        "\"" + bak + "\" is to be rewritten, and it is also the backup of \"" + other + "\""},
-      {{"--seed", "1", "--seed", "2", path}, "--seed: At Most 1 required but received 2"},
+      // A backup that does not exist yet: the first run would make it, the next shuffle it.
+      {{"--backup", path, dir_.File("a.wad.bak")},
+       "\"" + dir_.File("a.wad.bak") + "\" is to be rewritten, and it is also the backup of \"" +
+           path + "\""},
+      {{"--backup", dir_.File("folder/../a.wad.bak"), relative},
+       "\"" + dir_.File("folder/../a.wad.bak") +
+           "\" is to be rewritten, and it is also the backup of \"" + relative + "\""},
+      // Every option that takes a value, without it, twice, or with a wrong one.
+      {{"--seed"}, "--seed: the value is missing"},
+      {{path, "--only"}, "--only: the value is missing"},
+      {{"--game"}, "--game: the value is missing"},
+      {{path, "--output"}, "--output: the value is missing"},
+      {{"--output", "--dry-run", path}, "--output: the value is missing before --dry-run"},
+      {{"--seed", "--", path}, "--seed: the value is missing before --"},
+      {{"--seed", "1", "--seed", "2", path}, "--seed is given twice"},
+      {{"--only=ammo", "--only", "ammo", path}, "--only is given twice"},
+      {{"--game", "doom", "--game", "doom", path}, "--game is given twice"},
+      {{"--output", dir_.File("o.wad"), "--output=" + dir_.File("p.wad"), path},
+       "--output is given twice"},
+      {{"--game", "heretic", path}, "--game: \"heretic\" is not a game it takes; only doom"},
+      {{"--game", path}, "--game: \"" + path + "\" is not a game it takes; only doom"},
+      {{"--seed", path}, "--seed: \"" + path + "\" is not a decimal number"},
+      // Switches take no value: "--dry-run=false" must not write.
+      {{"--dry-run=false", path}, "--dry-run takes no value"},
+      {{"--backup=1", path}, "--backup takes no value"},
+      {{"--help=1"}, "--help takes no value"},
+      {{"--version=x"}, "--version takes no value"},
+      // What cannot go together, named in the order given.
+      {{"--exact", "--safe", path}, "--exact and --safe cannot go together"},
+      {{"--game", "doom", "--exact", path}, "--game and --exact cannot go together"},
+      {{"--dry-run", "--output", dir_.File("o.wad"), path},
+       "--dry-run and --output cannot go together"},
+      {{"--backup", "--dry-run", path}, "--backup and --dry-run cannot go together"},
+      {{"--output", dir_.File("o.wad"), "--backup", path},
+       "--output and --backup cannot go together"},
+      {{"--dry-run", "--"}, "FILE is required"},
+      {{"--dry-run", ""}, "a FILE name is empty"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -361,6 +397,35 @@ TEST_F(CliMessages, UsageErrorsSayWhatIsWrongWithOneHintAndWriteNothing) {
   EXPECT_EQ(testing::FolderListing(dir_.path()),
             (std::vector<std::string>{".stderr", ".stdout", "a.wad", "b.wad", "b.wad.bak", "folder",
                                       "hard.wad"}));
+}
+
+// --help reads as the program's own: every option at the start of its line
+// with what it does beside it, in lines an 80-column terminal shows whole,
+// and none of an option parser's own words.
+TEST_F(CliMessages, TheHelpNamesEveryOptionWithWhatItDoes) {
+  const auto help = Run({"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("Usage: morvane-cli [")) << help.out;
+  for (const char* option :
+       {"--seed N", "--only LIST", "--dry-run", "--exact", "--game doom", "--safe", "--output OUT",
+        "--backup", "--force", "-h, --help", "--version"}) {
+    EXPECT_TRUE(std::regex_search(help.out, std::regex(std::string("\n  ") + option + " +[A-Z]")))
+        << option << "\n"
+        << help.out;
+  }
+  for (const std::string& line : Lines(help.out)) {
+    EXPECT_LE(line.size(), 79u) << line;
+    for (const char* word : {"REQUIRED", "Excludes", "TEXT", "Positionals", "[OPTIONS]"}) {
+      EXPECT_EQ(line.find(word), std::string::npos) << line;
+    }
+  }
+  // Asked for among other arguments: the same answer, and nothing written.
+  const std::string path = Sample("a.wad");
+  const auto among_others = Run({"--seed", "1", path, "-h"});
+  EXPECT_EQ(among_others.status, 0);
+  EXPECT_EQ(among_others.out, help.out);
+  EXPECT_EQ(ReadBytes(path), SampleBytes());
 }
 
 TEST_F(CliMessages, TheSeedIsDecimalWhateverItsLeadingZeros) {

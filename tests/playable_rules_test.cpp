@@ -100,10 +100,23 @@ TEST(PlayableRules, KeepOrNarrowAsTheMapNeeds) {
       {"E2M2", 3003, kKeptNoDoom1Choice, {3003}},
       {"E1M1", 7, kAsUsual, {7, 16}},
       {"E9M9", 3001, kNarrowed, {3004, 9, 3001, 3006}},
+      // E, digits, M, digits: UMAPINFO's longer Doom 1 names, whose boss
+      // rows go by episode and map number.
+      {"E1M10", 9, kNarrowed, {3004, 9, 3001, 3006}},
+      {"E2M12", 3005, kKeptNoDoom1Choice, {3005}},
+      {"E0M1", 9, kNarrowed, {3004, 9, 3001, 3006}},
+      {"E03M008", 7, kKeptBoss, {7}, kActs},
+      {"E05M08", 7, kKeptBoss, {7}, kActs},
+      {"E10M8", 7, kAsUsual, {7, 16}},
+      {"E3M18", 7, kAsUsual, {7, 16}},
+      {"E1234567890M8", 9, kNarrowed, {3004, 9, 3001, 3006}},
+      {"E1000001M8", 7, kAsUsual, {7, 16}},
       // Doom II maps, and names that only look like Doom 1's, take every type.
       {"MAP01", 9, kAsUsual, {3004, 9, 3001, 65, 3006, 84}},
-      {"E1M10", 9, kAsUsual, {3004, 9, 3001, 65, 3006, 84}},
-      {"E0M1", 9, kAsUsual, {3004, 9, 3001, 65, 3006, 84}},
+      {"E1M", 9, kAsUsual, {3004, 9, 3001, 65, 3006, 84}},
+      {"EM1", 9, kAsUsual, {3004, 9, 3001, 65, 3006, 84}},
+      {"E1M1B", 9, kAsUsual, {3004, 9, 3001, 65, 3006, 84}},
+      {"E1X1", 9, kAsUsual, {3004, 9, 3001, 65, 3006, 84}},
       {"e1m1", 3005, kAsUsual, {3005, 71}},
   };
   ExpectCases(cases, nullptr);

@@ -149,6 +149,10 @@ const GrammarCase kGrammarCases[] = {
      "",
      {std::nullopt}},
     {"LastTypeCounts", "thing { type = 1; type = «2»; }", "", {2}},
+    {"ByteOrderMarkFirst",
+     "\xEF\xBB\xBFnamespace = \"doom\"; thing { type = «3001»; }",
+     "doom",
+     {3001}},
     {"LastTypeNotANumberLeavesTheThingAlone",
      "thing { type = 3004; type = 1.5; }",
      "",
@@ -273,6 +277,9 @@ const DamagedCase kDamagedCases[] = {
     {"NulByteInValue", "thing { type = 1\0; }"s, 1, 17, "expected ';' after value"},
     {"ControlByteAsValue", "x = \x01;", 1, 5, "expected a value"},
     {"HighByteAsName", "\xff = 1;", 1, 1, "expected a key or a block name"},
+    {"ByteOrderMarkNotFirst", "x = 1;\n\xEF\xBB\xBFthing { }", 2, 1,
+     "expected a key or a block name"},
+    {"TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBFx = 1;", 1, 4, "expected a key or a block name"},
     {"ValueRunIntoTheNextKey", "thing { type = 1 x = 2; }", 1, 18, "expected ';' after value"},
 };
 

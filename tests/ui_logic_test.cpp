@@ -144,7 +144,7 @@ TEST(FormLayout, ControlsSitInTabOrderTopToBottomInsideTheClientArea) {
     EXPECT_LE(r.bottom(), client.bottom());
     // In order from the top; the boxes' 25-pixel rows overlap by one pixel.
     if (i > 0) {
-      EXPECT_GT(r.top, kFormControls[i - 1].rect.top) << kFormControls[i].name;
+      EXPECT_GT(r.top, kFormControls[i - 1].rect.top) << kFormControls[i].object_name;
     }
     EXPECT_EQ(&FormControlPlace(kFormControls[i].control), &kFormControls[i]);
     boxes += kFormControls[i].check_box;

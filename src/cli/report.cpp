@@ -8,6 +8,16 @@
 namespace morvane::cli {
 namespace {
 
+// As wide as "maps/MAP01.wad", the way archives name their maps' entries.
+constexpr std::size_t kEntryColumn = 14;
+
+// How many columns `text` takes on a terminal: its UTF-8 characters.
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns;
+}
+
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
   const int size = std::snprintf(nullptr, 0, format, args...);
@@ -72,16 +82,30 @@ void Report::Seed(std::uint32_t seed, bool dry_run) {
 
 void Report::Note(const std::string& text) { Line(Printable(text)); }
 
-void Report::StartFile(const std::string& heading) { heading_ = Printable(heading); }
+void Report::StartFile(const std::string& heading) {
+  heading_ = Printable(heading);
+  named_entry_.clear();
+}
 
 void Report::Map(const MapResult& map) {
   // An archive's maps are named by their entry first.
-  std::string line = map.entry.empty() ? "  " : "  " + Printable(map.entry) + "  ";
+  std::string line = "  ";
+  if (!map.entry.empty()) {
+    const std::string entry = Printable(map.entry);
+    const std::size_t columns = Columns(entry);
+    if (columns <= kEntryColumn) {
+      line += entry + std::string(kEntryColumn - columns + 2, ' ');
+    } else {
+      if (map.entry != named_entry_) FileLine("  " + entry);
+      line += std::string(kEntryColumn + 2, ' ');
+    }
+  }
   line +=
       Format("%-8s  %-5s  things %7" PRId64 "  changed %7" PRId64, Printable(map.marker).c_str(),
              std::string(MapFormatName(map.format)).c_str(), map.things, map.changed);
   for (const std::string& note : MapNotes(map)) line += "  (" + note + ")";
   FileLine(line);
+  named_entry_ = map.entry;
 }
 
 void Report::FileNote(const std::string& entry, const std::string& note) {
@@ -117,9 +141,10 @@ void Report::Interrupted(const std::string& how_far) {
 }
 
 void Report::FileLine(const std::string& text) {
-  if (!heading_.empty()) Line(heading_);
+  named_entry_.clear();
+  if (heading_.empty()) return Line(text);
+  Line(heading_ + "\n" + text);  // one write for the two
   heading_.clear();
-  Line(text);
 }
 
 // Flushed line by line: a run stopped or watched through a pipe shows what

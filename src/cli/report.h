@@ -22,11 +22,17 @@ std::string Printable(std::string_view text);
 //     total: 2 maps, 282 things, 101 changed
 //   /home/me/b.pk3
 //     maps/MAP01.wad  MAP01     UDMF   things     320  changed     118
-//     total: 1 maps, 320 things, 118 changed
+//     levels/episode-two.wad
+//                     MAP02     Doom   things     201  changed      87
+//     total: 2 maps, 521 things, 205 changed
 //     replaced by the rebuilt archive
 //
 // Each file's part starts with a heading, printed with the first line under
 // it, so a file refused before anything was done leaves no heading behind.
+// An archive's entry names its maps in a column of its own, as wide as
+// "maps/MAP01.wad"; the lines are printed as the walk goes, before the later
+// names are known, so a longer name takes a line of its own above its maps
+// and the columns stay where they are.
 class Report {
  public:
   explicit Report(std::FILE* out) : out_(out) {}
@@ -55,7 +61,8 @@ class Report {
   void FileLine(const std::string& text);
 
   std::FILE* out_;
-  std::string heading_;  // not printed yet
+  std::string heading_;      // not printed yet
+  std::string named_entry_;  // whose maps' lines follow the line that names it
   int error_ = 0;
   bool failed_ = false;
 };

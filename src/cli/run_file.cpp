@@ -126,11 +126,24 @@ void RewriteIntoOutput(const std::string& name, Context& context) {
   context.report.Total(result, false);
 }
 
+// The name `path` has, or will have once made: its folders resolved as the
+// system resolves them.
+std::string NameOnDisk(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return FullPath(path);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return error ? FullPath(path) : resolved.string();
+}
+
 }  // namespace
 
 std::string CheckFilesBeforeWriting(const CommandLine& command) {
+  // It takes two FILEs for one to be the other, or the other's backup.
   std::vector<std::optional<FileIdentity>> files;
-  for (const std::string& name : command.files) files.push_back(IdentifyFile(name));
+  if (command.files.size() > 1) {
+    for (const std::string& name : command.files) files.push_back(IdentifyFile(name));
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (files[i] && files[i] == files[j]) {
@@ -139,12 +152,17 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
       }
     }
   }
-  if (command.backup) {
+  if (command.backup && !files.empty()) {
+    // By name, as the backup need not exist yet: the run of one FILE would
+    // make it, and the run of the other would shuffle it. By identity too,
+    // for a backup that exists under another name.
+    std::vector<std::string> names;
+    for (const std::string& name : command.files) names.push_back(NameOnDisk(name));
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (!files[i]) continue;
-      const auto backup = IdentifyFile(FullPath(command.files[i]) + ".bak");
+      const std::string backup_name = NameOnDisk(FullPath(command.files[i]) + ".bak");
+      const auto backup = IdentifyFile(backup_name);
       for (std::size_t j = 0; j < files.size(); ++j) {
-        if (j != i && backup && files[j] == backup) {
+        if (j != i && (names[j] == backup_name || (backup && files[j] == backup))) {
           return Quoted(command.files[j]) + " is to be rewritten, and it is also the backup of " +
                  Quoted(command.files[i]);
         }

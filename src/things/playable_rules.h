@@ -8,24 +8,32 @@
 
 #include "random/random_source.h"
 #include "things/category_switches.h"
+#include "things/redefined_types.h"
 #include "things/thing_groups.h"
 #include "things/umapinfo.h"
 
 namespace morvane {
 
 // Rules that keep a map playable in engines that follow the original games:
-// a boss map keeps the monsters its exit waits for, and a Doom 1 map (ExMy)
-// is never given a type that the first game lacks.
+// a boss map keeps the monsters its exit waits for, a Doom 1 map (ExMy) is
+// never given a type that the first game lacks, and the types that the
+// file's patches redefine are the mod's own: a thing of one is kept, and no
+// draw gives one.
 struct PlayableMapRules {
   std::span<const ThingType> kept;  // types that stay as they are
-  bool doom1_only = false;          // E1M1 to E9M9, in upper case
+  bool doom1_only = false;          // E, digits, M, digits (E1M1, E1M10), in upper case
   bool from_umapinfo = false;       // `kept` is the map's UMAPINFO bossaction list
+  // The file's redefined types, or null for none; when set it must outlive
+  // the rules (a ThingChanger reads it only while it is built).
+  const RedefinedTypes* redefined = nullptr;
 
   // The rules for the map whose marker is `map_name`, compared as it is
   // written. Where `umapinfo` (may be null) has bossaction entries for the
   // map, they replace its boss defaults; `kept` then points into `umapinfo`,
-  // which must outlive the rules.
-  static PlayableMapRules ForMap(std::string_view map_name, const Umapinfo* umapinfo);
+  // which must outlive the rules. `redefined` (may be null) is the file's
+  // set, kept by pointer.
+  static PlayableMapRules ForMap(std::string_view map_name, const Umapinfo* umapinfo,
+                                 const RedefinedTypes* redefined = nullptr);
 };
 
 // What the playable rules did to one thing.
@@ -34,20 +42,34 @@ enum class PlayableOutcome {
   kKeptBoss,           // a boss the map's exit waits for: kept, no draw
   kNarrowed,           // drawn from the Doom 1 types of its list alone
   kKeptNoDoom1Choice,  // its list has one Doom 1 type or none: kept, no draw
+  kKeptRedefined,      // redefined by a patch, or its list keeps fewer than two types that are
+                       // not: kept, no draw
 };
 
 // True for the types that Doom 1 lacks (Doom II's monsters, the megasphere).
 bool IsDoom2OnlyType(ThingType type);
 
-// A group's candidates that Doom 1 has, in the list's order.
-struct Doom1Candidates {
+// Some of a group's candidates, in the list's order.
+struct CandidateList {
   std::array<ThingType, 16> types;
   std::size_t count = 0;
 };
-Doom1Candidates Doom1CandidatesOf(const ThingGroup& group);
+// Those that Doom 1 has.
+CandidateList Doom1CandidatesOf(const ThingGroup& group);
+// Those a draw under `rules` may give (all, or Doom 1's; none redefined), and
+// why a thing of the group is kept when fewer than two remain:
+// kKeptNoDoom1Choice when Doom 1 alone leaves so few, else kKeptRedefined;
+// otherwise kNarrowed when Doom 1 took some away, else kAsUsual.
+struct DrawCandidates {
+  CandidateList candidates;
+  PlayableOutcome outcome = PlayableOutcome::kAsUsual;
+};
+DrawCandidates DrawCandidatesOf(const ThingGroup& group, const PlayableMapRules& rules);
 
 // ChangeThing under `rules`: a kept thing draws nothing; a narrowed draw is
-// over the list with the Doom 1 types alone, in the list's order.
+// over the list with the Doom 1 types alone, in the list's order; a
+// redefined type is kept, and the draw of any other is over the list without
+// the redefined types.
 ThingType ChangeThingPlayably(ThingType type, const CategorySwitches& switches,
                               RandomSource& random, const PlayableMapRules& rules,
                               PlayableOutcome& outcome);

@@ -9,6 +9,8 @@ namespace morvane {
 namespace {
 
 static_assert(detail::kTypeBound <= detail::kGameTypeBound);
+static_assert(static_cast<std::size_t>(PlayableOutcome::kKeptRedefined) + 1 ==
+              ThingChanger::kOutcomeCount);
 
 std::uint16_t LoadLe16(const unsigned char* bytes) {
   std::uint16_t value;
@@ -44,22 +46,30 @@ ThingChanger::ThingChanger(const CategorySwitches& switches) {
 ThingChanger::ThingChanger(const CategorySwitches& switches, const PlayableMapRules& rules)
     : ThingChanger(switches) {
   using enum PlayableOutcome;
+  const RedefinedTypes* redefined =
+      rules.redefined != nullptr && !rules.redefined->empty() ? rules.redefined : nullptr;
   for (std::size_t g = 0; g < detail::kGroupCount; ++g) {
     const ThingGroup& group = detail::kThingGroups[g];
     if (!switches.Enabled(group.category)) continue;
-    if (rules.doom1_only) {
-      const Doom1Candidates doom1 = Doom1CandidatesOf(group);
-      if (doom1.count <= 1) {
-        SetGroup(g, 0, 0, kKeptNoDoom1Choice);
-      } else {
-        SetGroup(g, AddList(doom1.types.data(), doom1.count),
-                 static_cast<std::uint32_t>(doom1.count),
-                 doom1.count < group.candidates.size() ? kNarrowed : kAsUsual);
-      }
+    if (rules.doom1_only || redefined != nullptr) {
+      const DrawCandidates draw = DrawCandidatesOf(group, rules);
+      const CandidateList& list = draw.candidates;
+      if (list.count <= 1) {
+        SetGroup(g, 0, 0, draw.outcome);
+      } else if (list.count < group.candidates.size()) {
+        SetGroup(g, AddList(list.types.data(), list.count), static_cast<std::uint32_t>(list.count),
+                 draw.outcome);
+      }  // else the whole list, as set already
     }
     for (ThingType type : group.inputs) {
+      PlayableOutcome kept = kAsUsual;
       if (std::find(rules.kept.begin(), rules.kept.end(), type) != rules.kept.end()) {
-        entries_[type] = detail::kGameEvidence[type] | static_cast<std::uint32_t>(kKeptBoss)
+        kept = kKeptBoss;
+      } else if (redefined != nullptr && redefined->Contains(type)) {
+        kept = kKeptRedefined;
+      }
+      if (kept != kAsUsual) {
+        entries_[type] = detail::kGameEvidence[type] | static_cast<std::uint32_t>(kept)
                                                            << kOutcomeShift;
         all_as_usual_ = false;
       }

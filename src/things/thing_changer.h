@@ -20,7 +20,9 @@ class ThingChanger {
  public:
   // ChangeThing's plain lists.
   explicit ThingChanger(const CategorySwitches& switches);
-  // ChangeThingPlayably under `rules`, which need not outlive the changer.
+  // ChangeThingPlayably under `rules`, which need not outlive the changer
+  // (nor need their redefined types). The plain lists' changer above never
+  // looks at redefined types: --exact draws as if there were none.
   ThingChanger(const CategorySwitches& switches, const PlayableMapRules& rules);
 
   // One thing's new type.
@@ -46,6 +48,7 @@ class ThingChanger {
   std::int64_t Count(PlayableOutcome outcome) const {
     return outcomes_[static_cast<std::size_t>(outcome)];
   }
+  static constexpr std::size_t kOutcomeCount = 5;  // of PlayableOutcome
 
  private:
   // An entry per type: its game evidence in bits 0-7 (for the judge, read in
@@ -56,7 +59,7 @@ class ThingChanger {
   static constexpr std::uint32_t kDrawUnit = 1u << 8;
   static constexpr int kOutcomeShift = 16;
   static constexpr int kFirstShift = 24;
-  static constexpr std::size_t kOutcomes = 4;
+  static constexpr std::size_t kOutcomes = kOutcomeCount;
 
   static std::uint32_t CountOf(std::uint32_t entry) { return entry >> 8 & 0xFF; }
   static std::uint32_t OutcomeOf(std::uint32_t entry) { return entry >> kOutcomeShift & 0xFF; }

@@ -107,4 +107,14 @@ static_assert(TablesAreSound());
 
 std::span<const ThingGroup> ThingGroups() { return detail::kThingGroups; }
 
+bool IsListedType(ThingType type) {
+  if (type >= kTypeBound) return false;
+  if (detail::kGroupOfType[type] != kNoGroup) return true;
+  for (const ThingGroup& group : kThingGroups) {
+    if (std::find(group.candidates.begin(), group.candidates.end(), type) != group.candidates.end())
+      return true;
+  }
+  return false;
+}
+
 }  // namespace morvane

@@ -42,4 +42,8 @@ inline const ThingGroup* FindThingGroup(ThingType type) {
                                    : &detail::kThingGroups[static_cast<std::size_t>(group)];
 }
 
+// True when an input or a candidate of some group is `type`: the types that a
+// draw reads or writes.
+bool IsListedType(ThingType type);
+
 }  // namespace morvane

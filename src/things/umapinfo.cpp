@@ -5,223 +5,22 @@
 #include <charconv>
 #include <cstdint>
 
+#include "things/doom_info_tables.h"
+#include "things/text_words.h"
+
 namespace morvane {
 namespace {
-
-// Doom's actor classes as UMAPINFO names them, in the order of the engines'
-// thing table, each with its thing number (doomednum) from that table, or -1
-// for a class no map can place (projectiles, effects). The numbers are those
-// of chocolate-doom's src/doom/info.c, then of PrBoom+'s prboom2/src/info.c
-// for the eight classes Boom, MBF and PrBoom+ added.
-struct ActorClass {
-  std::string_view name;
-  std::int32_t doomednum;
-};
-
-constexpr ActorClass kActorClasses[] = {
-    {"DoomPlayer", -1},               // MT_PLAYER
-    {"ZombieMan", 3004},              // MT_POSSESSED
-    {"ShotgunGuy", 9},                // MT_SHOTGUY
-    {"Archvile", 64},                 // MT_VILE
-    {"ArchvileFire", -1},             // MT_FIRE
-    {"Revenant", 66},                 // MT_UNDEAD
-    {"RevenantTracer", -1},           // MT_TRACER
-    {"RevenantTracerSmoke", -1},      // MT_SMOKE
-    {"Fatso", 67},                    // MT_FATSO
-    {"FatShot", -1},                  // MT_FATSHOT
-    {"ChaingunGuy", 65},              // MT_CHAINGUY
-    {"DoomImp", 3001},                // MT_TROOP
-    {"Demon", 3002},                  // MT_SERGEANT
-    {"Spectre", 58},                  // MT_SHADOWS
-    {"Cacodemon", 3005},              // MT_HEAD
-    {"BaronOfHell", 3003},            // MT_BRUISER
-    {"BaronBall", -1},                // MT_BRUISERSHOT
-    {"HellKnight", 69},               // MT_KNIGHT
-    {"LostSoul", 3006},               // MT_SKULL
-    {"SpiderMastermind", 7},          // MT_SPIDER
-    {"Arachnotron", 68},              // MT_BABY
-    {"Cyberdemon", 16},               // MT_CYBORG
-    {"PainElemental", 71},            // MT_PAIN
-    {"WolfensteinSS", 84},            // MT_WOLFSS
-    {"CommanderKeen", 72},            // MT_KEEN
-    {"BossBrain", 88},                // MT_BOSSBRAIN
-    {"BossEye", 89},                  // MT_BOSSSPIT
-    {"BossTarget", 87},               // MT_BOSSTARGET
-    {"SpawnShot", -1},                // MT_SPAWNSHOT
-    {"SpawnFire", -1},                // MT_SPAWNFIRE
-    {"ExplosiveBarrel", 2035},        // MT_BARREL
-    {"DoomImpBall", -1},              // MT_TROOPSHOT
-    {"CacodemonBall", -1},            // MT_HEADSHOT
-    {"Rocket", -1},                   // MT_ROCKET
-    {"PlasmaBall", -1},               // MT_PLASMA
-    {"BFGBall", -1},                  // MT_BFG
-    {"ArachnotronPlasma", -1},        // MT_ARACHPLAZ
-    {"BulletPuff", -1},               // MT_PUFF
-    {"Blood", -1},                    // MT_BLOOD
-    {"TeleportFog", -1},              // MT_TFOG
-    {"ItemFog", -1},                  // MT_IFOG
-    {"TeleportDest", 14},             // MT_TELEPORTMAN
-    {"BFGExtra", -1},                 // MT_EXTRABFG
-    {"GreenArmor", 2018},             // MT_MISC0
-    {"BlueArmor", 2019},              // MT_MISC1
-    {"HealthBonus", 2014},            // MT_MISC2
-    {"ArmorBonus", 2015},             // MT_MISC3
-    {"BlueCard", 5},                  // MT_MISC4
-    {"RedCard", 13},                  // MT_MISC5
-    {"YellowCard", 6},                // MT_MISC6
-    {"YellowSkull", 39},              // MT_MISC7
-    {"RedSkull", 38},                 // MT_MISC8
-    {"BlueSkull", 40},                // MT_MISC9
-    {"Stimpack", 2011},               // MT_MISC10
-    {"Medikit", 2012},                // MT_MISC11
-    {"Soulsphere", 2013},             // MT_MISC12
-    {"InvulnerabilitySphere", 2022},  // MT_INV
-    {"Berserk", 2023},                // MT_MISC13
-    {"BlurSphere", 2024},             // MT_INS
-    {"RadSuit", 2025},                // MT_MISC14
-    {"Allmap", 2026},                 // MT_MISC15
-    {"Infrared", 2045},               // MT_MISC16
-    {"Megasphere", 83},               // MT_MEGA
-    {"Clip", 2007},                   // MT_CLIP
-    {"ClipBox", 2048},                // MT_MISC17
-    {"RocketAmmo", 2010},             // MT_MISC18
-    {"RocketBox", 2046},              // MT_MISC19
-    {"Cell", 2047},                   // MT_MISC20
-    {"CellPack", 17},                 // MT_MISC21
-    {"Shell", 2008},                  // MT_MISC22
-    {"ShellBox", 2049},               // MT_MISC23
-    {"Backpack", 8},                  // MT_MISC24
-    {"BFG9000", 2006},                // MT_MISC25
-    {"Chaingun", 2002},               // MT_CHAINGUN
-    {"Chainsaw", 2005},               // MT_MISC26
-    {"RocketLauncher", 2003},         // MT_MISC27
-    {"PlasmaRifle", 2004},            // MT_MISC28
-    {"Shotgun", 2001},                // MT_SHOTGUN
-    {"SuperShotgun", 82},             // MT_SUPERSHOTGUN
-    {"TechLamp", 85},                 // MT_MISC29
-    {"TechLamp2", 86},                // MT_MISC30
-    {"Column", 2028},                 // MT_MISC31
-    {"TallGreenColumn", 30},          // MT_MISC32
-    {"ShortGreenColumn", 31},         // MT_MISC33
-    {"TallRedColumn", 32},            // MT_MISC34
-    {"ShortRedColumn", 33},           // MT_MISC35
-    {"SkullColumn", 37},              // MT_MISC36
-    {"HeartColumn", 36},              // MT_MISC37
-    {"EvilEye", 41},                  // MT_MISC38
-    {"FloatingSkull", 42},            // MT_MISC39
-    {"TorchTree", 43},                // MT_MISC40
-    {"BlueTorch", 44},                // MT_MISC41
-    {"GreenTorch", 45},               // MT_MISC42
-    {"RedTorch", 46},                 // MT_MISC43
-    {"ShortBlueTorch", 55},           // MT_MISC44
-    {"ShortGreenTorch", 56},          // MT_MISC45
-    {"ShortRedTorch", 57},            // MT_MISC46
-    {"Stalagtite", 47},               // MT_MISC47
-    {"TechPillar", 48},               // MT_MISC48
-    {"CandleStick", 34},              // MT_MISC49
-    {"Candelabra", 35},               // MT_MISC50
-    {"BloodyTwitch", 49},             // MT_MISC51
-    {"Meat2", 50},                    // MT_MISC52
-    {"Meat3", 51},                    // MT_MISC53
-    {"Meat4", 52},                    // MT_MISC54
-    {"Meat5", 53},                    // MT_MISC55
-    {"NonsolidMeat2", 59},            // MT_MISC56
-    {"NonsolidMeat4", 60},            // MT_MISC57
-    {"NonsolidMeat3", 61},            // MT_MISC58
-    {"NonsolidMeat5", 62},            // MT_MISC59
-    {"NonsolidTwitch", 63},           // MT_MISC60
-    {"DeadCacodemon", 22},            // MT_MISC61
-    {"DeadMarine", 15},               // MT_MISC62
-    {"DeadZombieMan", 18},            // MT_MISC63
-    {"DeadDemon", 21},                // MT_MISC64
-    {"DeadLostSoul", 23},             // MT_MISC65
-    {"DeadDoomImp", 20},              // MT_MISC66
-    {"DeadShotgunGuy", 19},           // MT_MISC67
-    {"GibbedMarine", 10},             // MT_MISC68
-    {"GibbedMarineExtra", 12},        // MT_MISC69
-    {"HeadsOnAStick", 28},            // MT_MISC70
-    {"Gibs", 24},                     // MT_MISC71
-    {"HeadOnAStick", 27},             // MT_MISC72
-    {"HeadCandles", 29},              // MT_MISC73
-    {"DeadStick", 25},                // MT_MISC74
-    {"LiveStick", 26},                // MT_MISC75
-    {"BigTree", 54},                  // MT_MISC76
-    {"BurningBarrel", 70},            // MT_MISC77
-    {"HangNoGuts", 73},               // MT_MISC78
-    {"HangBNoBrain", 74},             // MT_MISC79
-    {"HangTLookingDown", 75},         // MT_MISC80
-    {"HangTSkull", 76},               // MT_MISC81
-    {"HangTLookingUp", 77},           // MT_MISC82
-    {"HangTNoBrain", 78},             // MT_MISC83
-    {"ColonGibs", 79},                // MT_MISC84
-    {"SmallBloodPool", 80},           // MT_MISC85
-    {"BrainStem", 81},                // MT_MISC86
-    {"PointPusher", 5001},            // MT_PUSH
-    {"PointPuller", 5002},            // MT_PULL
-    {"MBFHelperDog", 888},            // MT_DOGS
-    {"PlasmaBall1", -1},              // MT_PLASMA1
-    {"PlasmaBall2", -1},              // MT_PLASMA2
-    {"EvilSceptre", 2016},            // MT_SCEPTRE
-    {"UnholyBible", 2017},            // MT_BIBLE
-    {"MusicChanger", 14164},          // MT_MUSICSOURCE
-};
-
-// Numbered classes of the DEHACKED extension, Deh_Actor_145 to Deh_Actor_249:
-// without a DEHACKED lump they have no thing number.
-constexpr std::string_view kDehActorPrefix = "Deh_Actor_";
-constexpr int kFirstDehActor = 145;
-constexpr int kLastDehActor = 249;
-
-// PrBoom+ spells MT_MISC47 "Slalagtite"; files written for it still load.
-constexpr ActorClass kOldSpelling = {"Slalagtite", 47};
 
 // The line specials that may carry tag 0 in a bossaction: the exits.
 constexpr int kExitSpecials[] = {11, 51, 52, 124};
 
-constexpr bool ClassTableIsSound() {
-  // The original 137 classes, then the eight added.
-  if (std::size(kActorClasses) != 145) return false;
-  for (const ActorClass& actor : kActorClasses) {
-    if (actor.doomednum < -1 || actor.doomednum > 0xFFFF) return false;
-  }
-  return kActorClasses[8].doomednum == 67 && kActorClasses[20].doomednum == 68 &&
-         kActorClasses[15].doomednum == 3003 && kActorClasses[19].doomednum == 7 &&
-         kActorClasses[21].doomednum == 16 && kActorClasses[24].doomednum == 72;
-}
-static_assert(ClassTableIsSound());
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIdentifierStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || IsDigit(c); }
-
-// The class named `name`: nullopt when no class has that name; else its
-// thing number, or -1 when it has none.
-std::optional<std::int32_t> FindActorClass(std::string_view name) {
-  for (const ActorClass& actor : kActorClasses) {
-    if (SameWord(actor.name, name)) return actor.doomednum;
-  }
-  if (SameWord(kOldSpelling.name, name)) return kOldSpelling.doomednum;
-  if (name.size() > kDehActorPrefix.size() &&
-      SameWord(name.substr(0, kDehActorPrefix.size()), kDehActorPrefix)) {
-    const std::string_view digits = name.substr(kDehActorPrefix.size());
-    int number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error == std::errc() && end == digits.data() + digits.size() && digits[0] != '0' &&
-        number >= kFirstDehActor && number <= kLastDehActor)
-      return -1;
-  }
-  return std::nullopt;
-}
 
 enum class TokenKind { kIdentifier, kString, kNumber, kPunctuation, kEnd };
 
@@ -594,7 +393,7 @@ class Parser {
       return;
     }
     const std::string& name = values[0].text;
-    const std::optional<std::int32_t> doomednum = FindActorClass(name);
+    const std::optional<std::int32_t> doomednum = FindDoomActorClass(name);
     if (!doomednum) {
       Warn(key, "unknown class \"" + name + "\" in bossaction; entry skipped");
       return;

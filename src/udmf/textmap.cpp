@@ -100,10 +100,16 @@ std::string Lowered(const Value& value) {
   return out;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class Parser {
  public:
+  // A UTF-8 byte-order mark before the text is passed over, as engines do;
+  // offsets still count from the text's first byte.
   explicit Parser(std::string_view text)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+      : begin_(text.data()),
+        p_(text.data() + (text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0)),
+        end_(text.data() + text.size()) {}
 
   Textmap Parse() {
     Textmap result;

@@ -22,7 +22,7 @@ template <typename Control>
 Control* PlacedControl(QWidget* parent, FormControl which) {
   const ControlPlace& place = FormControlPlace(which);
   auto* control = new Control(QString::fromUtf8(place.caption), parent);
-  control->setObjectName(place.name);
+  control->setObjectName(place.object_name);
   control->setGeometry(place.rect.left, place.rect.top, place.rect.width, place.rect.height);
   return control;
 }

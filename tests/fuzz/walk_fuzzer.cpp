@@ -17,8 +17,8 @@
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "support/reference_walk.h"
-#include "wad/wad_map_update.h"
 #include "support/wad_lumps.h"
+#include "wad/wad_map_update.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "archive/libzip/zip_archive.h"
-#include "support/bytes.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
+#include "support/bytes.h"
 
 namespace morvane::testing {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/core_rewrite.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
+#include "support/core_rewrite.h"
 #include "support/udmf_convert.h"
 #include "support/wad_builder.h"
 #include "support/zip_builder.h"

@@ -5,9 +5,9 @@
 // same clipping of records at the end of the file.
 
 #include "random/random_source.h"
-#include "things/change_thing.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
+#include "things/change_thing.h"
 
 namespace morvane::testing {
 

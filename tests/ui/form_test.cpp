@@ -20,11 +20,11 @@
 #include "support/lock_holder.h"
 #include "support/sample_wad.h"
 #include "support/temp_dir.h"
+#include "support/wad_builder.h"
+#include "support/zip_builder.h"
 #include "ui/skin_data.h"
 #include "ui/skin_form.h"
 #include "ui/unit1.h"
-#include "support/wad_builder.h"
-#include "support/zip_builder.h"
 
 using namespace morvane;
 

@@ -1,8 +1,6 @@
 // The Win32 window, driven through its controls as a user would, under Wine
 // (with a display) or on Windows.
 
-#include "ui/win32/form_win32.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,14 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "support/expected_groups.h"
-#include "support/fake_chooser.h"
 #include "io/file_error.h"
 #include "platform/wad_file.h"
 #include "platform/windows_text.h"
+#include "support/expected_groups.h"
+#include "support/fake_chooser.h"
 #include "support/sample_wad.h"
 #include "support/temp_dir.h"
 #include "support/wad_builder.h"
+#include "ui/win32/system_strings.h"
+#include "ui/win32/unit1_win32.h"
 #include "window_shot.h"
 
 namespace morvane {
@@ -29,12 +29,6 @@ namespace {
 using testing::FakeChooser;
 
 using testing::Bytes;
-
-std::wstring Text(HWND window) {
-  wchar_t buffer[256] = {};
-  ::GetWindowTextW(window, buffer, 256);
-  return buffer;
-}
 
 RECT RectInParent(HWND control) {
   RECT rect;
@@ -60,7 +54,7 @@ class MessageBoxAnswerer {
     while (!stop_) {
       HWND box = ::FindWindowW(L"#32770", nullptr);
       if (box && ::GetWindow(box, GW_OWNER) == owner_ && ::IsWindowVisible(box)) {
-        title = Text(box);
+        title = WindowText(box);
         wchar_t buffer[1024] = {};
         ::GetDlgItemTextW(box, 0xFFFF, buffer, 1024);  // the box's message
         text = buffer;
@@ -235,46 +229,47 @@ class MenuWatcher {
 class Win32Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    form_ = Win32Form::Create(::GetModuleHandleW(nullptr), random_, &chooser_);
+    form_ = TForm1::Create(::GetModuleHandleW(nullptr), random_, &chooser_);
     ASSERT_NE(form_, nullptr);
     ::SetCursorPos(0, 0);  // nothing hovered
     ::ShowWindow(form_->window(), SW_SHOW);
     ::SetForegroundWindow(form_->window());
   }
-  HWND Control(Win32Form::ControlId id) { return form_->control(id); }
-  void Click(Win32Form::ControlId id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
+  Win32SkinForm& Frame() { return *form_->spDynamicSkinForm1; }
+  HWND Control(TForm1::ControlId id) { return form_->control(id); }
+  void Click(TForm1::ControlId id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
   // A spot on the caption bar clear of its title and buttons.
   POINT CaptionSpot() {
-    const RECT roll_up = form_->CaptionButtonRect(CaptionButton::kRollUp);
-    return {roll_up.left - form_->dpi() / 12, (roll_up.top + roll_up.bottom) / 2};
+    const RECT roll_up = Frame().CaptionButtonRect(CaptionButton::kRollUp);
+    return {roll_up.left - Frame().dpi() / 12, (roll_up.top + roll_up.bottom) / 2};
   }
 
   RandomSource random_;
   FakeChooser chooser_;
-  std::unique_ptr<Win32Form> form_;
+  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(Win32Window, HasTheControlsCaptionsPlacesAndDefaults) {
-  EXPECT_EQ(Text(form_->window()), L"Morvane");
+  EXPECT_EQ(WindowText(form_->window()), L"Morvane");
   RECT client;
   ::GetClientRect(form_->window(), &client);
   EXPECT_EQ(client.right, 153);  // at 96 pixels per inch
   EXPECT_EQ(client.bottom, 145);
   struct Expected {
-    Win32Form::ControlId id;
+    TForm1::ControlId id;
     const wchar_t* caption;
     int top;
     bool box;
   };
   const Expected controls[] = {
-      {Win32Form::kButton, L"Заменить", 8, false},    {Win32Form::kMonsters, L"Монстры", 39, true},
-      {Win32Form::kArmor, L"Броня", 63, true},        {Win32Form::kAmmo, L"Патроны", 87, true},
-      {Win32Form::kPowerUps, L"Поверапы", 111, true},
+      {TForm1::kButton, L"Заменить", 8, false},    {TForm1::kMonsters, L"Монстры", 39, true},
+      {TForm1::kArmor, L"Броня", 63, true},        {TForm1::kAmmo, L"Патроны", 87, true},
+      {TForm1::kPowerUps, L"Поверапы", 111, true},
   };
   for (const Expected& c : controls) {
     HWND control = Control(c.id);
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(Text(control), c.caption);
+    EXPECT_EQ(WindowText(control), c.caption);
     const RECT rect = RectInParent(control);
     EXPECT_EQ(rect.left, 8);
     EXPECT_EQ(rect.top, c.top);
@@ -291,9 +286,9 @@ TEST_F(Win32Window, HasTheControlsCaptionsPlacesAndDefaults) {
     EXPECT_EQ(font.lfHeight, -11);
   }
   // Tab order: the button, then the boxes from top to bottom, and round.
-  HWND at = Control(Win32Form::kButton);
-  for (Win32Form::ControlId next : {Win32Form::kMonsters, Win32Form::kArmor, Win32Form::kAmmo,
-                                    Win32Form::kPowerUps, Win32Form::kButton}) {
+  HWND at = Control(TForm1::kButton);
+  for (TForm1::ControlId next :
+       {TForm1::kMonsters, TForm1::kArmor, TForm1::kAmmo, TForm1::kPowerUps, TForm1::kButton}) {
     at = ::GetNextDlgTabItem(form_->window(), at, FALSE);
     EXPECT_EQ(at, Control(next));
   }
@@ -306,7 +301,7 @@ TEST_F(Win32Window, AClickRewritesTheChosenFileAndClearedBoxesLeaveItAsItWas) {
   const Bytes before = sample.Build();
   testing::WriteBytes(path, before);
   chooser_.answer = testing::Utf8(path);
-  Click(Win32Form::kButton);
+  Click(TForm1::kButton);
   EXPECT_EQ(chooser_.asked, 1);
   const Bytes after = testing::ReadBytes(path);
   ASSERT_EQ(after.size(), before.size());
@@ -314,14 +309,13 @@ TEST_F(Win32Window, AClickRewritesTheChosenFileAndClearedBoxesLeaveItAsItWas) {
   EXPECT_EQ(testing::ChangesOutsideTypeFields(before, after, sample.type_fields()),
             std::vector<std::size_t>{});
 
-  for (auto id :
-       {Win32Form::kMonsters, Win32Form::kArmor, Win32Form::kAmmo, Win32Form::kPowerUps}) {
+  for (auto id : {TForm1::kMonsters, TForm1::kArmor, TForm1::kAmmo, TForm1::kPowerUps}) {
     Click(id);
     EXPECT_EQ(::SendMessageW(Control(id), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   }
   EXPECT_EQ(form_->Switches(), CategorySwitches::None());
   testing::WriteBytes(path, before);
-  Click(Win32Form::kButton);
+  Click(TForm1::kButton);
   EXPECT_EQ(chooser_.asked, 2);
   EXPECT_EQ(testing::ReadBytes(path), before);
 }
@@ -336,13 +330,13 @@ void PressKey(HWND window, HWND target, WPARAM key) {
 
 TEST_F(Win32Window, EnterAndSpaceWorkAsInADialog) {
   chooser_.answer = std::nullopt;
-  PressKey(form_->window(), Control(Win32Form::kButton), VK_RETURN);
+  PressKey(form_->window(), Control(TForm1::kButton), VK_RETURN);
   EXPECT_EQ(chooser_.asked, 1);
-  PressKey(form_->window(), Control(Win32Form::kButton), VK_SPACE);
+  PressKey(form_->window(), Control(TForm1::kButton), VK_SPACE);
   EXPECT_EQ(chooser_.asked, 2);
-  PressKey(form_->window(), Control(Win32Form::kArmor), VK_SPACE);
-  EXPECT_EQ(::SendMessageW(Control(Win32Form::kArmor), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  PressKey(form_->window(), Control(Win32Form::kArmor), VK_RETURN);  // Enter fires the button
+  PressKey(form_->window(), Control(TForm1::kArmor), VK_SPACE);
+  EXPECT_EQ(::SendMessageW(Control(TForm1::kArmor), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  PressKey(form_->window(), Control(TForm1::kArmor), VK_RETURN);  // Enter fires the button
   EXPECT_EQ(chooser_.asked, 3);
 }
 
@@ -352,7 +346,7 @@ TEST_F(Win32Window, CancelTouchesNothing) {
   testing::WriteBytes(path, testing::SampleWad().Build());
   chooser_.answer = std::nullopt;
   MessageBoxAnswerer answerer(form_->window());
-  Click(Win32Form::kButton);
+  Click(TForm1::kButton);
   EXPECT_EQ(chooser_.asked, 1);
   EXPECT_EQ(testing::ReadBytes(path), testing::SampleWad().Build());
   ::Sleep(100);
@@ -368,7 +362,7 @@ TEST_F(Win32Window, AHeldFileGivesOneStopBoxNamingItAndTheWindowGoesOn) {
   {
     auto held = OpenWadFile(testing::Utf8(path), OpenMode::kReadWrite);
     MessageBoxAnswerer answerer(form_->window());
-    Click(Win32Form::kButton);
+    Click(TForm1::kButton);
     EXPECT_EQ(answerer.seen(), 1);
     EXPECT_EQ(answerer.title, L"form_win32_tests");  // from this program's name
     const std::wstring expected = Widen("Cannot open file \"" + full + "\". " +
@@ -376,15 +370,16 @@ TEST_F(Win32Window, AHeldFileGivesOneStopBoxNamingItAndTheWindowGoesOn) {
     EXPECT_EQ(answerer.text, expected);
   }
   EXPECT_EQ(testing::ReadBytes(path), testing::SampleWad().Build());
-  Click(Win32Form::kButton);  // released now: the next click rewrites it
+  Click(TForm1::kButton);  // released now: the next click rewrites it
   EXPECT_EQ(chooser_.asked, 2);
   EXPECT_NE(testing::ReadBytes(path), testing::SampleWad().Build());
 }
 
 // The skin as the screen shows it at `dpi`: the caption bar's red, the title
 // and glyphs in bone white, the dark panel, the button's text and the ticks.
-void ExpectSkinned(const Win32Form& form, const testing::WindowShot& shot) {
-  const int dpi = form.dpi();
+void ExpectSkinned(const TForm1& form, const testing::WindowShot& shot) {
+  const Win32SkinForm& frame = *form.spDynamicSkinForm1;
+  const int dpi = frame.dpi();
   auto scale = [dpi](int pixels) { return ScaleToDpi(pixels, dpi); };
   auto reddish = [](COLORREF c) {
     return GetRValue(c) > 40 && GetRValue(c) > 2 * GetGValue(c) && GetRValue(c) > 2 * GetBValue(c);
@@ -406,17 +401,17 @@ void ExpectSkinned(const Win32Form& form, const testing::WindowShot& shot) {
   };
   const int caption_bottom = scale(2) + scale(20);
 
-  const RECT roll_up = in_window(form.CaptionButtonRect(CaptionButton::kRollUp));
+  const RECT roll_up = in_window(frame.CaptionButtonRect(CaptionButton::kRollUp));
   const RECT gap{roll_up.left - scale(8), scale(3), roll_up.left, caption_bottom - scale(2)};
   EXPECT_EQ(shot.Count(gap, reddish), area(gap)) << "caption bar";
   const RECT title{scale(20), scale(2), roll_up.left - scale(8), caption_bottom};
   EXPECT_GT(shot.Count(title, bright), scale(20)) << "title";
   for (CaptionButton button : {CaptionButton::kRollUp, CaptionButton::kMinimize,
                                CaptionButton::kMaximize, CaptionButton::kClose}) {
-    EXPECT_GE(shot.Count(in_window(form.CaptionButtonRect(button)), bright), scale(6))
+    EXPECT_GE(shot.Count(in_window(frame.CaptionButtonRect(button)), bright), scale(6))
         << "caption button " << static_cast<int>(button);
   }
-  const RECT system_menu = in_window(form.CaptionButtonRect(CaptionButton::kSystemMenu));
+  const RECT system_menu = in_window(frame.CaptionButtonRect(CaptionButton::kSystemMenu));
   EXPECT_GT(
       shot.Count(system_menu, [](COLORREF c) { return GetRValue(c) > 200 && GetBValue(c) < 150; }),
       scale(4))
@@ -466,7 +461,7 @@ TEST_F(Win32Window, ADpiChangeTakesTheSuggestedPlaceAndLaysOutAgainAt192) {
                  before.top + 20 + asked.cy};
   ::SendMessageW(form_->window(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(192, 192),
                  reinterpret_cast<LPARAM>(&suggested));
-  EXPECT_EQ(form_->dpi(), 192);
+  EXPECT_EQ(Frame().dpi(), 192);
   const RECT after = WindowRect(form_->window());
   EXPECT_EQ(after.left, suggested.left);
   EXPECT_EQ(after.top, suggested.top);
@@ -477,13 +472,13 @@ TEST_F(Win32Window, ADpiChangeTakesTheSuggestedPlaceAndLaysOutAgainAt192) {
   EXPECT_EQ(client.right, 306);
   EXPECT_EQ(client.bottom, 290);
   const struct {
-    Win32Form::ControlId id;
+    TForm1::ControlId id;
     int top;
-  } controls[] = {{Win32Form::kButton, 16},
-                  {Win32Form::kMonsters, 78},
-                  {Win32Form::kArmor, 126},
-                  {Win32Form::kAmmo, 174},
-                  {Win32Form::kPowerUps, 222}};
+  } controls[] = {{TForm1::kButton, 16},
+                  {TForm1::kMonsters, 78},
+                  {TForm1::kArmor, 126},
+                  {TForm1::kAmmo, 174},
+                  {TForm1::kPowerUps, 222}};
   for (const auto& c : controls) {
     const RECT rect = RectInParent(Control(c.id));
     EXPECT_EQ(rect.left, 16);
@@ -503,7 +498,7 @@ TEST_F(Win32Window, ADpiChangeTakesTheSuggestedPlaceAndLaysOutAgainAt192) {
   ::SendMessageW(form_->window(), 0x02E0, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
   EXPECT_EQ(WindowRect(form_->window()).right, before.right);
   EXPECT_EQ(WindowRect(form_->window()).bottom, before.bottom);
-  EXPECT_EQ(RectInParent(Control(Win32Form::kPowerUps)).top, 111);
+  EXPECT_EQ(RectInParent(Control(TForm1::kPowerUps)).top, 111);
 }
 
 TEST_F(Win32Window, ACaptionDoubleClickRollsUpToTheCaptionBarAndBack) {
@@ -513,12 +508,12 @@ TEST_F(Win32Window, ACaptionDoubleClickRollsUpToTheCaptionBarAndBack) {
   ClickAt(spot);
   ClickAt(spot);
   Pump(form_->window(), 200);
-  EXPECT_TRUE(form_->state().rolled_up);
+  EXPECT_TRUE(Frame().state().rolled_up);
   const RECT rolled = WindowRect(form_->window());
   EXPECT_EQ(rolled.bottom - rolled.top, 20 + 2 * 2);
   EXPECT_EQ(rolled.right - rolled.left, full.right - full.left);
   EXPECT_EQ(rolled.top, full.top);
-  EXPECT_FALSE(::IsWindowVisible(Control(Win32Form::kButton)));
+  EXPECT_FALSE(::IsWindowVisible(Control(TForm1::kButton)));
   // No hidden control keeps the keyboard: Enter does nothing now.
   PressKey(form_->window(), ::GetFocus(), VK_RETURN);
   EXPECT_EQ(chooser_.asked, 0);
@@ -529,42 +524,45 @@ TEST_F(Win32Window, ACaptionDoubleClickRollsUpToTheCaptionBarAndBack) {
   ClickAt(spot);
   ClickAt(spot);
   Pump(form_->window(), 200);
-  EXPECT_FALSE(form_->state().rolled_up);
+  EXPECT_FALSE(Frame().state().rolled_up);
   EXPECT_EQ(WindowRect(form_->window()).bottom, full.bottom);
-  EXPECT_TRUE(::IsWindowVisible(Control(Win32Form::kButton)));
+  EXPECT_TRUE(::IsWindowVisible(Control(TForm1::kButton)));
   // The roll-up button does the same.
-  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kRollUp)));
+  ClickAt(Centre(Frame().CaptionButtonRect(CaptionButton::kRollUp)));
   Pump(form_->window(), 200);
-  EXPECT_TRUE(form_->state().rolled_up);
+  EXPECT_TRUE(Frame().state().rolled_up);
 }
 
 TEST_F(Win32Window, TheSystemMenuHoldsTheItemsThatApplyInEachState) {
   const std::wstring close = L"&Close\tAlt+F4";
   const struct {
     const char* name;
-    std::function<void(Win32Form&)> into;
+    std::function<void(Win32SkinForm&)> into;
     std::vector<std::wstring> items;
     bool restore_unrolls;
   } cases[] = {
-      {"normal", [](Win32Form&) {}, {L"Mi&nimize", L"Ma&ximize", L"Ro&llUp", L"-", close}, false},
+      {"normal",
+       [](Win32SkinForm&) {},
+       {L"Mi&nimize", L"Ma&ximize", L"Ro&llUp", L"-", close},
+       false},
       {"maximized",
-       [](Win32Form& f) { f.Maximize(true); },
+       [](Win32SkinForm& f) { f.Maximize(true); },
        {L"Mi&nimize", L"&Restore", L"Ro&llUp", L"-", close},
        false},
       {"rolled up",
-       [](Win32Form& f) { f.RollUp(true); },
+       [](Win32SkinForm& f) { f.RollUp(true); },
        {L"Mi&nimize", L"Ma&ximize", L"&Restore", L"-", close},
        true},
       {"minimized",
-       [](Win32Form& f) { f.Run(SystemCommand::kMinimize); },
+       [](Win32SkinForm& f) { f.Run(SystemCommand::kMinimize); },
        {L"Ma&ximize", L"&Restore", L"-", close},
        false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    c.into(*form_);
+    c.into(Frame());
     Pump(form_->window(), 50);
-    HMENU menu = form_->CreateSystemMenu();
+    HMENU menu = Frame().CreateSystemMenu();
     EXPECT_EQ(MenuItems(menu), c.items);
     ::DestroyMenu(menu);
     // The system's own menu (the taskbar's) holds the same once it opens.
@@ -575,9 +573,9 @@ TEST_F(Win32Window, TheSystemMenuHoldsTheItemsThatApplyInEachState) {
     // Restore takes the window back to normal.
     ::SendMessageW(form_->window(), WM_SYSCOMMAND, SC_RESTORE, 0);
     Pump(form_->window(), 50);
-    EXPECT_EQ(form_->state().maximized, false);
-    EXPECT_EQ(form_->state().rolled_up, false);
-    EXPECT_EQ(form_->state().minimized, false);
+    EXPECT_EQ(Frame().state().maximized, false);
+    EXPECT_EQ(Frame().state().rolled_up, false);
+    EXPECT_EQ(Frame().state().minimized, false);
   }
 }
 
@@ -587,7 +585,7 @@ TEST_F(Win32Window, TheSystemMenuShowsOnTheIconARightClickOnTheCaptionAndAltSpac
                                             L"&Close\tAlt+F4"};
   {
     MenuWatcher watcher;
-    ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kSystemMenu)));
+    ClickAt(Centre(Frame().CaptionButtonRect(CaptionButton::kSystemMenu)));
     ASSERT_TRUE(watcher.Wait(form_->window())) << "on the icon";
     EXPECT_EQ(watcher.items, normal);
   }
@@ -596,19 +594,19 @@ TEST_F(Win32Window, TheSystemMenuShowsOnTheIconARightClickOnTheCaptionAndAltSpac
     ClickAt(CaptionSpot(), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
     ASSERT_TRUE(watcher.Wait(form_->window())) << "on a right click";
     EXPECT_EQ(watcher.items, normal);
-    EXPECT_TRUE(form_->state().rolled_up);
+    EXPECT_TRUE(Frame().state().rolled_up);
   }
-  form_->RollUp(false);
+  Frame().RollUp(false);
   {
     MenuWatcher watcher;
-    HWND focus = Control(Win32Form::kArmor);
+    HWND focus = Control(TForm1::kArmor);
     ::SetFocus(focus);
     ::PostMessageW(focus, WM_SYSKEYDOWN, VK_SPACE, 0x20000001);  // Alt held
     ::PostMessageW(focus, WM_SYSKEYUP, VK_SPACE, 0xE0000001);
     ASSERT_TRUE(watcher.Wait(form_->window())) << "on Alt+Space";
     EXPECT_EQ(watcher.items, normal);
   }
-  EXPECT_FALSE(form_->state().rolled_up);
+  EXPECT_FALSE(Frame().state().rolled_up);
   EXPECT_EQ(chooser_.asked, 0);
 }
 
@@ -681,21 +679,21 @@ TEST_F(Win32Window, IsLayeredAndFadesInToOpaqueEachTimeItShows) {
 TEST_F(Win32Window, MaximizeFillsTheWorkAreaWithTheControlsInTheirPlaces) {
   WaitUntilOpaque(form_->window());
   const RECT normal = WindowRect(form_->window());
-  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kMaximize)));
+  ClickAt(Centre(Frame().CaptionButtonRect(CaptionButton::kMaximize)));
   Pump(form_->window(), 200);
   const RECT work = WorkAreaOf(form_->window());
   const RECT maximized = WindowRect(form_->window());
-  EXPECT_TRUE(form_->state().maximized);
+  EXPECT_TRUE(Frame().state().maximized);
   EXPECT_TRUE(::EqualRect(&maximized, &work));
-  EXPECT_EQ(RectInParent(Control(Win32Form::kButton)).left, 8);
-  EXPECT_EQ(RectInParent(Control(Win32Form::kButton)).top, 8);
+  EXPECT_EQ(RectInParent(Control(TForm1::kButton)).left, 8);
+  EXPECT_EQ(RectInParent(Control(TForm1::kButton)).top, 8);
   // Neither moved nor sized while maximized.
   ::SendMessageW(form_->window(), WM_SYSCOMMAND, SC_MOVE, 0);
   ::SendMessageW(form_->window(), WM_SYSCOMMAND, SC_SIZE, 0);
   Pump(form_->window(), 50);
   const RECT still = WindowRect(form_->window());
   EXPECT_TRUE(::EqualRect(&still, &work));
-  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kMaximize)));
+  ClickAt(Centre(Frame().CaptionButtonRect(CaptionButton::kMaximize)));
   Pump(form_->window(), 200);
   const RECT back = WindowRect(form_->window());
   EXPECT_TRUE(::EqualRect(&back, &normal));
@@ -703,7 +701,7 @@ TEST_F(Win32Window, MaximizeFillsTheWorkAreaWithTheControlsInTheirPlaces) {
 
 TEST_F(Win32Window, MinimizeAndCloseFromTheCaptionButtons) {
   WaitUntilOpaque(form_->window());
-  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kMinimize)));
+  ClickAt(Centre(Frame().CaptionButtonRect(CaptionButton::kMinimize)));
   Pump(form_->window(), 200);
   EXPECT_TRUE(::IsIconic(form_->window()));
   ::ShowWindow(form_->window(), SW_RESTORE);
@@ -711,7 +709,7 @@ TEST_F(Win32Window, MinimizeAndCloseFromTheCaptionButtons) {
   ASSERT_FALSE(::IsIconic(form_->window()));
 
   HWND window = form_->window();
-  ClickAt(Centre(form_->CaptionButtonRect(CaptionButton::kClose)));
+  ClickAt(Centre(Frame().CaptionButtonRect(CaptionButton::kClose)));
   Pump(nullptr, 300);
   MSG quit{};
   EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
@@ -723,7 +721,7 @@ TEST_F(Win32Window, MinimizeAndCloseFromTheCaptionButtons) {
 }
 
 TEST_F(Win32Window, AltF4Closes) {
-  HWND focus = Control(Win32Form::kButton);
+  HWND focus = Control(TForm1::kButton);
   ::SetFocus(focus);
   ::PostMessageW(focus, WM_SYSKEYDOWN, VK_F4, 0x20000001);
   Pump(form_->window(), 200);
@@ -792,38 +790,6 @@ TEST(SkinPictures, EveryPictureLoadsAtTwiceItsSizeFor2x) {
   EXPECT_EQ(SkinPictures::Load(::GetModuleHandleW(L"kernel32.dll")), nullptr);
 }
 
-TEST(Win32FileDialog, OffersWadFilesFirstThenDoomArchives) {
-  std::atomic<bool> stop{false};
-  std::vector<std::wstring> filters;
-  std::wstring title;
-  std::thread watcher([&] {
-    const DWORD until = ::GetTickCount() + 20000;
-    while (!stop && ::GetTickCount() < until) {
-      HWND dialog = ::FindWindowW(L"#32770", L"Open file");
-      if (dialog && ::IsWindowVisible(dialog)) {
-        title = Text(dialog);
-        HWND types = ::GetDlgItem(dialog, 0x470);  // cmb1, the file types
-        const int count = static_cast<int>(::SendMessageW(types, CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-          wchar_t text[256] = {};
-          ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-          filters.push_back(text);
-        }
-        filters.push_back(std::to_wstring(::SendMessageW(types, CB_GETCURSEL, 0, 0)));
-        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-        return;
-      }
-      ::Sleep(20);
-    }
-  });
-  Win32FileDialog dialog(nullptr);
-  EXPECT_EQ(dialog.ChooseWadFile(), std::nullopt);
-  stop = true;
-  watcher.join();
-  EXPECT_EQ(title, L"Open file");
-  EXPECT_EQ(filters, (std::vector<std::wstring>{L"WAD files", L"Doom archives", L"0"}));
-}
-
 int SystemDpi() {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
@@ -836,21 +802,21 @@ TEST(Win32WindowAt192Dpi, StartsAtTwiceTheSizeWithTheLargerPicturesAndFont) {
   if (SystemDpi() != 192) GTEST_SKIP() << "the system runs at " << SystemDpi();
   RandomSource random;
   FakeChooser chooser;
-  auto form = Win32Form::Create(::GetModuleHandleW(nullptr), random, &chooser);
+  auto form = TForm1::Create(::GetModuleHandleW(nullptr), random, &chooser);
   ASSERT_NE(form, nullptr);
   ::SetCursorPos(0, 0);  // nothing hovered
   ::ShowWindow(form->window(), SW_SHOW);
   ::SetForegroundWindow(form->window());
-  EXPECT_EQ(form->dpi(), 192);
+  EXPECT_EQ(form->spDynamicSkinForm1->dpi(), 192);
   WaitUntilOpaque(form->window());
   ASSERT_TRUE(WaitUntilInFrontAndUnhovered(form->window()));
   const RECT rect = WindowRect(form->window());
   EXPECT_EQ(rect.right - rect.left, 2 * 157);
   EXPECT_EQ(rect.bottom - rect.top, 2 * 169);
-  const RECT boxes = RectInParent(form->control(Win32Form::kPowerUps));
+  const RECT boxes = RectInParent(form->control(TForm1::kPowerUps));
   EXPECT_EQ(boxes.left, 16);
   EXPECT_EQ(boxes.top, 222);
-  const LOGFONTW font = FontOf(form->control(Win32Form::kButton));
+  const LOGFONTW font = FontOf(form->control(TForm1::kButton));
   EXPECT_EQ(font.lfHeight, -21);
   const testing::WindowShot shot(form->window());
   EXPECT_TRUE(shot.SavePng(ShotPath(L"window-192-start.png")));

@@ -5,20 +5,20 @@
 
 #include <vector>
 
-#include "support/core_rewrite.h"
-#include "support/folder_listing.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "support/open_error.h"
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
 #include "platform/windows_handle_file.h"
 #include "platform/windows_text.h"
+#include "support/core_rewrite.h"
+#include "support/folder_listing.h"
+#include "support/open_error.h"
 #include "support/sample_wad.h"
 #include "support/temp_dir.h"
-#include "wad/wad_map_update.h"
 #include "support/zip_builder.h"
+#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

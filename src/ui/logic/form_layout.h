@@ -11,9 +11,9 @@ enum class FormControl { kButton, kMonsters, kArmor, kAmmo, kPowerUps };
 
 struct ControlPlace {
   FormControl control;
-  const char* name;     // the Qt window's object name
-  const char* caption;  // UTF-8
-  bool check_box;       // ticked at start; otherwise the push button
+  const char* object_name;  // the Qt window's
+  const char* caption;      // UTF-8
+  bool check_box;           // ticked at start; otherwise the push button
   ScreenRect rect;
 };
 

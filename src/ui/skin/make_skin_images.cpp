@@ -102,18 +102,18 @@ void Emblem(QPainter& p, QSizeF s) {
   p.setPen(QPen(QColor(0x1a, 0x08, 0x04), std::max(1.0, w / 16)));
   p.setBrush(metal);
   p.drawPath(shield);
-  QPainterPath m;
-  m.moveTo(w * 0.26, h * 0.70);
-  m.lineTo(w * 0.26, h * 0.24);
-  m.lineTo(w * 0.50, h * 0.50);
-  m.lineTo(w * 0.74, h * 0.24);
-  m.lineTo(w * 0.74, h * 0.70);
+  QPainterPath letter;
+  letter.moveTo(w * 0.26, h * 0.70);
+  letter.lineTo(w * 0.26, h * 0.24);
+  letter.lineTo(w * 0.50, h * 0.50);
+  letter.lineTo(w * 0.74, h * 0.24);
+  letter.lineTo(w * 0.74, h * 0.70);
   QLinearGradient fire(0, h * 0.2, 0, h * 0.75);
   fire.setColorAt(0, QColor(0xff, 0xe0, 0x80));
   fire.setColorAt(1, kEmber);
   p.setPen(QPen(QBrush(fire), w * 0.12, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   p.setBrush(Qt::NoBrush);
-  p.drawPath(m);
+  p.drawPath(letter);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ COLORREF Mix(COLORREF a, COLORREF b, double t) {
 }
 
 template <std::size_t N>
-COLORREF At(const Stop (&stops)[N], double t) {
+COLORREF ColorAt(const Stop (&stops)[N], double t) {
   if (t <= stops[0].at) return stops[0].color;
   for (std::size_t i = 1; i < N; ++i) {
     if (t <= stops[i].at) {
@@ -63,7 +63,7 @@ void FillVertical(HDC dc, const RECT& area, const Stop (&stops)[N], int span_top
                   COLORREF overlay = 0, double overlay_alpha = 0) {
   const int span = span_height > 1 ? span_height - 1 : 1;
   for (int y = area.top; y < area.bottom; ++y) {
-    COLORREF color = At(stops, static_cast<double>(y - span_top) / span);
+    COLORREF color = ColorAt(stops, static_cast<double>(y - span_top) / span);
     if (overlay_alpha > 0) color = Mix(color, overlay, overlay_alpha);
     Fill(dc, {area.left, y, area.right, y + 1}, color);
   }

@@ -121,12 +121,12 @@ SkinPictures::~SkinPictures() {
 }
 
 SIZE SkinPictures::Size(SkinPicture picture, bool doubled) const {
-  const Bitmap& bitmap = At(picture, doubled);
+  const Bitmap& bitmap = BitmapOf(picture, doubled);
   return {bitmap.width, bitmap.height};
 }
 
 void SkinPictures::Draw(HDC dc, SkinPicture picture, int dpi, const RECT& target) const {
-  const Bitmap& bitmap = At(picture, dpi >= 144);
+  const Bitmap& bitmap = BitmapOf(picture, dpi >= 144);
   HDC source = ::CreateCompatibleDC(dc);
   HGDIOBJ old = ::SelectObject(source, bitmap.handle);
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

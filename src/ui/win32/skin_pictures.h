@@ -47,7 +47,7 @@ class SkinPictures {
     HBITMAP handle = nullptr;
     int width = 0, height = 0;
   };
-  const Bitmap& At(SkinPicture picture, bool doubled) const {
+  const Bitmap& BitmapOf(SkinPicture picture, bool doubled) const {
     return bitmaps_[static_cast<int>(picture)][doubled ? 1 : 0];
   }
   std::array<std::array<Bitmap, 2>, kSkinPictureCount> bitmaps_{};

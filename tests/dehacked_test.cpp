@@ -1,0 +1,264 @@
+#include "things/dehacked.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/patch_testing.h"
+#include "things/redefined_types.h"
+
+namespace morvane {
+namespace {
+
+using testing::Found;
+using testing::FoundIn;
+
+Found Read(const std::string& patch) {
+  RedefinedTypes redefined;
+  ReadDehacked(patch, "DEHACKED", redefined);
+  EXPECT_FALSE(redefined.unreadable());
+  for (const Redefinition& r : redefined.redefinitions()) EXPECT_EQ(r.source, "DEHACKED");
+  return FoundIn(redefined);
+}
+
+struct PatchCase {
+  const char* what;
+  std::string patch;
+  Found expected;
+};
+
+void ExpectCases(const std::vector<PatchCase>& cases) {
+  for (const PatchCase& c : cases) {
+    EXPECT_EQ(Read(c.patch), c.expected) << c.what << ":\n" << c.patch;
+  }
+}
+
+const std::string kHeader = "Patch File for DeHackEd v3.0\nDoom version = 21\nPatch format = 6\n\n";
+
+TEST(Dehacked, ThingBlocksRedefineTheirOwnNumberAndTheIdTheySet) {
+  ExpectCases({
+      {"a field", "Thing 12 (Imp)\nHit points = 120\n", {{3001, "Thing 12, DoomImp"}}},
+      {"a new ID #",
+       kHeader + "Thing 12 (Imp)\nID # = 3004\nSpeed = 12\n",
+       {{3001, "Thing 12, DoomImp"}, {3004, "Thing 12's ID #"}}},
+      {"MBF21 fields",
+       "Thing 24 (Wolf SS)\nMBF21 Bits = LOGRAV\nInfighting group = 2\n",
+       {{84, "Thing 24, WolfensteinSS"}}},
+      {"only sounds",
+       "Thing 12\nAlert sound = 1\nAttack sound = 2\nPain sound = 3\nDeath sound = 4\n"
+       "Action sound = 5\nRip sound = 6\n",
+       {}},
+      {"a field no engine knows", "Thing 12\nSmell = 3\nno equals sign here\n", {}},
+      {"no fields", "Thing 12\n\nThing 13\n", {}},
+      {"beyond Doom's table: its ID #",
+       "Thing 150 (New monster)\nID # = 3001\nHit points = 500\n",
+       {{3001, "Thing 150's ID #"}}},
+      {"beyond Doom's table, no ID #", "Thing 150\nHit points = 500\n", {}},
+      {"a thing no map places", "Thing 32 (Imp fireball)\nSpeed = 40\n", {}},
+      {"thing 0", "Thing 0\nHit points = 1\n", {}},
+      {"the number in hexadecimal, the ID # read as both engines read it",
+       "Thing 0x2\nID # = 0x0BB9\n",
+       {{3004, "Thing 2, ZombieMan"}, {0, "Thing 2's ID #"}, {3001, "Thing 2's ID #"}}},
+  });
+}
+
+TEST(Dehacked, FramesRedefineTheListedTypesWhoseChainsHoldThem) {
+  ExpectCases({
+      // The imp's spawn state and one reached only as a successor.
+      {"a frame", "Frame 442\nDuration = 5\n", {{3001, "Frame 442"}}},
+      {"a successor", "Frame 443\nNext frame = 442\n", {{3001, "Frame 443"}}},
+      {"a raise state", "Frame 470\nUnknown 1 = 1\n", {{3001, "Frame 470"}}},
+      // The spectre is drawn with the demon's frames, first to last.
+      {"the demon's first frame",
+       "Frame 475\nArgs1 = 3\n",
+       {{3002, "Frame 475"}, {58, "Frame 475"}}},
+      {"the demon's last frame",
+       "Frame 501\nMBF21 Bits = SKILL5FAST\n",
+       {{3002, "Frame 501"}, {58, "Frame 501"}}},
+      {"the sprite only", "Frame 442\nSprite number = 3\nSprite subnumber = 32773\n", {}},
+      {"a code pointer in a Frame block, which engines ignore", "Frame 442\nCodep Frame = 1\n", {}},
+      {"S_NULL", "Frame 0\nDuration = 1\n", {}},
+      {"beyond Doom's table", "Frame 1200\nDuration = 1\n", {}},
+      {"the imp's fireball: projectiles are not followed", "Frame 97\nDuration = 1\n", {}},
+      {"an unlisted thing's frame", "Frame 966\nDuration = 1\n", {}},
+      {"the megasphere", "Frame 857\nDuration = 1\n", {{83, "Frame 857"}}},
+      {"a pointer block",
+       "Pointer 5 (Frame 442)\nCodep Frame = 1\n",
+       {{3001, "Frame 442's pointer"}}},
+      {"a pointer block that sets nothing", "Pointer 5 (Frame 442)\n", {}},
+      {"BEX code pointers",
+       "[CODEPTR]\nFRAME 442 = Look\nframe 475 = Chase\nFRAME 97 = Explode\n",
+       {{3001, "[CODEPTR] FRAME 442"}, {3002, "[CODEPTR] FRAME 475"}, {58, "[CODEPTR] FRAME 475"}}},
+      // dsda-doom hands an unplaced line back to [CODEPTR], which reads on.
+      {"BEX code pointers after a stray line",
+       "[CODEPTR]\nFRAME 442 = Look\n\nstray line\nFRAME 475 = Chase\n",
+       {{3001, "[CODEPTR] FRAME 442"}, {3002, "[CODEPTR] FRAME 475"}, {58, "[CODEPTR] FRAME 475"}}},
+  });
+}
+
+TEST(Dehacked, MiscFieldsRedefineTheItemsTheyChange) {
+  ExpectCases({
+      {"Max Health",
+       "Misc 0\nMax Health = 300\n",
+       {{2014, "Misc Max Health"},
+        {2011, "Misc Max Health"},
+        {2012, "Misc Max Health"},
+        {2023, "Misc Max Health"}}},
+      {"Max Armor", "Misc 0\nMax Armor = 300\n", {{2015, "Misc Max Armor"}}},
+      {"Green Armor Class",
+       "Misc 0\nGreen Armor Class = 2\n",
+       {{2018, "Misc Green Armor Class"}, {2015, "Misc Green Armor Class"}}},
+      {"Blue Armor Class",
+       "Misc 0\nBlue Armor Class = 1\n",
+       {{2019, "Misc Blue Armor Class"}, {83, "Misc Blue Armor Class"}}},
+      {"the soul sphere",
+       "Misc 0\nSoulsphere Health = 50\nMax Soulsphere = 150\n",
+       {{2013, "Misc Soulsphere Health"}}},
+      {"Megasphere Health", "Misc 0\nMegasphere Health = 150\n", {{83, "Misc Megasphere Health"}}},
+      {"the other fields",
+       "Misc 0\nInitial Health = 50\nInitial Bullets = 20\nGod Mode Health = 200\n"
+       "IDFA Armor = 100\nIDFA Armor Class = 1\nIDKFA Armor = 100\nIDKFA Armor Class = 1\n"
+       "BFG Cells/Shot = 30\nMonsters Infight = 221\n",
+       {}},
+  });
+}
+
+TEST(Dehacked, OtherBlocksRedefineNothing) {
+  ExpectCases({
+      {"text, sounds, sprites, ammo, weapons, cheats",
+       kHeader + "Sound 5\nValue = 3\n\nSprite 3\nOffset = 1\n\nAmmo 0\nMax ammo = 400\n\n"
+                 "Weapon 2\nAmmo type = 1\nShooting frame = 442\n\nCheat 0\nGod mode = iddqd\n",
+       {}},
+      {"BEX blocks",
+       "[STRINGS]\nGOTARMOR = Armor!\n\n[PARS]\npar 1 1 30\n\n[SPRITES]\nTROO = IMPX\n\n"
+       "[SOUNDS]\nPISTOL = BANG\n\n[MUSIC]\nE1M1 = D_RUNNIN\n\n[HELPER]\nType = 12\n",
+       {}},
+      // A Text block's strings are taken by their lengths, line breaks and
+      // all: nothing in them starts a block.
+      {"a Text block",
+       "Text 20 4\nThing 12\nHit points\nBOSS\nThing 3\nSpeed = 1\n",
+       {{9, "Thing 3, ShotgunGuy"}}},
+      // A string continued across lines, and across a blank one.
+      {"continued strings",
+       "[STRINGS]\nC1TEXT = ONCE UPON A TIME \\\nThing 12 \\\n\nHit points = 5\n\nThing 3\nSpeed = "
+       "1\n",
+       {{9, "Thing 3, ShotgunGuy"}}},
+  });
+}
+
+TEST(Dehacked, ReadsLinesAsTheEnginesDo) {
+  ExpectCases({
+      {"CRLF, odd case, comments",
+       "Patch File for DeHackEd v3.0\r\n# Imp\r\ntHiNg 12 (Imp)\r\n#$Editor category = x\r\n"
+       "  hIT POINTS=5  \r\n\r\nfRaMe 475\r\nduration = 2\r\n",
+       {{3001, "Thing 12, DoomImp"}, {3002, "Frame 475"}, {58, "Frame 475"}}},
+      {"an unknown block, and lines outside any",
+       "Flavour 12\nHit points = 5\n\nHit points = 5\nGarbage\n",
+       {}},
+      // A block ends only at a blank line: a header inside it is a line of
+      // its own, which sets nothing.
+      {"a header inside a block",
+       "Thing 12\nHit points = 5\nFrame 475\nDuration = 3\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      {"a last line without a line break", "Thing 12\nSpeed = 3", {{3001, "Thing 12, DoomImp"}}},
+      {"includes, in a lump", "INCLUDE other.deh\n", {}},
+  });
+}
+
+TEST(Dehacked, PatchesAddUpAndTheFirstOriginStands) {
+  RedefinedTypes redefined;
+  ReadDehacked("Thing 12\nHit points = 5\n", "DEHACKED", redefined);
+  ReadDehacked("Thing 2\nID # = 3001\n\nMisc 0\nMax Armor = 5\n", "DEHACKED", redefined);
+  ReadDehacked("Thing 25\nSpeed = 3\n", "maps.deh", redefined);  // the Keen: no list holds 72
+  EXPECT_EQ(FoundIn(redefined), (Found{{3001, "Thing 12, DoomImp"},
+                                       {3004, "Thing 2, ZombieMan"},
+                                       {2015, "Misc Max Armor"},
+                                       {72, "Thing 25, CommanderKeen"}}));
+  EXPECT_TRUE(redefined.Contains(3001));
+  EXPECT_TRUE(redefined.Contains(72));
+  EXPECT_FALSE(redefined.Contains(3002));
+  EXPECT_EQ(DescribeRedefinitions(redefined),
+            (std::vector<std::string>{"DEHACKED: 3001 (Thing 12, DoomImp), 3004 (Thing 2, "
+                                      "ZombieMan), 2015 (Misc Max Armor)"}));
+}
+
+TEST(Dehacked, AnUnreadablePatchRedefinesEveryListedType) {
+  RedefinedTypes redefined;
+  std::string patch = "Thing 12\nHit points = 5\n";
+  patch.push_back('\0');
+  patch += "Thing 3\nSpeed = 1\n";
+  ReadDehacked(patch, "maps.deh", redefined);
+  ASSERT_TRUE(redefined.unreadable());
+  EXPECT_TRUE(redefined.redefinitions().empty());
+  EXPECT_FALSE(redefined.empty());
+  for (ThingType type : std::vector<ThingType>{3001, 9, 16, 2011, 83, 17, 2045})
+    EXPECT_TRUE(redefined.Contains(type));
+  for (ThingType type : std::vector<ThingType>{64, 2035, 1, 0, 5})
+    EXPECT_FALSE(redefined.Contains(type));  // unlisted
+  EXPECT_EQ(DescribeRedefinitions(redefined),
+            (std::vector<std::string>{"maps.deh: unreadable (a NUL byte at offset 24, so it is "
+                                      "no text); every listed type counts as redefined"}));
+
+  RedefinedTypes large;
+  ReadDehacked(std::string(static_cast<std::size_t>(kMaxPatchSize) + 1, '#'), "DEHACKED", large);
+  ASSERT_EQ(large.unreadable_reasons().size(), 1u);
+  EXPECT_EQ(large.unreadable_reasons()[0],
+            "DEHACKED: unreadable (16777217 bytes, over the 16 MiB a patch may have)");
+  RedefinedTypes at_the_bound;
+  ReadDehacked(std::string(static_cast<std::size_t>(kMaxPatchSize), '#'), "DEHACKED", at_the_bound);
+  EXPECT_TRUE(at_the_bound.empty());
+}
+
+TEST(Dehacked, FollowsIncludesOfFilesAndEndsCycles) {
+  testing::IncludedFiles included{{
+      {"base.deh", "Thing 12\nSpeed = 3\n\nINCLUDE NOTEXT more.deh\nINCLUDE missing.deh\n"},
+      {"more.deh", "Thing 3\nSpeed = 3\n\nINCLUDE base.deh\nINCLUDE loop.deh\n"},
+      {"loop.deh", "INCLUDE loop.deh\nThing 2\nSpeed = 1\n"},
+  }};
+  RedefinedTypes redefined;
+  ReadDehacked(included.files.at("base.deh"), "base.deh", redefined, included.Resolver());
+  EXPECT_EQ(FoundIn(redefined), (Found{{3001, "Thing 12, DoomImp"},
+                                       {9, "Thing 3, ShotgunGuy"},
+                                       {3004, "Thing 2, ZombieMan"}}));
+  EXPECT_EQ(redefined.redefinitions()[1].source, "more.deh");
+  EXPECT_EQ(included.asked, 3);  // more.deh, loop.deh, missing.deh; cycles are never resolved
+  EXPECT_EQ(
+      redefined.notes(),
+      (std::vector<std::string>{"more.deh: include \"base.deh\" passed over (it includes itself)",
+                                "loop.deh: include \"loop.deh\" passed over (it includes itself)",
+                                "base.deh: include \"missing.deh\" passed over (no such file)"}));
+
+  // Deeper than the bound: a chain of distinct names.
+  RedefinedTypes deep;
+  const IncludeResolver chain = [](std::string_view name) -> std::optional<std::string> {
+    return "INCLUDE " + std::string(name) + "x\n";
+  };
+  ReadDehacked("INCLUDE a\n", "root", deep, chain);
+  ASSERT_EQ(deep.notes().size(), 1u);
+  EXPECT_NE(deep.notes()[0].find("nested deeper than 16"), std::string::npos) << deep.notes()[0];
+
+  // Included texts past the bound in all: four of the largest a patch may
+  // be pass, a fifth does not.
+  RedefinedTypes many;
+  int asked = 0;
+  ReadDehacked("INCLUDE a\nINCLUDE b\nINCLUDE c\nINCLUDE d\nINCLUDE e\n", "root", many,
+               [&](std::string_view) {
+                 ++asked;
+                 return std::optional<std::string>(std::string(kMaxPatchSize, '#'));
+               });
+  EXPECT_EQ(asked, 5);
+  ASSERT_EQ(many.unreadable_reasons(),
+            std::vector<std::string>{"root: unreadable (its includes come to over 64 MiB)"});
+
+  // An included file that is no text.
+  RedefinedTypes binary;
+  ReadDehacked("INCLUDE bad.deh\n", "root", binary,
+               [](std::string_view) { return std::optional<std::string>(std::string(1, '\0')); });
+  EXPECT_TRUE(binary.unreadable());
+  EXPECT_EQ(binary.unreadable_reasons()[0].rfind("bad.deh: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace morvane

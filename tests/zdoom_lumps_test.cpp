@@ -1,0 +1,179 @@
+#include "things/zdoom_lumps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/patch_testing.h"
+
+namespace morvane {
+namespace {
+
+using testing::Found;
+using testing::FoundIn;
+
+struct LumpCase {
+  ZdoomLump kind;
+  const char* text;
+  Found expected;
+};
+
+void ExpectCases(const std::vector<LumpCase>& cases) {
+  for (const LumpCase& c : cases) {
+    RedefinedTypes redefined;
+    ReadZdoomLump(c.kind, c.text, "LUMP", nullptr, redefined);
+    EXPECT_EQ(FoundIn(redefined), c.expected) << c.text;
+    EXPECT_TRUE(redefined.notes().empty()) << c.text << "\n" << redefined.notes()[0];
+  }
+}
+
+TEST(ZdoomLumps, DoomEdNumsRedefineTheNumbersTheyGiveOtherClasses) {
+  using enum ZdoomLump;
+  ExpectCases({
+      {kMapinfo,
+       R"(// Editor numbers
+gameinfo { playerclasses = "MyPlayer" }
+DoomEdNums
+{
+  3001 = MyImp
+  3004 = "ZombieMan"          // its own class, quoted
+  3002 = demon                // its own class, in another case
+  2014 = Soulsphere, 0, 1     // a stock class, but not 2014's
+  9 = None                    /* no thing at all */
+  3005 = "Fancy Caco", Thing_Spawn, 0, 25, 0
+  20000 = NewThing
+}
+map MAP01 "Entryway" { next = "MAP02" }
+)",
+       {{3001, "DoomEdNums: MyImp"},
+        {2014, "DoomEdNums: Soulsphere"},
+        {9, "DoomEdNums: None"},
+        {3005, "DoomEdNums: Fancy Caco"},
+        {20000, "DoomEdNums: NewThing"}}},
+      // Only a top-level block counts; comments and strings hide it.
+      {kMapinfo,
+       R"(map MAP01 "DoomEdNums { 3001 = MyImp }" { DoomEdNums { 3001 = MyImp } }
+// DoomEdNums { 3004 = MyZombie }
+/* DoomEdNums { 3004 = MyZombie } */
+; DoomEdNums { 3006 = MySkull }   Hexen's comments
+)",
+       {}},
+      {kMapinfo, "doomednums{3001=MyImp 3004=ZombieMan}", {{3001, "DoomEdNums: MyImp"}}},
+  });
+}
+
+TEST(ZdoomLumps, DecorateActorsRedefineWhatTheyReplaceAndTheirNumbers) {
+  using enum ZdoomLump;
+  ExpectCases({
+      {kDecorate,
+       R"(ACTOR FastImp : DoomImp REPLACES doomimp
+{
+  Speed 12
+  States { Spawn: TROO AB 10 A_Look Loop }
+})",
+       {{3001, "actor FastImp replaces doomimp"}}},
+      {kDecorate, "actor NewCaco 3005 { Health 500 }", {{3005, "actor NewCaco 3005"}}},
+      {kDecorate,
+       "Actor Zomb : ZombieMan replaces ZombieMan 20001 native {}",
+       {{3004, "actor Zomb replaces ZombieMan"}, {20001, "actor Zomb 20001"}}},
+      // Projectiles and classes no map places are not followed.
+      {kDecorate, "actor HotBall : DoomImpBall replaces DoomImpBall {}", {}},
+      {kDecorate, "actor Nothing replaces NoSuchClass {}", {}},
+      {kDecorate,
+       R"(// actor A replaces Demon {}
+/* actor B replaces Demon {} */
+actor Quiet { Tag "actor C replaces Demon" States { Spawn: TNT1 A -1 } }
+const int actor = 3; #include
+)",
+       {}},
+  });
+}
+
+TEST(ZdoomLumps, ZscriptClassesRedefineWhatTheyReplace) {
+  using enum ZdoomLump;
+  ExpectCases({
+      {kZscript,
+       R"(version "4.5"
+class BigDemon : Demon replaces Demon
+{
+  Default { Health 300; }
+  class<Actor> spawned;
+  override void Tick() { super.Tick(); string s = "class X : Actor replaces Cacodemon {}"; name n = 'replaces'; }
+})",
+       {{3002, "class BigDemon replaces Demon"}}},
+      {kZscript, "extend class DoomImp { int extra; }\nmixin class M { }\nstruct S { }", {}},
+      {kZscript,
+       "CLASS Soul : LostSoul version(\"4.1\") play Replaces LOSTSOUL {}",
+       {{3006, "class Soul replaces LOSTSOUL"}}},
+      // After a header that ends in a semicolon the rest of the file is the
+      // class's body.
+      {kZscript,
+       "class Whole : Actor replaces Medikit;\nclass Later : Actor replaces Stimpack {}",
+       {{2012, "class Whole replaces Medikit"}}},
+  });
+}
+
+TEST(ZdoomLumps, FollowsIncludesAndEndsCycles) {
+  testing::IncludedFiles included{{
+      {"actors/imp.txt", "#include \"actors/demon.txt\"\nactor MyImp replaces DoomImp {}"},
+      {"actors/demon.txt", "#include \"actors/imp.txt\"\nactor MyDemon replaces Demon {}"},
+      {"mapinfo/nums.txt", "include mapinfo/nums.txt\nDoomEdNums { 9 = MyShotgunner }"},
+  }};
+  const IncludeResolver resolve = included.Resolver();
+  RedefinedTypes redefined;
+  ReadZdoomLump(ZdoomLump::kDecorate,
+                "#include \"actors/imp.txt\"\n#include \"actors/none.txt\"\nactor X 3004 {}",
+                "DECORATE", resolve, redefined);
+  ReadZdoomLump(ZdoomLump::kMapinfo, "include \"mapinfo/nums.txt\"", "ZMAPINFO", resolve,
+                redefined);
+  EXPECT_EQ(FoundIn(redefined), (Found{{3002, "actor MyDemon replaces Demon"},
+                                       {3001, "actor MyImp replaces DoomImp"},
+                                       {3004, "actor X 3004"},
+                                       {9, "DoomEdNums: MyShotgunner"}}));
+  EXPECT_EQ(redefined.redefinitions()[0].source, "actors/demon.txt");
+  EXPECT_EQ(redefined.redefinitions()[2].source, "DECORATE");
+  EXPECT_EQ(included.asked, 4);
+  EXPECT_EQ(
+      redefined.notes(),
+      (std::vector<std::string>{
+          "actors/demon.txt: include \"actors/imp.txt\" passed over (it includes itself)",
+          "DECORATE: include \"actors/none.txt\" passed over (no such file)",
+          "mapinfo/nums.txt: include \"mapinfo/nums.txt\" passed over (it includes itself)"}));
+
+  // Without a resolver, an include is only noted.
+  RedefinedTypes alone;
+  ReadZdoomLump(ZdoomLump::kZscript, "#include \"zscript/imp.zs\"", "ZSCRIPT", nullptr, alone);
+  EXPECT_TRUE(alone.redefinitions().empty());
+  EXPECT_EQ(alone.notes().size(), 1u);
+}
+
+TEST(ZdoomLumps, DamagedOrUnreadableTexts) {
+  RedefinedTypes damaged;
+  ReadZdoomLump(ZdoomLump::kDecorate,
+                "actor A replaces Demon {}\n/* never closed\nactor B replaces DoomImp {}",
+                "DECORATE", nullptr, damaged);
+  EXPECT_EQ(FoundIn(damaged), (Found{{3002, "actor A replaces Demon"}}));
+  EXPECT_EQ(damaged.notes(),
+            (std::vector<std::string>{"DECORATE: a /* comment is never closed; read up to it"}));
+  EXPECT_FALSE(damaged.unreadable());
+
+  RedefinedTypes unreadable;
+  ReadZdoomLump(ZdoomLump::kMapinfo, std::string("DoomEdNums { 1 = A }\0", 21), "MAPINFO", nullptr,
+                unreadable);
+  EXPECT_TRUE(unreadable.unreadable());
+  EXPECT_TRUE(unreadable.Contains(3001));
+}
+
+TEST(ZdoomLumps, KnowTheirNames) {
+  EXPECT_EQ(ZdoomLumpOfName("MAPINFO"), ZdoomLump::kMapinfo);
+  EXPECT_EQ(ZdoomLumpOfName("zmapinfo"), ZdoomLump::kMapinfo);
+  EXPECT_EQ(ZdoomLumpOfName("Decorate"), ZdoomLump::kDecorate);
+  EXPECT_EQ(ZdoomLumpOfName("ZSCRIPT"), ZdoomLump::kZscript);
+  EXPECT_EQ(ZdoomLumpOfName("UMAPINFO"), std::nullopt);
+  EXPECT_EQ(ZdoomLumpOfName("DEHACKED"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morvane
