@@ -179,7 +179,7 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
 Outcome RunFile(const std::string& name, const CommandLine& command, RandomSource& random,
                 Report& report, const std::function<bool()>& stop) {
   RunProgress progress(FullPath(name), stop);
-  Context context{command, random, report, progress};
+  Context context{command, random, report, progress, Context::Stage::kWalk, {}};
   try {
     if (command.output.empty()) {
       RewriteInPlace(name, context);

@@ -210,8 +210,11 @@ void WadDirectory::Overwritten(std::int64_t offset, std::span<const std::byte> b
   const std::int64_t end = std::min(offset + static_cast<std::int64_t>(bytes.size()),
                                     offset_ + std::int64_t{entry_count()} * entry_size);
   if (begin >= end) return;
-  std::copy_n(bytes.begin() + (begin - offset), end - begin,
-              std::as_writable_bytes(std::span(entries_)).begin() + (begin - offset_));
+  const std::span<const std::byte> landed = bytes.subspan(static_cast<std::size_t>(begin - offset),
+                                                          static_cast<std::size_t>(end - begin));
+  std::ranges::copy(landed, std::as_writable_bytes(std::span(entries_))
+                                .subspan(static_cast<std::size_t>(begin - offset_))
+                                .begin());
   maps_.resize(walked + 1);
   unsearched_ = read_up_to + 1;
 }
