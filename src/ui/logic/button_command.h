@@ -29,8 +29,8 @@ struct FileAccess {
   FileOpener open;  // exclusive, for reading and writing
   // Files built beside the chosen one, which replace it: for a WAD whose
   // TEXTMAP changed and for archives.
-  FileStoreMaker store;
-  ArchiveOpener open_archive;  // empty: archives cannot be read
+  FileStoreMaker store = {};
+  ArchiveOpener open_archive = {};  // empty: archives cannot be read
 };
 
 // What a click on the window's button does, whatever draws the window: seed
