@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -183,12 +184,18 @@ TEST(ArchiveWalk, ADamagedEntryIsReportedAndTheOthersAreStillDone) {
   using namespace std::string_view_literals;
   fixture.Add("maps/MAP02.wad", BytesOf("PWAD\xff\xff\xff\x7f\x0c\0\0\0"sv));
   fixture.Add("maps/MAP03.wad", MapWad("MAP03", {3001, 3004, 9, 65}));
+  // A sound directory after four bytes that are no WAD's.
+  Bytes not_a_wad = MapWad("MAP04", {3001, 3004});
+  std::copy_n(BytesOf("JUNK").begin(), 4, not_a_wad.begin());
+  fixture.Add("maps/MAP04.wad", not_a_wad);
   const ArchiveRun run = Walk(fixture);
-  ASSERT_EQ(run.notes.size(), 2u);
+  ASSERT_EQ(run.notes.size(), 3u);
   EXPECT_EQ(run.notes[0].first, "maps/MAP01.wad");
   EXPECT_NE(run.notes[0].second.find("CRC"), std::string::npos) << run.notes[0].second;
   EXPECT_EQ(run.notes[1].first, "maps/MAP02.wad");
   EXPECT_NE(run.notes[1].second.find("directory"), std::string::npos) << run.notes[1].second;
+  EXPECT_EQ(run.notes[2].first, "maps/MAP04.wad");
+  EXPECT_EQ(run.notes[2].second, "is not a WAD file, left alone");
   ASSERT_EQ(run.maps.size(), 1u);
   EXPECT_EQ(run.maps[0].marker, "MAP03");
   EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(run.replaced.at(2))[1].data),

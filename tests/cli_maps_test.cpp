@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 
 #include "support/core_rewrite.h"
@@ -250,6 +252,30 @@ TEST_F(CliMaps, ADamagedArchiveIsRefusedAndLeftUntouched) {
       << result.err;
   EXPECT_EQ(ReadBytes(path), pk3);
   EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
+}
+
+TEST_F(CliMaps, AFileThatIsNeitherAWadNorAnArchiveIsRefusedAndLeftUntouched) {
+  // A WAD whose first four bytes are overwritten still has a sound
+  // directory in bytes 4-11; a text has none.
+  Bytes junk = WadBuilder().Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001})).Build();
+  std::copy_n(BytesOf("JUNK").begin(), 4, junk.begin());
+  for (const auto& [name, bytes] : {std::pair<std::string, Bytes>{"j.wad", junk},
+                                    {"notes.pk3", BytesOf("some notes, and nothing else\n")},
+                                    {"empty.wad", Bytes()}}) {
+    const std::string path = Write(name, bytes);
+    const auto result = Run({"--seed", "1", path});
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, "morvane-cli: The file \"" + std::filesystem::canonical(path).string() +
+                              "\" is neither a WAD file nor a ZIP archive\n");
+    EXPECT_EQ(result.out, "seed 1\n") << name;
+    EXPECT_EQ(ReadBytes(path), bytes) << name;
+    const std::string out = dir_.File("out.wad");
+    const auto copied = Run({"--seed", "1", "--output", out, path});
+    EXPECT_EQ(copied.status, 1) << name;
+    EXPECT_EQ(copied.err, result.err);
+    EXPECT_FALSE(std::filesystem::exists(out)) << name;
+    EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

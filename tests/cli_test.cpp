@@ -42,6 +42,13 @@ std::vector<Bytes> Expected(std::vector<Bytes> files, std::uint32_t seed,
   return files;
 }
 
+// A WAD cut off 7 bytes into its header.
+Bytes DamagedBytes() {
+  Bytes bytes = testing::BytesOf("PWAD");
+  bytes.resize(7);
+  return bytes;
+}
+
 class Cli : public ::testing::Test {
  protected:
   testing::ProgramResult Run(std::vector<std::string> args) {
@@ -119,7 +126,8 @@ TEST_F(Cli, DryRunReportsTheSameButWritesNothing) {
 
 TEST_F(Cli, ReportsAFailedFileAndStillDoesTheOthers) {
   const std::string good = Sample("good.wad");
-  const std::string damaged = Sample("damaged.wad", Bytes(7));
+  const Bytes cut = DamagedBytes();
+  const std::string damaged = Sample("damaged.wad", cut);
   const auto result = Run({"--seed", "2", dir_.File("missing.wad"), damaged, good});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(ReadBytes(good), Expected({SampleBytes()}, 2)[0]);
@@ -131,7 +139,7 @@ TEST_F(Cli, ReportsAFailedFileAndStillDoesTheOthers) {
       result.err.find("morvane-cli: The WAD file \"" + FullPathOf("damaged.wad") + "\" is damaged"),
       std::string::npos)
       << result.err;
-  EXPECT_EQ(ReadBytes(damaged), Bytes(7));
+  EXPECT_EQ(ReadBytes(damaged), cut);
   // Only the file that was done has a part in the report.
   EXPECT_EQ(result.out.find("damaged.wad"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("missing.wad"), std::string::npos) << result.out;
@@ -518,7 +526,7 @@ TEST_F(CliDestinations, ADestinationThatIsTheFileItselfIsRefusedInEveryForm) {
 }
 
 TEST_F(CliDestinations, OutputNamesTheInputWhenItIsDamagedAndNeverAppearsHalfMade) {
-  const std::string damaged = Sample("damaged.wad", Bytes(7));
+  const std::string damaged = Sample("damaged.wad", DamagedBytes());
   const std::string out = dir_.File("out.wad");
   WriteBytes(out, Bytes(3));
   const auto result = Run({"--force", "--output", out, damaged});

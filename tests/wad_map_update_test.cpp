@@ -275,12 +275,29 @@ TEST(WadMapUpdate, DryRunDrawsAndCountsAsARealRunButWritesNothing) {
   EXPECT_EQ(file.disk().flushes(), 0) << "flush";
 }
 
-TEST(WadMapUpdate, TreatsAnyIdentificationAlike) {
-  for (const char* id : {"IWAD", "PWAD", "\0\0\0\0", "ZZZZ"}) {
-    WadBuilder builder = MapsAndLookAlikes();
-    Bytes wad = builder.Build();
-    std::copy(id, id + 4, reinterpret_cast<char*>(wad.data()));
-    EXPECT_EQ(Walk(wad).summary.maps, 3) << id;
+TEST(WadMapUpdate, TakesOnlyAFileThatStartsWithIwadOrPwadForAWad) {
+  struct Case {
+    std::string first_bytes;
+    bool wad;
+  };
+  using namespace std::string_literals;
+  for (const Case& c :
+       {Case{"IWAD", true}, Case{"PWAD", true}, Case{"JUNK", false}, Case{"\0\0\0\0"s, false},
+        Case{"pwad", false}, Case{"IWA\0"s, false}, Case{"PK\3\4"s, false}}) {
+    // Bytes 4-11 are a sound directory whatever the first four say.
+    Bytes wad = MapsAndLookAlikes().Build();
+    std::copy(c.first_bytes.begin(), c.first_bytes.end(), reinterpret_cast<char*>(wad.data()));
+    MemoryFile file(wad);
+    RandomSource random;
+    try {
+      EXPECT_EQ(UpdateWadMaps(file, {}, random).maps, 3) << c.first_bytes;
+      EXPECT_TRUE(c.wad) << c.first_bytes << " walked";
+    } catch (const FileError& error) {
+      EXPECT_FALSE(c.wad) << c.first_bytes << ": " << error.what();
+      EXPECT_EQ(error.kind(), FileError::Kind::kDamaged);
+      EXPECT_EQ(std::string(error.what()), "The file \"memory.wad\" is not a WAD file");
+      EXPECT_EQ(file.bytes(), wad);
+    }
   }
 }
 
@@ -461,11 +478,13 @@ TEST(WadMapUpdate, EveryCutOfAValidFileEndsCleanly) {
 }
 
 TEST(WadMapUpdate, RefusesAFileOverTwoGibibytesBeforeReadingIt) {
-  // Twelve zero bytes: a lump count of 0, in a file that says it is `size`
-  // bytes long.
-  auto huge = [](std::int64_t size) {
+  // A header with a lump count of 0, in a file that says it is `size` bytes
+  // long.
+  Bytes header = testing::BytesOf("PWAD");
+  header.resize(12);
+  auto huge = [&header](std::int64_t size) {
     return std::make_unique<testing::FailingFile>(
-        Bytes(12), "huge.wad",
+        header, "huge.wad",
         testing::Fault{.kind = testing::Fault::Kind::kSizeDiffers, .size = size});
   };
   const auto over = huge(kMaxWadSize + 1);
@@ -492,6 +511,8 @@ TEST(WadMapUpdate, MatchesAFieldByFieldWalkOnRandomDirectories) {
     const std::uint32_t size = 12 + gen.RandomBelow(400);
     Bytes wad(size);
     for (auto& b : wad) b = std::byte(gen.RandomBelow(256));
+    // Mostly a WAD's identification, at times none.
+    if (gen.RandomBelow(16) != 0) std::memcpy(wad.data(), gen.RandomBelow(2) ? "IWAD" : "PWAD", 4);
     const std::uint32_t count = gen.RandomBelow(8);
     const std::uint32_t directory = 12 + gen.RandomBelow(size - 11);
     testing::Set32(wad, 4, count);

@@ -11,6 +11,7 @@ std::string FormatMessage(FileError::Kind kind, FileFormat format, const std::st
     case FileError::Kind::kOpen:
       return "Cannot open file \"" + path + "\". " + reason;
     case FileError::Kind::kDamaged:
+      if (format == FileFormat::kNone) return "The file \"" + path + "\" " + reason;
       return (format == FileFormat::kArchive ? "The archive \"" : "The WAD file \"") + path +
              "\" is damaged: " + reason;
     case FileError::Kind::kRead:

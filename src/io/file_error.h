@@ -10,6 +10,9 @@ namespace morvane {
 enum class FileFormat {
   kWad,      // "The WAD file "x" is damaged: ..."
   kArchive,  // "The archive "x" is damaged: ..."
+  // None: the file is not of the format it was to be read as, and the
+  // reason says so ("The file "x" is not a WAD file").
+  kNone,
 };
 
 // The one error of the core, whatever the file. It always names the file and
@@ -30,7 +33,8 @@ class FileError : public std::runtime_error {
   // its leading bytes reached the file before it failed.
   FileError(Kind kind, std::string path, std::string reason, std::size_t bytes_written = 0);
 
-  // A file whose structure, as `format` lays it out, does not fit it.
+  // A file whose structure, as `format` lays it out, does not fit it. With
+  // kNone, `reason` is what the file is not ("is not a WAD file").
   static FileError Damaged(FileFormat format, std::string path, std::string reason);
 
   // The same error, naming `path` instead: what is wrong with a copy's bytes

@@ -146,7 +146,9 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       walked = WadMapUpdate(*scratch, options, random, events, inner).Run();
     } catch (const FileError& error) {
       if (error.kind() != FileError::Kind::kDamaged) throw;
-      note(entry.name, "is damaged, left alone: " + error.reason());
+      note(entry.name, error.format() == FileFormat::kNone
+                           ? error.reason() + ", left alone"
+                           : "is damaged, left alone: " + error.reason());
       continue;
     }
     result.summary.Add(walked.summary);

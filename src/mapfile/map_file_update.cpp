@@ -3,7 +3,9 @@
 #include <optional>
 
 #include "archive/archive_signature.h"
+#include "io/file_error.h"
 #include "mapfile/archive_walk.h"
+#include "wad/wad_directory.h"
 
 namespace morvane {
 
@@ -14,6 +16,10 @@ FileUpdateResult UpdateMapFile(RandomAccessFile& file, const WalkOptions& option
   RunProgress& progress = context.progress ? *context.progress : own_progress.emplace(file.Path());
   if (LooksLikeZipArchive(file)) {
     return UpdateArchive(file, options, random, events, context, progress);
+  }
+  if (!LooksLikeWadFile(file)) {
+    throw FileError::Damaged(FileFormat::kNone, file.Path(),
+                             "is neither a WAD file nor a ZIP archive");
   }
   WalkContext walk;
   walk.store = context.store;

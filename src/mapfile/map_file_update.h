@@ -36,7 +36,8 @@ struct FileUpdateResult : WalkResult {
 // told by content) whose WAD entries each get their maps shuffled, in the
 // order of its central directory. An archive is always rebuilt whole into a
 // new file, and only when a map in it changed; its other entries are copied
-// as they are stored.
+// as they are stored. A file that is neither is refused before anything is
+// written, with a FileError(kDamaged) of FileFormat::kNone.
 FileUpdateResult UpdateMapFile(RandomAccessFile& file, const WalkOptions& options,
                                RandomSource& random, const WalkEvents& events,
                                const FileUpdateContext& context);

@@ -1,6 +1,7 @@
 #include "wad/wad_directory.h"
 
 #include <algorithm>
+#include <array>
 
 #include "io/file_error.h"
 
@@ -40,18 +41,29 @@ LumpRange ClippedRange(std::int64_t offset, std::int64_t size, std::int64_t file
 
 }  // namespace
 
+bool LooksLikeWadFile(RandomAccessFile& file) {
+  std::array<char, 4> magic{};
+  if (file.Size() < static_cast<std::int64_t>(magic.size())) return false;
+  ReadExactly(file, 0, std::as_writable_bytes(std::span(magic)));
+  const std::string_view identification(magic.data(), magic.size());
+  return identification == "IWAD" || identification == "PWAD";
+}
+
 WadDirectory::WadDirectory(RandomAccessFile& file) : path_(file.Path()), file_size_(file.Size()) {
   const std::string& path = path_;
   if (file_size_ > kMaxWadSize) {
     throw FileError(FileError::Kind::kOpen, path,
                     "The file is larger than 2 GiB, more than a WAD file can address");
   }
+  if (!LooksLikeWadFile(file)) {
+    throw FileError::Damaged(FileFormat::kNone, path, "is not a WAD file");
+  }
   if (file_size_ < static_cast<std::int64_t>(sizeof(RawWadHeader))) {
     throw FileError::Damaged(
         FileFormat::kWad, path,
         "it is " + std::to_string(file_size_) + " bytes long, shorter than the 12-byte WAD header");
   }
-  RawWadHeader header;  // its identification is never examined
+  RawWadHeader header;
   ReadExactly(file, 0, std::as_writable_bytes(std::span(&header, 1)));
   const std::int32_t count = header.lump_count.get();
   offset_ = header.directory_offset.get();

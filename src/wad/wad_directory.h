@@ -28,6 +28,10 @@ struct LumpRange {
   }
 };
 
+// Whether `file` starts as a WAD file does: with "IWAD" or "PWAD". A read
+// that fails or comes up short throws FileError(kRead).
+bool LooksLikeWadFile(RandomAccessFile& file);
+
 // A map of the directory: its THINGS or TEXTMAP entry, and how its things are
 // stored, judged once by the lumps that follow a THINGS entry.
 struct WadMap {
@@ -46,9 +50,10 @@ struct WadMap {
 class WadDirectory {
  public:
   // Reads the header and the directory. Throws FileError: kOpen for a file
-  // larger than a WAD's offsets can reach, kDamaged for a header or a
-  // directory that does not fit in the file, or for a file with a TEXTMAP
-  // that holds more maps than a rebuild keeps notes on.
+  // larger than a WAD's offsets can reach, kDamaged for a file that is not a
+  // WAD (FileFormat::kNone), for a header or a directory that does not fit in
+  // the file, or for a file with a TEXTMAP that holds more maps than a
+  // rebuild keeps notes on.
   explicit WadDirectory(RandomAccessFile& file);
 
   std::int64_t file_size() const { return file_size_; }

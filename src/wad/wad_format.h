@@ -23,7 +23,7 @@ constexpr std::size_t kLumpNameSize = 8;
 constexpr std::int64_t kMaxWadSize = std::int64_t{1} << 31;
 
 struct RawWadHeader {
-  std::array<char, 4> identification;  // IWAD, PWAD or anything: never examined
+  std::array<char, 4> identification;  // IWAD or PWAD, else the file is not a WAD
   Le32 lump_count;
   Le32 directory_offset;
 };

@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed corpus: a few small WADs, sound and damaged.
 //   make_corpus FOLDER
 
+#include <algorithm>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -42,6 +43,11 @@ int main(int argc, char** argv) {
   Bytes negative = doom.Build(true);
   Set32(negative, 12 + 16, 0xFFFFFFF6);  // the THINGS lump at offset -10
   Save(folder, "negative-offset.wad", negative);
-  Save(folder, "short-header.wad", Bytes(7));
+  Bytes short_header = BytesOf("PWAD");
+  short_header.resize(7);
+  Save(folder, "short-header.wad", short_header);
+  Bytes not_a_wad = doom.Build();
+  std::copy_n(BytesOf("JUNK").begin(), 4, not_a_wad.begin());
+  Save(folder, "not-a-wad.wad", not_a_wad);
   return 0;
 }

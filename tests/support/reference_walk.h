@@ -15,6 +15,7 @@ namespace morvane::testing {
 // the file without writing.
 inline bool ReferenceWalk(Bytes& wad, const CategorySwitches& switches, RandomSource& random) {
   const auto size = static_cast<std::int64_t>(wad.size());
+  if (size < 4 || (NameAt(wad, 0, 4) != "IWAD" && NameAt(wad, 0, 4) != "PWAD")) return false;
   if (size < 12) return false;
   const std::int32_t count = GetInt32(wad, 4);
   const std::int32_t dir = GetInt32(wad, 8);
