@@ -254,6 +254,25 @@ TEST_F(CliMaps, ADamagedArchiveIsRefusedAndLeftUntouched) {
   EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
 
+TEST_F(CliMaps, ADamagedThingsLumpsMapLineSaysWhyItIsLeftAlone) {
+  WadBuilder builder;
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004}));
+  builder.Add("MAP02").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 9, 2011}));
+  Bytes wad = builder.Build();
+  testing::Set32(wad, testing::Get32(wad, 8) + 16 + 4, 0x7ffffff0);  // MAP01's THINGS size
+  const std::string path = Write("big.wad", wad);
+  const auto result = Run({"--seed", "1", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::regex_search(
+      result.out,
+      std::regex(R"(\n  MAP01 +Doom +things +0 +changed +0  \(left alone: its THINGS )"
+                 R"(lump reaches past the end of the file\)\n  MAP02 +Doom +things +3 )")))
+      << result.out;
+  EXPECT_TRUE(
+      std::regex_search(result.out, std::regex(R"(\n  total: 2 maps, 3 things, \d+ changed\n$)")))
+      << result.out;
+}
+
 TEST_F(CliMaps, AFileThatIsNeitherAWadNorAnArchiveIsRefusedAndLeftUntouched) {
   // A WAD whose first four bytes are overwritten still has a sound
   // directory in bytes 4-11; a text has none.

@@ -70,6 +70,39 @@ TEST(Freedoom, ChangesOnlyTypeFieldsOfListedTypes) {
   EXPECT_NE(RewrittenCopy(dir, "other.wad", 2025), rewritten);
 }
 
+// MAP01's THINGS lump said to be nearly 2 GiB long: MAP01 is left alone, and
+// of the rest of the file only the other maps' type fields change.
+TEST(Freedoom, AThingsLumpThatRunsPastTheEndLeavesOnlyItsOwnMapAlone) {
+  ASSERT_TRUE(std::filesystem::exists(FREEDOOM2_WAD)) << "install Debian's freedoom package";
+  Bytes hostile = testing::ReadBytes(FREEDOOM2_WAD);
+  const std::vector<testing::ThingsLump> lumps = testing::ThingsLumps(hostile);
+  ASSERT_EQ(lumps.size(), 32u);
+  ASSERT_EQ(lumps[0].marker, "MAP01");
+  std::vector<bool> is_type_field(hostile.size());
+  for (std::size_t m = 1; m < lumps.size(); ++m) {
+    for (std::int64_t r = 0; r < lumps[m].records; ++r) is_type_field[lumps[m].TypeAt(r)] = true;
+  }
+  testing::Set32(hostile, testing::Get32(hostile, 8) + 16 * lumps[0].index + 4, 0x7ffffff0);
+
+  MemoryFile file(hostile);
+  RandomSource random;
+  random.RandomState = 1;
+  std::vector<MapResult> maps;
+  const WalkSummary summary =
+      UpdateWadMaps(file, {}, random, [&](const MapResult& map) { maps.push_back(map); });
+  ASSERT_EQ(maps.size(), 32u);
+  EXPECT_EQ(maps[0].damaged, "its THINGS lump reaches past the end of the file");
+  EXPECT_EQ(maps[0].things, 0);
+  for (std::size_t m = 1; m < maps.size(); ++m) EXPECT_EQ(maps[m].damaged, "") << maps[m].marker;
+  EXPECT_GT(summary.changed, 1000);
+  const Bytes& rewritten = file.bytes();
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    if (rewritten[i] == hostile[i]) continue;
+    ASSERT_TRUE(is_type_field[i] || (i > 0 && is_type_field[i - 1]))
+        << "byte " << i << " changed outside the other maps' type fields";
+  }
+}
+
 TEST(Freedoom, SafeLeavesNoDoom2TypeInTheFirstGame) {
   ASSERT_TRUE(std::filesystem::exists(FREEDOOM1_WAD)) << "install Debian's freedoom package";
   testing::TempDir dir;

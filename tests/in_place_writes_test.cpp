@@ -117,9 +117,9 @@ Case LumpsAcrossBlocks() {
   return c;
 }
 
-// The file ends 25 bytes into MAP02's THINGS lump, so two of its records are
-// whole inside it, and MAP03's THINGS lump starts past the end.
-Case ClippedLump() {
+// The file ends 25 bytes into MAP02's THINGS lump, and MAP03's THINGS lump
+// starts past the end: both are left alone, not a record of them written.
+Case LumpsPastTheEnd() {
   WadBuilder builder;
   builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 9}));
   builder.Add("MAP02").AddDoomThings("THINGS", DoomThingsOfTypes({2011, 3004, 9, 3001, 2048}));
@@ -131,7 +131,6 @@ Case ClippedLump() {
     if (field + 4 <= c.wad.size()) c.type_fields.insert(field);
   }
   Append(c.expected, BlockSpans(builder.lump_offset(1), 2, false));
-  Append(c.expected, BlockSpans(builder.lump_offset(3), 2, false));
   return c;
 }
 
@@ -178,7 +177,7 @@ TEST_P(InPlaceWrites, AreEachBlocksSpanOfTypeFieldsInOrderAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(Files, InPlaceWrites,
                          ::testing::Values(WritesCase{"DoomAndHexenMaps", DoomAndHexenMaps},
                                            WritesCase{"LumpsAcrossBlocks", LumpsAcrossBlocks},
-                                           WritesCase{"ClippedLump", ClippedLump},
+                                           WritesCase{"LumpsPastTheEnd", LumpsPastTheEnd},
                                            WritesCase{"MapsLeftAlone", MapsLeftAlone},
                                            WritesCase{"EverySwitchCleared", DoomAndHexenMaps, true},
                                            WritesCase{"EverySwitchClearedAcrossBlocks",

@@ -273,27 +273,26 @@ TEST(UdmfWalk, ATextmapSharingBytesWithAnotherLumpIsLeftAlone) {
       << walked.maps[0].damaged;
 }
 
-TEST(UdmfWalk, MapLumpsThatShareBytesRefuseTheFileBeforeAnythingIsWritten) {
+TEST(UdmfWalk, ThingsLumpsThatShareBytesAreLeftAloneAndTheTextmapIsStillRebuilt) {
   Bytes wad = MixedWad();
-  // MAP03's THINGS points at MAP01's.
+  // MAP03's THINGS lump starts where MAP01's does, and is shorter.
   const std::int32_t directory = testing::Get32(wad, 8);
   testing::Set32(wad, directory + 8 * 16, testing::Get32(wad, directory + 16));
-  MemoryFile file(wad);
-  MemoryFileStore store;
-  RandomSource random;
-  WalkContext context;
-  context.store = &store;
-  try {
-    WadMapUpdate(file, {}, random, {}, context).Run();
-    FAIL() << "expected the file to be refused";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.kind(), FileError::Kind::kDamaged);
-    EXPECT_NE(std::string(error.what()).find("MAP01 (entry 1) and MAP03 (entry 8) share bytes"),
-              std::string::npos)
-        << error.what();
+  const Walked walked = WalkWithStore(wad);
+  ASSERT_EQ(walked.maps.size(), 3u);
+  EXPECT_EQ(walked.maps[0].damaged, "its THINGS lump shares bytes with the lump THINGS");
+  EXPECT_EQ(walked.maps[1].damaged, "");
+  EXPECT_GT(walked.maps[1].changed, 0);
+  EXPECT_EQ(walked.maps[2].damaged, "its THINGS lump shares bytes with the lump THINGS");
+  EXPECT_EQ(walked.in_place, wad);
+  ASSERT_TRUE(walked.result);
+  const std::vector<testing::WadLump> before = testing::ReadWadLumps(wad);
+  const std::vector<testing::WadLump> after = testing::ReadWadLumps(*walked.result);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i].name() == "TEXTMAP") continue;
+    EXPECT_EQ(after[i].data, before[i].data) << before[i].name();
   }
-  EXPECT_EQ(file.bytes(), wad);
-  EXPECT_EQ(store.replacements_created(), 0);
 }
 
 TEST(UdmfWalk, AStopDuringARebuildLeavesTheOriginalAndNoNewFile) {

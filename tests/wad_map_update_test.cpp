@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "io/file_error.h"
@@ -12,6 +14,7 @@
 #include "support/failing_file.h"
 #include "support/reference_walk.h"
 #include "support/wad_builder.h"
+#include "things/change_thing.h"
 #include "wad/wad_format.h"
 
 namespace morvane {
@@ -114,7 +117,6 @@ TEST(WadMapUpdate, RewritesEveryThingsLumpInDirectoryOrder) {
   std::int64_t changed = 0;
   for (const MapResult& m : run.maps) changed += m.changed;
   EXPECT_EQ(run.summary.changed, changed);
-  EXPECT_EQ(run.summary.clipped_maps, 0);
 }
 
 TEST(WadMapUpdate, LeavesTheTailOfA25ByteLumpAndLookAlikeNamesAlone) {
@@ -329,10 +331,9 @@ TEST(WadMapUpdate, CrossesBlockBoundariesWithTheSameDrawsAsAFieldByFieldWalk) {
   EXPECT_GT(run.summary.changed, 10000);
 }
 
-TEST(WadMapUpdate, ReadsDirectoryEntriesAfterAThingsLumpThatCoversThem) {
+TEST(WadMapUpdate, AThingsLumpOverTheDirectoryIsLeftAloneAndTheEntriesAfterItReadAsTheyAre) {
   // A hostile THINGS lump whose one type field is the offset of a later
-  // THINGS entry: that entry must be read as it is after the rewrite, as a
-  // field-by-field walk would read it.
+  // THINGS entry: were it rewritten, that entry would point elsewhere.
   Bytes wad(3200);
   for (std::size_t i = 76; i + 1 < wad.size(); i += 2)
     wad[i] = std::byte(0xDB), wad[i + 1] = std::byte(0x07);
@@ -349,20 +350,186 @@ TEST(WadMapUpdate, ReadsDirectoryEntriesAfterAThingsLumpThatCoversThem) {
   entry(1, 54, 10, "THINGS");  // its type field is bytes 60-61
   entry(2, 0, 0, "MAP02");
   entry(3, 3001, 100, "THINGS");  // bytes 60-63: a monster number as an offset
-  int moved = 0;
   for (std::uint32_t seed = 0; seed < 12; ++seed) {
+    const WalkRun run = Walk(wad, {}, seed);
+    ASSERT_EQ(run.maps.size(), 2u);
+    EXPECT_EQ(run.maps[0].damaged, "its THINGS lump lies over the directory");
+    EXPECT_EQ(run.maps[1].things, 10);
     Bytes expected = wad;
     RandomSource random;
     random.RandomState = seed;
-    ASSERT_TRUE(ReferenceWalk(expected, {}, random));
-    moved += Get16(expected, 60) != 3001;
-    EXPECT_EQ(Walk(wad, {}, seed).bytes, expected) << seed;
+    for (std::size_t r = 0; r < 10; ++r) {
+      const std::size_t at = 3001 + 10 * r + 6;
+      const std::uint16_t type = ChangeThing(Get16(wad, at), {}, random);
+      expected[at] = std::byte(type & 0xFF), expected[at + 1] = std::byte(type >> 8);
+    }
+    EXPECT_EQ(run.bytes, expected) << seed;
   }
-  EXPECT_GT(moved, 0);
 }
 
-// Damaged and hostile files: refused whole, or rewritten only where records
-// lie wholly inside the file.
+// Three maps; the lumps between their THINGS lumps are not the maps'.
+struct ThreeMaps {
+  WadBuilder builder;
+  Bytes bytes;
+  std::size_t directory = 0;
+
+  ThreeMaps() {
+    builder.Add("MAP01")
+        .AddDoomThings("THINGS", DoomThingsOfTypes({3001, 9, 2011, 3004, 2048}))
+        .Add("LINEDEFS", Bytes(14, std::byte{0x11}))
+        .Add("SECTORS", Bytes(26, std::byte{0x22}))
+        .Add("MAP02")
+        .AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3001, 2011, 9}))
+        .Add("LINEDEFS", Bytes(14, std::byte{0x33}))
+        .Add("MAP03")
+        .AddDoomThings("THINGS", DoomThingsOfTypes({9, 3004, 2048}));
+    bytes = builder.Build();
+    directory = testing::Get32(bytes, 8);
+  }
+  // Where entry `i`'s offset and size lie in the directory.
+  std::size_t OffsetField(std::size_t i) const { return directory + 16 * i; }
+  std::size_t SizeField(std::size_t i) const { return directory + 16 * i + 4; }
+  void Point(std::size_t entry, std::int64_t offset, std::int64_t size) {
+    testing::Set32(bytes, OffsetField(entry), static_cast<std::uint32_t>(offset));
+    testing::Set32(bytes, SizeField(entry), static_cast<std::uint32_t>(size));
+  }
+};
+constexpr std::size_t kMapThings[] = {1, 5, 8};  // the THINGS entries of MAP01 to MAP03
+
+struct ThingsDamage {
+  const char* name;
+  std::function<void(ThreeMaps&)> damage;
+  std::array<const char*, 3> left_alone;  // why each map is, or "" where it is shuffled
+  friend void PrintTo(const ThingsDamage& d, std::ostream* os) { *os << d.name; }
+};
+
+class DamagedThingsLump : public ::testing::TestWithParam<ThingsDamage> {};
+
+// A THINGS lump that is not wholly its own bytes inside the file is left
+// alone, and says why; the other maps are shuffled as if it were not there,
+// and no byte but their type fields changes.
+TEST_P(DamagedThingsLump, IsLeftAloneAndTheOtherMapsGoOn) {
+  const ThingsDamage& d = GetParam();
+  ThreeMaps wad;
+  d.damage(wad);
+  // The same file where the damaged maps have no THINGS lump at all: the
+  // others draw the same.
+  Bytes without = wad.bytes;
+  std::set<std::size_t> fields;
+  for (std::size_t m = 0; m < 3; ++m) {
+    const std::size_t lump = wad.builder.lump_offset(kMapThings[m]);
+    if (*d.left_alone[m] != '\0') {
+      without[wad.directory + 16 * kMapThings[m] + 13] = std::byte{'Z'};  // THINGZ
+      continue;
+    }
+    for (std::size_t r = 0; r < 5; ++r) {
+      if (wad.builder.type_fields().count(lump + 10 * r + 6)) fields.insert(lump + 10 * r + 6);
+    }
+  }
+  for (const WalkOptions& options : {WalkOptions{}, Exact()}) {
+    const WalkRun run = Walk(wad.bytes, options, 3);
+    const WalkRun reference = Walk(without, options, 3);
+    ASSERT_EQ(run.maps.size(), 3u);
+    for (std::size_t m = 0; m < 3; ++m) {
+      SCOPED_TRACE(run.maps[m].marker);
+      EXPECT_EQ(run.maps[m].damaged, d.left_alone[m]);
+      if (*d.left_alone[m] != '\0') EXPECT_EQ(run.maps[m].things, 0);
+    }
+    EXPECT_EQ(ChangesOutsideTypeFields(wad.bytes, run.bytes, fields), std::vector<std::size_t>{});
+    for (std::size_t field : fields)
+      EXPECT_EQ(Get16(run.bytes, field), Get16(reference.bytes, field));
+    EXPECT_EQ(run.summary.changed, reference.summary.changed);
+    EXPECT_GT(run.summary.changed, 0);
+  }
+}
+
+constexpr const char* kWalked = "";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedThingsLump,
+    ::testing::Values(
+        ThingsDamage{"SizeRunsFarPastTheEnd",
+                     [](ThreeMaps& w) { testing::Set32(w.bytes, w.SizeField(5), 0x7ffffff0); },
+                     {kWalked, "its THINGS lump reaches past the end of the file", kWalked}},
+        ThingsDamage{
+            "LastRecordPastTheEnd",
+            [](ThreeMaps& w) { w.Point(5, static_cast<std::int64_t>(w.bytes.size()) - 35, 40); },
+            {kWalked, "its THINGS lump reaches past the end of the file", kWalked}},
+        ThingsDamage{"OffsetPastTheEnd",
+                     [](ThreeMaps& w) { w.Point(5, std::int64_t{1} << 30, 40); },
+                     {kWalked, "its THINGS lump reaches past the end of the file", kWalked}},
+        ThingsDamage{
+            "EmptyPastTheEnd",
+            [](ThreeMaps& w) { w.Point(5, static_cast<std::int64_t>(w.bytes.size()) + 1, 0); },
+            {kWalked, "its THINGS lump reaches past the end of the file", kWalked}},
+        ThingsDamage{"BothFieldsNearTheirLimit",
+                     [](ThreeMaps& w) { w.Point(5, 0x7ffffff0, 0x7ffffff0); },
+                     {kWalked, "its THINGS lump reaches past the end of the file", kWalked}},
+        ThingsDamage{"NegativeOffset",
+                     [](ThreeMaps& w) { w.Point(5, -10, 40); },
+                     {kWalked, "its THINGS lump has a negative offset", kWalked}},
+        ThingsDamage{"NegativeSize",
+                     [](ThreeMaps& w) { testing::Set32(w.bytes, w.SizeField(5), 0xFFFFFFF6); },
+                     {kWalked, "its THINGS lump has a negative size", kWalked}},
+        ThingsDamage{"OverTheHeader",
+                     [](ThreeMaps& w) { w.Point(5, 0, 10); },
+                     {kWalked, "its THINGS lump lies over the header", kWalked}},
+        // Damaged, yet its own bytes, so it takes them from MAP01's lump.
+        ThingsDamage{"OverTheHeaderAndTheNextLump",
+                     [](ThreeMaps& w) { w.Point(5, 0, 40); },
+                     {"its THINGS lump shares bytes with the lump THINGS",
+                      "its THINGS lump lies over the header", kWalked}},
+        ThingsDamage{
+            "LastRecordOverTheDirectory",
+            [](ThreeMaps& w) { w.Point(8, static_cast<std::int64_t>(w.directory) - 25, 30); },
+            {kWalked, kWalked, "its THINGS lump lies over the directory"}},
+        ThingsDamage{"AllOfTheDirectory",
+                     [](ThreeMaps& w) {
+                       w.Point(8, static_cast<std::int64_t>(w.directory),
+                               static_cast<std::int64_t>(w.bytes.size() - w.directory));
+                     },
+                     {kWalked, kWalked, "its THINGS lump lies over the directory"}},
+        ThingsDamage{"EndsInTheNextLump",
+                     [](ThreeMaps& w) { testing::Set32(w.bytes, w.SizeField(5), 41); },
+                     {kWalked, "its THINGS lump shares bytes with the lump LINEDEFS", kWalked}},
+        ThingsDamage{"StartsInThePreviousLump",
+                     [](ThreeMaps& w) {
+                       w.Point(5, static_cast<std::int64_t>(w.builder.lump_offset(5)) - 1, 40);
+                     },
+                     {kWalked, "its THINGS lump shares bytes with the lump SECTORS", kWalked}},
+        ThingsDamage{"TheSameBytesAsAnotherLump",
+                     [](ThreeMaps& w) {
+                       w.Point(5, static_cast<std::int64_t>(w.builder.lump_offset(3)), 26);
+                     },
+                     {kWalked, "its THINGS lump shares bytes with the lump SECTORS", kWalked}},
+        // A lump that reaches past the end has no bytes to read, and so none
+        // that the maps after it share.
+        ThingsDamage{"InsideALumpThatReachesPastTheEnd",
+                     [](ThreeMaps& w) {
+                       w.Point(2, static_cast<std::int64_t>(w.builder.lump_offset(2)), 0x10000000);
+                     },
+                     {kWalked, kWalked, kWalked}},
+        ThingsDamage{"AfterAThingsLumpThatReachesPastTheEnd",
+                     [](ThreeMaps& w) { testing::Set32(w.bytes, w.SizeField(1), 0x7ffffff0); },
+                     {"its THINGS lump reaches past the end of the file", kWalked, kWalked}},
+        // Two maps' THINGS lumps that overlap without being one lump: both.
+        ThingsDamage{"PartOfAnotherMapsThings",
+                     [](ThreeMaps& w) {
+                       w.Point(5, static_cast<std::int64_t>(w.builder.lump_offset(1)) + 20, 30);
+                     },
+                     {"its THINGS lump shares bytes with the lump THINGS",
+                      "its THINGS lump shares bytes with the lump THINGS", kWalked}},
+        // An empty lump has no bytes to share, wherever it lies in the file.
+        ThingsDamage{"EmptyInsideAnotherLump",
+                     [](ThreeMaps& w) {
+                       w.Point(5, static_cast<std::int64_t>(w.builder.lump_offset(3)) + 4, 0);
+                       testing::Set32(w.bytes, w.SizeField(1), 0);
+                     },
+                     {kWalked, kWalked, kWalked}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Damaged and hostile files: refused whole, or rewritten only in THINGS
+// lumps that lie wholly inside the file.
 struct Damage {
   const char* name;
   std::function<void(Bytes&)> damage;
@@ -436,8 +603,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"NegativeDirectory", SetField(8, -16), Kind::kDamaged, 0},
         Damage{"DirectoryPastTheEnd", SetField(8, kSmallSize), Kind::kDamaged, 0},
         Damage{"DirectoryCutShort", Truncate(12 + 20), Kind::kDamaged, 0},
-        Damage{"LumpCutAfterTwoRecords", Truncate(kLumpAt + 25), std::nullopt, 2},
-        Damage{"LumpSizePastTheEnd", SetField(kThingsEntry + 4, 1000), std::nullopt, 3},
+        Damage{"LumpCutAfterTwoRecords", Truncate(kLumpAt + 25), std::nullopt, 0},
+        Damage{"LumpSizePastTheEnd", SetField(kThingsEntry + 4, 1000), std::nullopt, 0},
         Damage{"LumpOffsetPastTheEnd", SetField(kThingsEntry, 1 << 30), std::nullopt, 0},
         Damage{"LumpOffsetAtTheEnd", SetField(kThingsEntry, kSmallSize), std::nullopt, 0},
         Damage{"LumpStartsInTheLastRecord", SetField(kThingsEntry, kSmallSize - 9), std::nullopt,

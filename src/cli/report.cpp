@@ -29,11 +29,6 @@ std::string Format(const char* format, Args... args) {
 // The notes in parentheses after a map's counts.
 std::vector<std::string> MapNotes(const MapResult& map) {
   std::vector<std::string> notes;
-  if (map.clipped()) {
-    notes.push_back(Format("lump reaches past the end of the file: %" PRId64 " of %" PRId64
-                           " records rewritten",
-                           map.things, map.records));
-  }
   if (map.other_game) {
     notes.push_back("left alone: " + std::string(GameName(*map.other_game)) +
                     "'s map; --game doom shuffles it");

@@ -25,14 +25,12 @@ struct MapResult {
   std::string entry;   // the archive entry holding the map; empty in a WAD file
   std::string marker;  // the map's name, as printable text
   MapFormat format = MapFormat::kDoom;
-  std::int64_t records = 0;  // things the lump declares
-  std::int64_t things = 0;   // of those, the ones read (inside the file)
+  std::int64_t things = 0;   // things read: the lump's whole records
   std::int64_t changed = 0;  // things whose type is now another
   RuleCounts rules;
   std::optional<Game> other_game;  // left alone: that game's map
   std::string damaged;             // left alone: why it could not be read
 
-  bool clipped() const { return things < records; }
   bool left_alone() const { return other_game.has_value() || !damaged.empty(); }
 };
 
@@ -40,7 +38,6 @@ struct WalkSummary {
   std::int64_t maps = 0;  // maps walked
   std::int64_t things = 0;
   std::int64_t changed = 0;
-  std::int64_t clipped_maps = 0;
   std::int64_t other_game_maps = 0;
   std::int64_t damaged_maps = 0;
 
@@ -48,7 +45,6 @@ struct WalkSummary {
     ++maps;
     things += map.things;
     changed += map.changed;
-    clipped_maps += map.clipped();
     other_game_maps += map.other_game.has_value();
     damaged_maps += !map.damaged.empty();
   }
@@ -56,7 +52,6 @@ struct WalkSummary {
     maps += other.maps;
     things += other.things;
     changed += other.changed;
-    clipped_maps += other.clipped_maps;
     other_game_maps += other.other_game_maps;
     damaged_maps += other.damaged_maps;
   }

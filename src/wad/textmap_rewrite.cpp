@@ -47,7 +47,7 @@ TextmapDraws TextmapRewrite::Shuffle(std::size_t n, RandomSource& random, MapRes
     result.damaged = std::string("its TEXTMAP does not parse: ") + error.what();
     return draws;
   }
-  result.records = result.things = static_cast<std::int64_t>(textmap.things.size());
+  result.things = static_cast<std::int64_t>(textmap.things.size());
 
   MapRules rules(options_, random, result.marker, umapinfo_, result.rules);
   // The namespace names the game outright; only the evidence test is the

@@ -25,7 +25,7 @@ struct TextmapDraws {
 // change; every other byte of the text stays.
 class TextmapRewrite {
  public:
-  TextmapRewrite(RandomAccessFile& file, WadDirectory& directory, const WalkOptions& options)
+  TextmapRewrite(RandomAccessFile& file, const WadDirectory& directory, const WalkOptions& options)
       : file_(file), directory_(directory), options_(options) {}
 
   // Maps draw under their UMAPINFO entry, where one is given.
@@ -39,7 +39,7 @@ class TextmapRewrite {
 
  private:
   RandomAccessFile& file_;
-  WadDirectory& directory_;
+  const WadDirectory& directory_;
   const WalkOptions& options_;
   const Umapinfo* umapinfo_ = nullptr;
 };

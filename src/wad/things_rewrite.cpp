@@ -17,18 +17,17 @@ constexpr std::int64_t kWholeLumpLimit = std::int64_t{1} << 20;
 void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t out_offset,
                             RandomSource& random, MapResult& result) {
   const WadMap& map = *directory_.Map(n);
-  const std::int64_t lump_offset = directory_.LumpOffset(map.entry);
-  const std::int64_t lump_size = directory_.LumpSize(map.entry);
-  const std::int64_t file_size = directory_.file_size();
-  const ThingLayout layout = LayoutOf(map.format);
-  const auto record_size = static_cast<std::int64_t>(layout.record_size);
-  result.records = lump_size / record_size;  // truncates toward zero
-  if (result.records <= 0) {
-    result.records = 0;
+  if (const std::string_view damage = directory_.Damage(map); !damage.empty()) {
+    result.damaged = damage;
     return;
   }
-  if (lump_offset < 0 || lump_offset >= file_size) return;
-  result.things = std::min(result.records, (file_size - lump_offset) / record_size);
+  // The lump lies wholly inside the file, and is its own bytes.
+  const std::int64_t lump_offset = directory_.LumpOffset(map.entry);
+  const std::int64_t lump_size = directory_.LumpSize(map.entry);
+  const ThingLayout layout = LayoutOf(map.format);
+  const auto record_size = static_cast<std::int64_t>(layout.record_size);
+  result.things = lump_size / record_size;
+  if (result.things == 0) return;
 
   MapRules rules(options_, random, result.marker, umapinfo_, result.rules);
   const std::int64_t lump_bytes = result.things * record_size;
@@ -86,7 +85,6 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
       const std::int64_t target =
           out_offset + done * record_size + static_cast<std::int64_t>(layout.type_offset);
       WriteTypeFields(*out, target, fields, layout.record_size);
-      if (out == &file_) directory_.Overwritten(target, fields, n);
     }
     done += count;
     if (done < result.things) progress_.CheckStop();

@@ -17,11 +17,11 @@ namespace morvane {
 // Rewrites the thing types of binary maps' THINGS lumps, streaming: a lump up
 // to 1 MiB is read once, both to judge whose map it is and to rewrite it; a
 // larger one is read block by block, twice where it must be judged first, so
-// memory stays flat whatever the file. Only the whole records inside the file
-// are read, and only their type fields change.
+// memory stays flat whatever the file. A lump the directory found damaged is
+// left alone; of any other, only the whole records' type fields change.
 class ThingsRewrite {
  public:
-  ThingsRewrite(RandomAccessFile& file, WadDirectory& directory, const WalkOptions& options,
+  ThingsRewrite(RandomAccessFile& file, const WadDirectory& directory, const WalkOptions& options,
                 const RunProgress& progress)
       : file_(file), directory_(directory), options_(options), progress_(progress) {}
 
@@ -43,7 +43,7 @@ class ThingsRewrite {
                        std::span<const std::byte> fields, std::size_t record_size);
 
   RandomAccessFile& file_;
-  WadDirectory& directory_;
+  const WadDirectory& directory_;
   const WalkOptions& options_;
   const RunProgress& progress_;
   const Umapinfo* umapinfo_ = nullptr;

@@ -82,48 +82,40 @@ WadDirectory::WadDirectory(RandomAccessFile& file) : path_(file.Path()), file_si
   entries_.resize(static_cast<std::size_t>(count));
   ReadExactly(file, offset_, std::as_writable_bytes(std::span(entries_)));
 
+  std::int64_t maps = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::string_view name = Name(i);
     const bool textmap = IsTextmap(name);
     if (IsThings(name) || textmap) {
-      ++maps_in_file_;
+      ++maps;
       has_textmap_ |= textmap;
     } else if (LumpNameUpToNul(name) == kUmapinfoName) {
       umapinfo_ = i;
     }
   }
-  if (has_textmap_ && maps_in_file_ > kMaxListedMaps) {
+  if (has_textmap_ && maps > kMaxListedMaps) {
     throw FileError::Damaged(FileFormat::kWad, path,
-                             "it holds " + std::to_string(maps_in_file_) + " maps, more than " +
+                             "it holds " + std::to_string(maps) + " maps, more than " +
                                  std::to_string(kMaxListedMaps) + " can be rebuilt");
   }
-  // A rebuild needs every map at hand; an in-place walk finds them as it goes.
-  if (has_textmap_) FindMaps(0, /*all=*/true);
+  FindMaps();
+  CheckThingsLumps();
 }
 
 LumpRange WadDirectory::Range(std::int32_t entry) const {
   return ClippedRange(LumpOffset(entry), LumpSize(entry), file_size_);
 }
 
-const WadMap* WadDirectory::Map(std::size_t n) {
-  while (n >= maps_.size() && unsearched_ < entry_count()) FindMaps(unsearched_, /*all=*/false);
-  return n < maps_.size() ? &maps_[n] : nullptr;
-}
-
-void WadDirectory::FindMaps(std::int32_t from, bool all) {
-  for (std::int32_t i = from; i < entry_count(); ++i) {
+void WadDirectory::FindMaps() {
+  for (std::int32_t i = 0; i < entry_count(); ++i) {
     const std::string_view name = Name(i);
-    // A TEXTMAP counts only in a file that had one when it was read: an
-    // in-place walk looks for THINGS alone.
+    // A TEXTMAP counts only in a file that has one: an in-place walk looks
+    // for THINGS alone.
     const bool textmap = has_textmap_ && IsTextmap(name);
     if (!IsThings(name) && !textmap) continue;
-    maps_.push_back({i, textmap ? MapFormat::kUdmf : FormatOf(i)});
-    if (!all) {
-      unsearched_ = i + 1;
-      return;
-    }
+    const auto n = static_cast<std::int32_t>(maps_.size());
+    maps_.push_back({i, textmap ? MapFormat::kUdmf : FormatOf(i), n, -1});
   }
-  unsearched_ = entry_count();
 }
 
 MapFormat WadDirectory::FormatOf(std::int32_t things_entry) const {
@@ -147,53 +139,157 @@ std::string WadDirectory::Describe(const WadMap& map) const {
   return marker.empty() ? entry : marker + " (" + entry + ")";
 }
 
-void WadDirectory::CheckForRebuild() {
+void WadDirectory::CheckThingsLumps() {
   const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
   const LumpRange header{0, static_cast<std::int64_t>(sizeof(RawWadHeader))};
   const LumpRange directory{offset_, offset_ + std::int64_t{entry_count()} * entry_size};
-  auto note = [this](const WadMap& map, std::string reason) {
-    damage_.try_emplace(map.entry, std::move(reason));
-  };
+  auto is_things = [](const WadMap& map) { return map.format != MapFormat::kUdmf; };
 
-  // Two maps' lumps that share bytes, or one that covers the header or the
-  // directory, would make a rebuilt file read differently from the one the
-  // walk planned on.
-  std::vector<std::pair<LumpRange, const WadMap*>> ranges;
+  // Every lump with bytes, wholly inside the file, by where it starts; a
+  // THINGS lump carries its map.
+  struct Span {
+    LumpRange range;
+    std::int32_t entry;
+    std::int32_t whole_things;  // its map's place in the list, or -1
+  };
+  std::vector<Span> spans;
+  std::size_t next_map = 0;
+  for (std::int32_t i = 0; i < entry_count(); ++i) {
+    std::int32_t map = -1;
+    if (next_map < maps_.size() && maps_[next_map].entry == i) {
+      const WadMap& found = maps_[next_map];
+      const std::int64_t offset = LumpOffset(i);
+      const std::int64_t size = LumpSize(i);
+      if (is_things(found)) {
+        if (offset < 0) {
+          Note(i, "its THINGS lump has a negative offset");
+        } else if (size < 0) {
+          Note(i, "its THINGS lump has a negative size");
+        } else if (offset + size > file_size_) {
+          Note(i, "its THINGS lump reaches past the end of the file");
+        } else {
+          if (Range(i).Overlaps(header)) {
+            Note(i, "its THINGS lump lies over the header");
+          } else if (Range(i).Overlaps(directory)) {
+            Note(i, "its THINGS lump lies over the directory");
+          }
+          map = static_cast<std::int32_t>(next_map);
+        }
+      }
+      ++next_map;
+    }
+    // A lump that reaches past the end of the file has no bytes an engine
+    // could read, so none that it shares.
+    const LumpRange range = Range(i);
+    if (!range.empty() && range.size() == LumpSize(i)) spans.push_back({range, i, map});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    if (a.range.begin != b.range.begin) return a.range.begin < b.range.begin;
+    if (a.range.end != b.range.end) return a.range.end < b.range.end;
+    return a.entry < b.entry;
+  });
+
+  // Lumps with the same range come together; a THINGS lump shares bytes
+  // with another lump of its range, with the one before it that ends
+  // furthest on, or with the next that starts before it ends.
+  std::int64_t furthest_end = 0;
+  std::int32_t furthest = -1;
+  for (std::size_t first = 0; first < spans.size();) {
+    const LumpRange range = spans[first].range;
+    std::size_t last = first;
+    std::int32_t other = -1;
+    bool things = false;
+    for (; last < spans.size() && spans[last].range.begin == range.begin &&
+           spans[last].range.end == range.end;
+         ++last) {
+      if (spans[last].whole_things >= 0) {
+        things = true;
+      } else if (other < 0) {
+        other = spans[last].entry;
+      }
+    }
+    if (things) {
+      if (other < 0 && furthest_end > range.begin) other = furthest;
+      if (other < 0 && last < spans.size() && spans[last].range.begin < range.end) {
+        other = spans[last].entry;
+      }
+      std::int32_t previous = -1;
+      for (std::size_t i = first; i < last; ++i) {
+        if (spans[i].whole_things < 0) continue;
+        if (other >= 0) {
+          Note(spans[i].entry,
+               "its THINGS lump shares bytes with the lump " + PrintableLumpName(Name(other)));
+          continue;
+        }
+        // One lump, named by several maps' entries.
+        WadMap& map = maps_[static_cast<std::size_t>(spans[i].whole_things)];
+        if (previous >= 0) {
+          WadMap& before = maps_[static_cast<std::size_t>(previous)];
+          before.next_sharer = spans[i].whole_things;
+          map.first_sharer = before.first_sharer;
+        }
+        previous = spans[i].whole_things;
+      }
+    }
+    if (range.end > furthest_end) {
+      furthest_end = range.end;
+      furthest = spans[first].entry;
+    }
+    first = last;
+  }
+}
+
+void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
+  const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
+  const LumpRange header{0, static_cast<std::int64_t>(sizeof(RawWadHeader))};
+  const LumpRange directory{offset_, offset_ + std::int64_t{entry_count()} * entry_size};
+
+  // A TEXTMAP that covers the header or the directory, or two that share
+  // bytes, would make a rebuilt file read differently from the one the walk
+  // planned on; so would a THINGS lump drawn at each of the maps that share
+  // it, as each draws over the original's records.
+  std::vector<std::pair<LumpRange, const WadMap*>> textmaps;
   for (const WadMap& map : maps_) {
+    if (map.format != MapFormat::kUdmf) {
+      const WadMap& first = maps_[static_cast<std::size_t>(map.first_sharer)];
+      if (things_drawn_per_map && &first != &map && Damage(map).empty()) {
+        throw FileError::Damaged(
+            FileFormat::kWad, path_,
+            "the map lumps of " + Describe(first) + " and " + Describe(map) + " share bytes");
+      }
+      continue;
+    }
     const LumpRange range = Range(map.entry);
     const std::int32_t size = LumpSize(map.entry);
-    if (map.format == MapFormat::kUdmf && size > 0 && range.size() != size) {
-      note(map, "its TEXTMAP reaches past the end of the file");
+    if (size > 0 && range.size() != size) {
+      Note(map.entry, "its TEXTMAP reaches past the end of the file");
     }
     if (range.Overlaps(header) || range.Overlaps(directory)) {
       throw FileError::Damaged(
           FileFormat::kWad, path_,
           "the map lump of " + Describe(map) + " overlaps the header or the directory");
     }
-    if (!range.empty()) ranges.push_back({range, &map});
+    if (!range.empty()) textmaps.push_back({range, &map});
   }
   auto by_begin = [](const auto& a, const auto& b) { return a.first.begin < b.first.begin; };
-  std::sort(ranges.begin(), ranges.end(), by_begin);
-  for (std::size_t i = 1; i < ranges.size(); ++i) {
-    if (ranges[i - 1].first.Overlaps(ranges[i].first)) {
+  std::sort(textmaps.begin(), textmaps.end(), by_begin);
+  for (std::size_t i = 1; i < textmaps.size(); ++i) {
+    if (textmaps[i - 1].first.Overlaps(textmaps[i].first)) {
       throw FileError::Damaged(FileFormat::kWad, path_,
-                               "the map lumps of " + Describe(*ranges[i - 1].second) + " and " +
-                                   Describe(*ranges[i].second) + " share bytes");
+                               "the map lumps of " + Describe(*textmaps[i - 1].second) + " and " +
+                                   Describe(*textmaps[i].second) + " share bytes");
     }
   }
 
   // A TEXTMAP that shares its bytes with any other lump cannot change length
-  // without changing that lump too.
-  std::vector<std::pair<LumpRange, const WadMap*>> textmaps;
-  for (const auto& [range, map] : ranges) {
-    if (map->format == MapFormat::kUdmf && Damage(*map).empty()) textmaps.push_back({range, map});
-  }
+  // without changing that lump too. No two of them overlap, so they end in
+  // the order they start.
+  std::erase_if(textmaps, [this](const auto& t) { return !Damage(*t.second).empty(); });
   if (textmaps.empty()) return;
   std::size_t next_map = 0;
   for (std::int32_t i = 0; i < entry_count(); ++i) {
     if (next_map < maps_.size() && maps_[next_map].entry == i) {
-      ++next_map;
-      continue;
+      if (maps_[next_map++].format == MapFormat::kUdmf) continue;
     }
     const LumpRange range = Range(i);
     if (range.empty()) continue;
@@ -202,7 +298,8 @@ void WadDirectory::CheckForRebuild() {
     while (it != textmaps.begin()) {
       --it;
       if (it->first.end <= range.begin) break;
-      note(*it->second, "its TEXTMAP shares bytes with the lump " + PrintableLumpName(Name(i)));
+      Note(it->second->entry,
+           "its TEXTMAP shares bytes with the lump " + PrintableLumpName(Name(i)));
     }
   }
 }
@@ -210,25 +307,6 @@ void WadDirectory::CheckForRebuild() {
 std::string_view WadDirectory::Damage(const WadMap& map) const {
   const auto it = damage_.find(map.entry);
   return it != damage_.end() ? std::string_view(it->second) : std::string_view();
-}
-
-void WadDirectory::Overwritten(std::int64_t offset, std::span<const std::byte> bytes,
-                               std::size_t walked) {
-  // The entries up to the map's own were read before it was rewritten.
-  const std::int32_t read_up_to = maps_[walked].entry;
-  const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
-  const std::int64_t begin =
-      std::max(offset, offset_ + (std::int64_t{read_up_to} + 1) * entry_size);
-  const std::int64_t end = std::min(offset + static_cast<std::int64_t>(bytes.size()),
-                                    offset_ + std::int64_t{entry_count()} * entry_size);
-  if (begin >= end) return;
-  const std::span<const std::byte> landed = bytes.subspan(static_cast<std::size_t>(begin - offset),
-                                                          static_cast<std::size_t>(end - begin));
-  std::ranges::copy(landed, std::as_writable_bytes(std::span(entries_))
-                                .subspan(static_cast<std::size_t>(begin - offset_))
-                                .begin());
-  maps_.resize(walked + 1);
-  unsearched_ = read_up_to + 1;
 }
 
 }  // namespace morvane

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,16 +36,23 @@ bool LooksLikeWadFile(RandomAccessFile& file);
 struct WadMap {
   std::int32_t entry = 0;
   MapFormat format = MapFormat::kDoom;
+  // Binary maps whose entries name one THINGS lump (the same offset and
+  // size, as WAD optimisers leave them), by their place in the list of maps:
+  // the first of them, and the next after this one (-1: none). A map that
+  // shares its lump with none is its own first.
+  std::int32_t first_sharer = 0;
+  std::int32_t next_sharer = -1;
 };
 
 // The header and the directory of one WAD file, read once and checked against
 // the file, and the maps they hold. Every pass of the walk indexes it.
 //
-// The walk rewrites THINGS lumps in place, and a lump may lie over the
-// directory itself: Overwritten() brings the entries it lands on up to date,
-// so that the entries after the map being walked read as the file now holds
-// them, and the maps after it are looked for again as the walk reaches them,
-// just as a walk that read each entry from the file when it came to it.
+// A THINGS lump is rewritten only where it is wholly its own bytes inside the
+// file: one that reaches past the end of the file, lies over the header or
+// the directory, or shares a byte with any other lump but the same THINGS
+// lump of another map, is damaged, and its map is left alone. So nothing the
+// walk writes lands in the directory, or in any lump but the one it
+// rewrites.
 class WadDirectory {
  public:
   // Reads the header and the directory. Throws FileError: kOpen for a file
@@ -73,9 +79,9 @@ class WadDirectory {
   const RawDirectoryEntry& Raw(std::int32_t entry) const { return entries_[Index(entry)]; }
 
   // The maps in directory order: the `n`th, or null past the last.
-  const WadMap* Map(std::size_t n);
+  const WadMap* Map(std::size_t n) const { return n < maps_.size() ? &maps_[n] : nullptr; }
   // THINGS and TEXTMAP entries, as the directory was read.
-  std::int64_t maps_in_file() const { return maps_in_file_; }
+  std::int64_t maps_in_file() const { return static_cast<std::int64_t>(maps_.size()); }
   bool has_textmap() const { return has_textmap_; }
   // The last entry named UMAPINFO, the one engines find.
   std::optional<std::int32_t> umapinfo() const { return umapinfo_; }
@@ -85,35 +91,32 @@ class WadDirectory {
   // "MAP01 (entry 1)", or "entry 0" for a map without a marker.
   std::string Describe(const WadMap& map) const;
 
-  // What a rebuild needs of a file with a TEXTMAP: no two maps' lumps share
-  // bytes, and none covers the header or the directory (else FileError
+  // What a rebuild needs of a file with a TEXTMAP: no two TEXTMAPs share
+  // bytes, and none covers the header or the directory; nor, when
+  // `things_drawn_per_map`, do two maps share a THINGS lump (else FileError
   // kDamaged), as the rebuilt file would read otherwise than the walk
   // planned. A TEXTMAP that reaches past the end of the file, or shares
   // bytes with any other lump, cannot change length: it is noted damaged.
-  void CheckForRebuild();
-  // Why the TEXTMAP of `map` cannot be rewritten, or "".
+  void CheckForRebuild(bool things_drawn_per_map);
+  // Why the THINGS or TEXTMAP lump of `map` cannot be rewritten, or "".
   std::string_view Damage(const WadMap& map) const;
-
-  // `bytes` were just written at `offset` while the walk was at map `walked`:
-  // the entries after that map's read as the file now does.
-  void Overwritten(std::int64_t offset, std::span<const std::byte> bytes, std::size_t walked);
 
  private:
   static std::size_t Index(std::int32_t entry) { return static_cast<std::size_t>(entry); }
-  // Looks for maps from entry `from` on, up to the first one found, or all
-  // of them when `all`.
-  void FindMaps(std::int32_t from, bool all);
+  void FindMaps();
   MapFormat FormatOf(std::int32_t things_entry) const;
+  // Notes every THINGS lump that is not wholly its own bytes inside the file
+  // damaged, and links the maps that share one. Sorts the lumps once.
+  void CheckThingsLumps();
+  void Note(std::int32_t entry, std::string reason) {
+    damage_.try_emplace(entry, std::move(reason));
+  }
 
   std::string path_;
   std::int64_t file_size_ = 0;
   std::int32_t offset_ = 0;
   std::vector<RawDirectoryEntry> entries_;
   std::vector<WadMap> maps_;
-  // Entries from here on have not been looked at for maps since they last
-  // changed; maps_ holds every map before it.
-  std::int32_t unsearched_ = 0;
-  std::int64_t maps_in_file_ = 0;
   bool has_textmap_ = false;
   std::optional<std::int32_t> umapinfo_;
   std::map<std::int32_t, std::string> damage_;  // by entry

@@ -41,7 +41,7 @@ WalkResult WadMapUpdate::Run() {
   directory_ = std::make_unique<WadDirectory>(file_);
   if (directory_->entry_count() == 0) return result;
   LoadUmapinfo();
-  if (directory_->has_textmap()) directory_->CheckForRebuild();
+  if (directory_->has_textmap()) directory_->CheckForRebuild(options_.exact);
   progress_.AddMapsInFile(directory_->maps_in_file());
   things_ = std::make_unique<ThingsRewrite>(file_, *directory_, options_, progress_);
   textmaps_ = std::make_unique<TextmapRewrite>(file_, *directory_, options_);

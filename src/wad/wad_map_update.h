@@ -61,8 +61,9 @@ struct WalkResult {
 //
 // Before anything is written the header and the directory are checked
 // against the file (WadDirectory), and a file that fails is refused with a
-// damaged FileError. A THINGS lump that reaches past the end of the file has
-// only its whole records inside the file rewritten.
+// damaged FileError. A THINGS lump that is not wholly its own bytes inside
+// the file (it reaches past the end, lies over the header or the directory,
+// or shares bytes with another lump) is left alone, and its map says why.
 class WadMapUpdate {
  public:
   WadMapUpdate(RandomAccessFile& file, const WalkOptions& options, RandomSource& random,

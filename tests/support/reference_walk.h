@@ -1,8 +1,9 @@
 #pragma once
 
 // The walk done the plain way, one field at a time over a byte vector, to
-// check the buffered walk against. It takes the same map format rule and the
-// same clipping of records at the end of the file.
+// check the buffered walk against, with the plain lists: every map draws for
+// its own THINGS lump, one that other maps share too. It takes the same map
+// format rule, and leaves the same THINGS lumps alone as damaged.
 
 #include "random/random_source.h"
 #include "support/wad_builder.h"

@@ -97,8 +97,15 @@ struct ThingsLump {
   std::string marker;       // the entry before it, up to its first NUL
   std::int32_t offset = 0;  // as the directory has them
   std::int32_t size = 0;
-  bool hexen = false;        // 20-byte records, the type at 10; else 10, at 6
-  std::int64_t records = 0;  // whole records inside the file
+  bool hexen = false;  // 20-byte records, the type at 10; else 10, at 6
+  // Left alone: it reaches past the end of the file (or has a negative
+  // offset or size), lies over the header or the directory, or shares a byte
+  // with another lump that is not the same THINGS lump (the same offset and
+  // size) of a map of the same format.
+  bool damaged = false;
+  // The entry of the first map whose THINGS lump this is too, or its own.
+  std::int32_t first_sharer = 0;
+  std::int64_t records = 0;  // whole records; 0 when damaged
 
   // Where record `r`'s type field starts in the file.
   std::size_t TypeAt(std::int64_t r) const {
@@ -106,25 +113,38 @@ struct ThingsLump {
   }
 };
 
-// Calls `visit(const ThingsLump&)` for each THINGS lump of `wad`, in directory
-// order. Each entry is read when it is reached, so what a visit writes into
-// the directory is seen by the entries after it, as the walk sees it. Throws
-// std::runtime_error when the directory does not lie inside the file.
-template <typename Visit>
-void ForEachThingsLump(const Bytes& wad, Visit visit) {
+// The THINGS lumps of `wad`, in directory order, judged lump by lump against
+// every other, the plain way. Throws std::runtime_error when the directory
+// does not lie inside the file.
+inline std::vector<ThingsLump> ThingsLumps(const Bytes& wad) {
   const auto size = static_cast<std::int64_t>(wad.size());
   if (size < 12) throw std::runtime_error("WAD shorter than its header");
   const std::int32_t count = GetInt32(wad, 4), directory = GetInt32(wad, 8);
-  if (count <= 0) return;
+  if (count <= 0) return {};
   if (directory < 0 || std::int64_t{directory} + 16 * std::int64_t{count} > size) {
     throw std::runtime_error("WAD directory outside the file");
   }
+  auto entry_at = [&](std::int32_t i) {
+    return static_cast<std::size_t>(directory) + 16 * static_cast<std::size_t>(i);
+  };
+  // A lump's bytes: [begin, end), empty for one not wholly inside the file.
+  auto bytes_of = [&](std::int32_t i) {
+    const std::int64_t offset = GetInt32(wad, entry_at(i));
+    const std::int64_t length = GetInt32(wad, entry_at(i) + 4);
+    if (offset < 0 || length <= 0 || offset + length > size)
+      return std::pair<std::int64_t, std::int64_t>();
+    return std::pair<std::int64_t, std::int64_t>(offset, offset + length);
+  };
+  auto overlap = [](std::pair<std::int64_t, std::int64_t> a,
+                    std::pair<std::int64_t, std::int64_t> b) {
+    return a.first < a.second && b.first < b.second && a.first < b.second && b.first < a.second;
+  };
+  std::vector<ThingsLump> lumps;
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::size_t entry =
-        static_cast<std::size_t>(directory) + 16 * static_cast<std::size_t>(i);
+    const std::size_t entry = entry_at(i);
     if (NameAt(wad, entry + 8, 6) != "THINGS") continue;
     ThingsLump lump;
-    lump.index = i;
+    lump.index = lump.first_sharer = i;
     if (i > 0) {
       lump.marker = NameAt(wad, entry - 16 + 8, 8);
       lump.marker.resize(std::min(lump.marker.size(), lump.marker.find('\0')));
@@ -132,16 +152,33 @@ void ForEachThingsLump(const Bytes& wad, Visit visit) {
     lump.offset = GetInt32(wad, entry);
     lump.size = GetInt32(wad, entry + 4);
     lump.hexen = IsHexenMap(wad, static_cast<std::size_t>(directory), count, i);
-    const std::int64_t record = lump.hexen ? 20 : 10;
-    if (lump.offset >= 0 && lump.size > 0) {
-      lump.records = std::max<std::int64_t>(
-          0, std::min<std::int64_t>(lump.size / record, (size - lump.offset) / record));
+    const std::pair<std::int64_t, std::int64_t> own(lump.offset,
+                                                    std::int64_t{lump.offset} + lump.size);
+    lump.damaged = lump.offset < 0 || lump.size < 0 || own.second > size || overlap(own, {0, 12}) ||
+                   overlap(own, {directory, std::int64_t{directory} + 16 * std::int64_t{count}});
+    for (std::int32_t j = 0; j < count && !lump.damaged; ++j) {
+      if (j == i || !overlap(own, bytes_of(j))) continue;
+      const bool same = NameAt(wad, entry_at(j) + 8, 6) == "THINGS" &&
+                        GetInt32(wad, entry_at(j)) == lump.offset &&
+                        GetInt32(wad, entry_at(j) + 4) == lump.size;
+      lump.damaged =
+          !same || IsHexenMap(wad, static_cast<std::size_t>(directory), count, j) != lump.hexen;
+      if (same && j < lump.first_sharer) lump.first_sharer = j;
     }
-    visit(static_cast<const ThingsLump&>(lump));
+    if (!lump.damaged) lump.records = lump.size / (lump.hexen ? 20 : 10);
+    lumps.push_back(std::move(lump));
   }
+  return lumps;
 }
 
-// The types of a THINGS lump's whole records inside the file, in order.
+// Calls `visit(const ThingsLump&)` for each THINGS lump of `wad`, in directory
+// order, as ThingsLumps() judges them.
+template <typename Visit>
+void ForEachThingsLump(const Bytes& wad, Visit visit) {
+  for (const ThingsLump& lump : ThingsLumps(wad)) visit(lump);
+}
+
+// The types of a THINGS lump's whole records, in order.
 inline std::vector<std::uint16_t> ThingTypes(const Bytes& wad, const ThingsLump& lump) {
   std::vector<std::uint16_t> types;
   for (std::int64_t r = 0; r < lump.records; ++r) types.push_back(Get16(wad, lump.TypeAt(r)));
