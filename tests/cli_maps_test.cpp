@@ -273,6 +273,26 @@ TEST_F(CliMaps, ADamagedThingsLumpsMapLineSaysWhyItIsLeftAlone) {
       << result.out;
 }
 
+TEST_F(CliMaps, MapsThatShareAThingsLumpSayWhereItWasShuffled) {
+  WadBuilder builder;
+  builder.Add("MAP06").AddSharing("THINGS", 3);
+  builder.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes({67, 3001, 68, 3004, 67, 9}));
+  const std::string path = Write("shared.wad", builder.Build());
+  const auto result = Run({"--seed", "1", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(
+      result.out, line,
+      std::regex(R"(\n  MAP06 +Doom +things +6 +changed +(\d+)  \(shares its THINGS lump with )"
+                 R"(MAP07: shuffled once, under the rules of both\)  \(rules: 3 bosses kept for )"
+                 R"(the exit\)\n  MAP07 +Doom +things +0 +changed +0  \(left alone: shares its )"
+                 R"(THINGS lump with MAP06, shuffled there\)\n  total: 2 maps, 6 things, (\d+) )"
+                 R"(changed\n)")))
+      << result.out;
+  EXPECT_EQ(line[1], line[2]);
+  EXPECT_NE(line[1], "0");
+}
+
 TEST_F(CliMaps, AFileThatIsNeitherAWadNorAnArchiveIsRefusedAndLeftUntouched) {
   // A WAD whose first four bytes are overwritten still has a sound
   // directory in bytes 4-11; a text has none.

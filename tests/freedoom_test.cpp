@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "io/memory_file.h"
@@ -100,6 +101,48 @@ TEST(Freedoom, AThingsLumpThatRunsPastTheEndLeavesOnlyItsOwnMapAlone) {
     if (rewritten[i] == hostile[i]) continue;
     ASSERT_TRUE(is_type_field[i] || (i > 0 && is_type_field[i - 1]))
         << "byte " << i << " changed outside the other maps' type fields";
+  }
+}
+
+// MAP06's entry names MAP07's THINGS lump, as a WAD optimiser might: the lump
+// is shuffled once, and MAP07 keeps every mancubus and arachnotron.
+TEST(Freedoom, AThingsLumpTwoMapsShareKeepsTheBossesOfBoth) {
+  ASSERT_TRUE(std::filesystem::exists(FREEDOOM2_WAD)) << "install Debian's freedoom package";
+  Bytes shared = testing::ReadBytes(FREEDOOM2_WAD);
+  const std::vector<testing::ThingsLump> lumps = testing::ThingsLumps(shared);
+  ASSERT_EQ(lumps.size(), 32u);
+  const testing::ThingsLump& map06 = lumps[5];
+  const testing::ThingsLump& map07 = lumps[6];
+  ASSERT_EQ(map06.marker, "MAP06");
+  ASSERT_EQ(map07.marker, "MAP07");
+  const std::size_t entry = testing::Get32(shared, 8) + 16 * map06.index;
+  testing::Set32(shared, entry, static_cast<std::uint32_t>(map07.offset));
+  testing::Set32(shared, entry + 4, static_cast<std::uint32_t>(map07.size));
+  const std::vector<std::uint16_t> before = testing::ThingTypes(shared, map07);
+  const auto bosses = std::count_if(before.begin(), before.end(),
+                                    [](std::uint16_t type) { return type == 67 || type == 68; });
+  ASSERT_GT(bosses, 10);
+
+  for (std::uint32_t seed : {1u, 2u}) {
+    MemoryFile file(shared);
+    RandomSource random;
+    random.RandomState = seed;
+    std::vector<MapResult> maps;
+    const WalkSummary summary =
+        UpdateWadMaps(file, {}, random, [&](const MapResult& map) { maps.push_back(map); });
+    const std::vector<std::uint16_t> after = testing::ThingTypes(file.bytes(), map07);
+    for (std::size_t r = 0; r < before.size(); ++r) {
+      if (before[r] == 67 || before[r] == 68) ASSERT_EQ(after[r], before[r]) << r;
+    }
+    ASSERT_EQ(maps.size(), 32u);
+    EXPECT_EQ(maps[5].rules.kept_bosses, bosses);
+    EXPECT_EQ(maps[5].lump_shared_with, std::vector<std::string>{"MAP07"});
+    EXPECT_EQ(maps[6].lump_walked_at, "MAP06");
+    std::int64_t changed = 0;
+    for (const MapResult& map : maps) changed += map.changed;
+    EXPECT_EQ(summary.changed, changed);
+    // MAP06's own lump, which no entry names now, stays as it was.
+    EXPECT_EQ(testing::ThingTypes(file.bytes(), map06), testing::ThingTypes(shared, map06));
   }
 }
 

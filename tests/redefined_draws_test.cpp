@@ -164,6 +164,36 @@ TEST(RedefinedDraws, EqualAnIndependentWalkOfTheRule) {
   }
 }
 
+// Maps that share a THINGS lump draw once, as one map with every one's
+// bosses, Doom 1's narrowing where any is a Doom 1 map, and the file's
+// redefined types.
+TEST(RedefinedDraws, JoinedRulesOfMapsThatShareALumpDrawAsTheRuleOfThemAll) {
+  for (const PatchCase& patch : Patches()) {
+    RedefinedTypes redefined;
+    ReadDehacked(patch.dehacked, "DEHACKED", redefined);
+    for (const MapCase& a : kMaps) {
+      for (const MapCase& b : kMaps) {
+        Reference reference{a.bosses, a.doom1 || b.doom1, patch.redefined, patch.unreadable};
+        reference.bosses.insert(reference.bosses.end(), b.bosses.begin(), b.bosses.end());
+        JoinedMapRules joined(PlayableMapRules::ForMap(a.map, nullptr, &redefined));
+        joined.Add(PlayableMapRules::ForMap(b.map, nullptr, &redefined));
+        ThingChanger changer({}, joined.rules());
+        for (std::uint32_t t = 0; t < 4200; ++t) {
+          const auto type = static_cast<ThingType>(t);
+          for (std::uint32_t state : kStates) {
+            RandomSource expected, by_changer;
+            expected.RandomState = by_changer.RandomState = state;
+            bool kept = false;
+            ASSERT_EQ(changer.Change(type, by_changer), reference.Change(type, {}, expected, kept))
+                << patch.what << ", " << a.map << " and " << b.map << ", type " << t;
+            ASSERT_EQ(by_changer.RandomState, expected.RandomState) << "type " << t;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Records of a THINGS lump, changed in blocks, draw as thing by thing.
 TEST(RedefinedDraws, AreTheSameInTheRecordPass) {
   std::vector<ThingType> types;

@@ -295,6 +295,45 @@ TEST(UdmfWalk, ThingsLumpsThatShareBytesAreLeftAloneAndTheTextmapIsStillRebuilt)
   }
 }
 
+// MAP03's entry names MAP01's THINGS lump: shuffled once, at MAP01, it goes
+// into the rebuilt file as it would be rewritten in place; drawn at each map,
+// as --exact draws it, the rebuilt file would keep only the second draw over
+// the original records, so the file is refused.
+TEST(UdmfWalk, AThingsLumpTwoMapsShareIsRebuiltOnceOrRefusedWhenEachMapDrawsForIt) {
+  Bytes wad = MixedWad();
+  const std::int32_t directory = testing::Get32(wad, 8);
+  testing::Set32(wad, directory + 8 * 16, testing::Get32(wad, directory + 16));
+  testing::Set32(wad, directory + 8 * 16 + 4, testing::Get32(wad, directory + 16 + 4));
+  const Walked walked = WalkWithStore(wad);
+  ASSERT_EQ(walked.maps.size(), 3u);
+  EXPECT_EQ(walked.maps[0].lump_shared_with, std::vector<std::string>{"MAP03"});
+  EXPECT_EQ(walked.maps[2].lump_walked_at, "MAP01");
+  ASSERT_TRUE(walked.result);
+  const auto expected = BinaryDraws({{"MAP01", kMap01}});
+  EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(*walked.result)[1].data), expected[0]);
+  EXPECT_EQ(testing::ReadWadLumps(*walked.result)[8].data,
+            testing::ReadWadLumps(*walked.result)[1].data);
+
+  MemoryFile file(wad);
+  MemoryFileStore store;
+  RandomSource random;
+  WalkOptions exact;
+  exact.exact = true;
+  WalkContext context;
+  context.store = &store;
+  try {
+    WadMapUpdate(file, exact, random, {}, context).Run();
+    ADD_FAILURE() << "expected the file to be refused";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kDamaged);
+    EXPECT_NE(std::string(error.what()).find("MAP01 (entry 1) and MAP03 (entry 8) share bytes"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(file.bytes(), wad);
+  EXPECT_EQ(store.replacements_created(), 0);
+}
+
 TEST(UdmfWalk, AStopDuringARebuildLeavesTheOriginalAndNoNewFile) {
   const Bytes before = MixedWad();
   for (int stop_at = 1; stop_at <= 6; ++stop_at) {

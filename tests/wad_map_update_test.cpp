@@ -15,6 +15,7 @@
 #include "support/reference_walk.h"
 #include "support/wad_builder.h"
 #include "things/change_thing.h"
+#include "things/playable_rules.h"
 #include "wad/wad_format.h"
 
 namespace morvane {
@@ -527,6 +528,160 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {kWalked, kWalked, kWalked}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Repeated `count` times, in turn.
+std::vector<std::uint16_t> Mixed(std::initializer_list<std::uint16_t> types, std::size_t count) {
+  std::vector<std::uint16_t> out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(types.begin()[i % types.size()]);
+  return out;
+}
+
+// MAP06's entry names MAP07's THINGS lump, as a WAD optimiser may leave it:
+// 16 mancubi and 11 arachnotrons among other monsters.
+WadBuilder Map06SharingMap07() {
+  const std::vector<std::uint16_t> others = Mixed({3001, 3004, 9, 2011}, 17);
+  std::vector<std::uint16_t> types;
+  for (std::size_t i = 0, mancubi = 0, arachnotrons = 0; i < 44; ++i) {
+    if (i % 2 == 0 && mancubi < 16) {
+      types.push_back(67), ++mancubi;
+    } else if (i % 2 == 1 && arachnotrons < 11) {
+      types.push_back(68), ++arachnotrons;
+    } else {
+      types.push_back(others[types.size() - mancubi - arachnotrons]);
+    }
+  }
+  WadBuilder wad;
+  wad.Add("MAP06").AddSharing("THINGS", 4).Add("LINEDEFS", Bytes(14, std::byte{0x11}));
+  wad.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+  wad.Add("LINEDEFS", Bytes(14, std::byte{0x22}));
+  return wad;
+}
+
+TEST(WadMapUpdate, AThingsLumpThatMapsShareIsShuffledOnceUnderTheRulesOfEach) {
+  WadBuilder builder = Map06SharingMap07();
+  const Bytes before = builder.Build();
+  const std::size_t lump = builder.lump_offset(4);
+  const std::vector<std::uint16_t> types =
+      testing::DoomTypes(Bytes(before.begin() + static_cast<std::ptrdiff_t>(lump),
+                               before.begin() + static_cast<std::ptrdiff_t>(lump) + 440));
+  ASSERT_EQ(std::count(types.begin(), types.end(), 67), 16);
+  ASSERT_EQ(std::count(types.begin(), types.end(), 68), 11);
+  for (std::uint32_t seed = 0; seed < 8; ++seed) {
+    SCOPED_TRACE(seed);
+    const WalkRun run = Walk(before, {}, seed);
+    for (std::size_t r = 0; r < types.size(); ++r) {
+      if (types[r] == 67 || types[r] == 68) EXPECT_EQ(TypeAt(run.bytes, lump, r), types[r]) << r;
+    }
+    ASSERT_EQ(run.maps.size(), 2u);
+    EXPECT_EQ(run.maps[0].marker, "MAP06");
+    EXPECT_EQ(run.maps[0].things, 44);
+    EXPECT_EQ(run.maps[0].rules.kept_bosses, 27);
+    EXPECT_EQ(run.maps[0].lump_shared_with, std::vector<std::string>{"MAP07"});
+    EXPECT_GT(run.maps[0].changed, 0);
+    EXPECT_EQ(run.maps[1].marker, "MAP07");
+    EXPECT_EQ(run.maps[1].lump_walked_at, "MAP06");
+    EXPECT_EQ(run.maps[1].things, 0);
+    EXPECT_EQ(run.maps[1].changed, 0);
+    EXPECT_TRUE(run.maps[1].left_alone());
+    EXPECT_EQ(run.maps[1].damaged, "");
+    EXPECT_EQ(run.summary.things, 44);
+    EXPECT_EQ(run.summary.changed, run.maps[0].changed);
+    EXPECT_EQ(ChangesOutsideTypeFields(before, run.bytes, builder.type_fields()),
+              std::vector<std::size_t>{});
+  }
+}
+
+TEST(WadMapUpdate, AThingsLumpThatMapsShareIsShuffledAtEachUnderExact) {
+  WadBuilder builder = Map06SharingMap07();
+  const Bytes before = builder.Build();
+  for (std::uint32_t seed = 0; seed < 8; ++seed) {
+    Bytes expected = before;
+    RandomSource random;
+    random.RandomState = seed;
+    ASSERT_TRUE(ReferenceWalk(expected, {}, random));
+    const WalkRun run = Walk(before, Exact(), seed);
+    EXPECT_EQ(run.bytes, expected) << seed;
+    ASSERT_EQ(run.maps.size(), 2u);
+    EXPECT_EQ(run.maps[0].things, 44);
+    EXPECT_EQ(run.maps[1].things, 44);
+    EXPECT_TRUE(run.maps[0].lump_shared_with.empty());
+    EXPECT_EQ(run.maps[1].lump_walked_at, "");
+  }
+}
+
+// A Doom 1 map that shares its THINGS lump with a Doom II map, first or
+// second: no draw gives a type that the first game lacks.
+TEST(WadMapUpdate, AThingsLumpADoom1MapSharesDrawsOnlyDoom1Types) {
+  const std::vector<std::uint16_t> types = Mixed({3001, 3004, 9, 2011, 3002, 2048, 58, 3005}, 60);
+  for (const auto& [first, second] : {std::pair<const char*, const char*>{"E1M1", "MAP01"},
+                                      std::pair<const char*, const char*>{"MAP01", "E1M1"}}) {
+    WadBuilder builder;
+    builder.Add(first).AddDoomThings("THINGS", DoomThingsOfTypes(types));
+    builder.Add(second).AddSharing("THINGS", 1);
+    const Bytes before = builder.Build();
+    for (std::uint32_t seed = 0; seed < 8; ++seed) {
+      SCOPED_TRACE(std::string(first) + " first, seed " + std::to_string(seed));
+      const WalkRun run = Walk(before, {}, seed);
+      for (std::size_t r = 0; r < types.size(); ++r) {
+        EXPECT_FALSE(IsDoom2OnlyType(TypeAt(run.bytes, builder.lump_offset(1), r))) << r;
+      }
+      ASSERT_EQ(run.maps.size(), 2u);
+      EXPECT_GT(run.maps[0].rules.narrowed, 0);
+      EXPECT_GT(run.maps[0].changed, 0);
+      EXPECT_EQ(run.maps[1].lump_walked_at, first);
+    }
+  }
+}
+
+// A thing kept by the boss rule of any map that shares the lump is kept:
+// here a map's default bosses and the bosses UMAPINFO names for another.
+TEST(WadMapUpdate, AThingsLumpThatMapsShareKeepsTheBossesThatUmapinfoNamesForEither) {
+  const std::string umapinfo = "MAP MAP02 { bossaction = DoomImp, 11, 666 }\n";
+  const std::vector<std::uint16_t> types = Mixed({3001, 67, 3004, 68, 3005}, 30);
+  WadBuilder builder;
+  builder.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+  builder.Add("MAP02").AddSharing("THINGS", 1);
+  builder.Add("UMAPINFO", testing::BytesOf(umapinfo));
+  const Bytes before = builder.Build();
+  for (std::uint32_t seed = 0; seed < 8; ++seed) {
+    const WalkRun run = Walk(before, {}, seed);
+    for (std::size_t r = 0; r < types.size(); ++r) {
+      if (types[r] != 3004 && types[r] != 3005) {
+        EXPECT_EQ(TypeAt(run.bytes, builder.lump_offset(1), r), types[r]) << seed << ", " << r;
+      }
+    }
+    ASSERT_EQ(run.maps.size(), 2u);
+    EXPECT_TRUE(run.maps[0].rules.umapinfo);
+    EXPECT_EQ(run.maps[0].rules.kept_bosses, 18);
+    EXPECT_GT(run.maps[0].changed, 0);
+  }
+}
+
+// A lump that a Doom-format map and a Hexen-format map share cannot hold
+// both maps' records: it is damaged for both.
+TEST(WadMapUpdate, AThingsLumpThatADoomAndAHexenMapShareIsLeftAloneForBoth) {
+  WadBuilder builder;
+  builder.Add("MAP01").AddSharing("THINGS", 4).Add("LINEDEFS", Bytes(14, std::byte{0x11}));
+  builder.Add("MAP02")
+      .AddHexenThings("THINGS", HexenThings({{1, 10, 20, 3001, 0, 9, 7, 80, {1, 2, 3, 4, 5}},
+                                             {2, 30, 40, 64, 90, 2012, 7, 81, {6, 7, 8, 9, 10}}}))
+      .Add("LINEDEFS", Bytes(16, std::byte{0x44}))
+      .Add("BEHAVIOR", Bytes(16, std::byte{0x55}));
+  builder.Add("MAP03").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 9, 2011, 3004}));
+  const Bytes before = builder.Build();
+  for (const WalkOptions& options : {WalkOptions{}, Exact()}) {
+    const WalkRun run = Walk(before, options, 2);
+    ASSERT_EQ(run.maps.size(), 3u);
+    EXPECT_EQ(run.maps[0].damaged, "its THINGS lump is also that of MAP02, a Hexen-format map");
+    EXPECT_EQ(run.maps[1].damaged, "its THINGS lump is also that of MAP01, a Doom-format map");
+    EXPECT_EQ(run.maps[2].damaged, "");
+    EXPECT_GT(run.maps[2].changed, 0);
+    const std::size_t shared = builder.lump_offset(4);
+    EXPECT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(shared),
+                           before.begin() + static_cast<std::ptrdiff_t>(shared) + 40,
+                           run.bytes.begin() + static_cast<std::ptrdiff_t>(shared)));
+  }
+}
 
 // Damaged and hostile files: refused whole, or rewritten only in THINGS
 // lumps that lie wholly inside the file.

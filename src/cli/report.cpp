@@ -26,9 +26,38 @@ std::string Format(const char* format, Args... args) {
   return text;
 }
 
+// "MAP07", "MAP07 and MAP08", "MAP07, MAP08, MAP09 and 2 more maps".
+std::string MapNames(const std::vector<std::string>& names) {
+  constexpr std::size_t kNamed = 3;
+  std::string text;
+  const std::size_t shown = names.size() > kNamed + 1 ? kNamed : names.size();
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  if (shown < names.size()) text += " and " + std::to_string(names.size() - shown) + " more maps";
+  return text;
+}
+
 // The notes in parentheses after a map's counts.
 std::vector<std::string> MapNotes(const MapResult& map) {
   std::vector<std::string> notes;
+  if (!map.lump_walked_at.empty()) {
+    notes.push_back("left alone: shares its THINGS lump with " + map.lump_walked_at +
+                    (map.other_game ? ", left alone there as " +
+                                          std::string(GameName(*map.other_game)) + "'s map"
+                                    : ", shuffled there"));
+    return notes;
+  }
+  if (!map.lump_shared_with.empty()) {
+    const std::size_t maps = map.lump_shared_with.size() + 1;
+    std::string note = "shares its THINGS lump with " + MapNames(map.lump_shared_with);
+    if (!map.other_game) {
+      note += maps == 2 ? ": shuffled once, under the rules of both"
+                        : ": shuffled once, under the rules of all " + std::to_string(maps);
+    }
+    notes.push_back(note);
+  }
   if (map.other_game) {
     notes.push_back("left alone: " + std::string(GameName(*map.other_game)) +
                     "'s map; --game doom shuffles it");

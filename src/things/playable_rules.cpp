@@ -79,6 +79,21 @@ PlayableMapRules PlayableMapRules::ForMap(std::string_view map_name, const Umapi
   return rules;
 }
 
+void JoinedMapRules::Add(const PlayableMapRules& map) {
+  for (const ThingType type : map.kept) {
+    if (std::find(kept_.begin(), kept_.end(), type) == kept_.end()) kept_.push_back(type);
+  }
+  joined_.doom1_only |= map.doom1_only;
+  joined_.from_umapinfo |= map.from_umapinfo;
+  if (joined_.redefined == nullptr) joined_.redefined = map.redefined;
+}
+
+PlayableMapRules JoinedMapRules::rules() const {
+  PlayableMapRules rules = joined_;
+  rules.kept = kept_;
+  return rules;
+}
+
 bool IsDoom2OnlyType(ThingType type) {
   return (type >= 64 && type <= 69) || type == 71 || type == 84 || type == 88 || type == 89 ||
          type == 83;

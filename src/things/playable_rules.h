@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "random/random_source.h"
 #include "things/category_switches.h"
@@ -34,6 +35,24 @@ struct PlayableMapRules {
   // set, kept by pointer.
   static PlayableMapRules ForMap(std::string_view map_name, const Umapinfo* umapinfo,
                                  const RedefinedTypes* redefined = nullptr);
+};
+
+// The rules of maps that share one THINGS lump, which is shuffled once for
+// them all: a thing is kept where any map keeps it (its bosses, or UMAPINFO's
+// list for it), and draws are Doom 1's where any map is a Doom 1 map. The
+// redefined types are the file's, the same for every map. What rules()
+// gives points into the object, which must outlive it and not be added to
+// meanwhile.
+class JoinedMapRules {
+ public:
+  explicit JoinedMapRules(const PlayableMapRules& first) { Add(first); }
+
+  void Add(const PlayableMapRules& map);
+  PlayableMapRules rules() const;
+
+ private:
+  std::vector<ThingType> kept_;
+  PlayableMapRules joined_;
 };
 
 // What the playable rules did to one thing.

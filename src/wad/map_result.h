@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "things/games.h"
 
@@ -30,8 +31,16 @@ struct MapResult {
   RuleCounts rules;
   std::optional<Game> other_game;  // left alone: that game's map
   std::string damaged;             // left alone: why it could not be read
+  // Its THINGS lump is also the lump of these maps after it (the same offset
+  // and size), and is shuffled once, here, under the rules of them all.
+  std::vector<std::string> lump_shared_with;
+  // Left alone: its THINGS lump is that of this map before it, walked there
+  // (and left alone there too, as `other_game`'s, where that is set).
+  std::string lump_walked_at;
 
-  bool left_alone() const { return other_game.has_value() || !damaged.empty(); }
+  bool left_alone() const {
+    return other_game.has_value() || !damaged.empty() || !lump_walked_at.empty();
+  }
 };
 
 struct WalkSummary {

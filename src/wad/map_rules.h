@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "random/random_source.h"
@@ -15,17 +16,18 @@
 namespace morvane {
 
 // The rules one map draws under: the plain lists, or the playable rules of
-// its name, drawing from the map's own stream.
+// its name, drawing from the map's own stream. A THINGS lump that several
+// maps share draws once, under the joined playable rules of all their names.
 class MapRules {
  public:
-  MapRules(const WalkOptions& options, RandomSource& random, const std::string& map,
+  MapRules(const WalkOptions& options, RandomSource& random, std::span<const std::string> maps,
            const Umapinfo* umapinfo, RuleCounts& counts)
       : options_(options),
         random_(random),
         counts_(counts),
-        rules_(PlayableMapRules::ForMap(map, umapinfo)),
-        changer_(MakeChanger(options, rules_)) {
-    if (!options_.exact) counts_.umapinfo = rules_.from_umapinfo;
+        rules_(Join(maps, umapinfo)),
+        changer_(MakeChanger(options, rules_.rules())) {
+    if (!options_.exact) counts_.umapinfo = rules_.rules().from_umapinfo;
   }
 
   // Whether the map may turn out another game's and be left alone.
@@ -53,11 +55,18 @@ class MapRules {
     if (options.exact) return ThingChanger(options.switches);
     return ThingChanger(options.switches, rules);
   }
+  static JoinedMapRules Join(std::span<const std::string> maps, const Umapinfo* umapinfo) {
+    JoinedMapRules joined(PlayableMapRules::ForMap(maps.front(), umapinfo));
+    for (const std::string& map : maps.subspan(1)) {
+      joined.Add(PlayableMapRules::ForMap(map, umapinfo));
+    }
+    return joined;
+  }
 
   const WalkOptions& options_;
   RandomSource& random_;
   RuleCounts& counts_;
-  PlayableMapRules rules_;
+  JoinedMapRules rules_;
   ThingChanger changer_;
 };
 

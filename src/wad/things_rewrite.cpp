@@ -15,7 +15,8 @@ constexpr std::int64_t kWholeLumpLimit = std::int64_t{1} << 20;
 }  // namespace
 
 void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t out_offset,
-                            RandomSource& random, MapResult& result) {
+                            RandomSource& random, std::span<const std::string> rule_maps,
+                            MapResult& result) {
   const WadMap& map = *directory_.Map(n);
   if (const std::string_view damage = directory_.Damage(map); !damage.empty()) {
     result.damaged = damage;
@@ -29,7 +30,7 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
   result.things = lump_size / record_size;
   if (result.things == 0) return;
 
-  MapRules rules(options_, random, result.marker, umapinfo_, result.rules);
+  MapRules rules(options_, random, rule_maps, umapinfo_, result.rules);
   const std::int64_t lump_bytes = result.things * record_size;
   const bool whole = lump_bytes <= kWholeLumpLimit;
   const std::int64_t block_records = static_cast<std::int64_t>(kBlockSize) / record_size;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "io/byte_block.h"
 #include "io/random_access_file.h"
@@ -28,14 +30,15 @@ class ThingsRewrite {
   // Maps draw under their UMAPINFO entry, where one is given.
   void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
 
-  // Rewrites the `n`th map's THINGS lump under the rules of `result`'s map,
-  // drawing from `random`: its records, with their new types, go to `out` at
-  // `out_offset` (the walked file itself, where the lump lies, or a rebuilt
-  // one), or nowhere when `out` is null. A map judged another game's is not
-  // written, and what its judging drew is the caller's to give back. Asks to
-  // stop between blocks.
+  // Rewrites the `n`th map's THINGS lump under the rules of the maps named
+  // `rule_maps` (its own, and those of any that share it), drawing from
+  // `random`: its records, with their new types, go to `out` at `out_offset`
+  // (the walked file itself, where the lump lies, or a rebuilt one), or
+  // nowhere when `out` is null. A map judged another game's is not written,
+  // and what its judging drew is the caller's to give back. Asks to stop
+  // between blocks.
   void Replace(std::size_t n, RandomAccessFile* out, std::int64_t out_offset, RandomSource& random,
-               MapResult& result);
+               std::span<const std::string> rule_maps, MapResult& result);
 
  private:
   void ReadBlock(std::int64_t offset, std::size_t bytes);

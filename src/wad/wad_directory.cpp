@@ -194,6 +194,7 @@ void WadDirectory::CheckThingsLumps() {
   // furthest on, or with the next that starts before it ends.
   std::int64_t furthest_end = 0;
   std::int32_t furthest = -1;
+  std::vector<std::int32_t> sharers;
   for (std::size_t first = 0; first < spans.size();) {
     const LumpRange range = spans[first].range;
     std::size_t last = first;
@@ -213,22 +214,18 @@ void WadDirectory::CheckThingsLumps() {
       if (other < 0 && last < spans.size() && spans[last].range.begin < range.end) {
         other = spans[last].entry;
       }
-      std::int32_t previous = -1;
-      for (std::size_t i = first; i < last; ++i) {
-        if (spans[i].whole_things < 0) continue;
-        if (other >= 0) {
+      if (other >= 0) {
+        for (std::size_t i = first; i < last; ++i) {
+          if (spans[i].whole_things < 0) continue;
           Note(spans[i].entry,
                "its THINGS lump shares bytes with the lump " + PrintableLumpName(Name(other)));
-          continue;
         }
-        // One lump, named by several maps' entries.
-        WadMap& map = maps_[static_cast<std::size_t>(spans[i].whole_things)];
-        if (previous >= 0) {
-          WadMap& before = maps_[static_cast<std::size_t>(previous)];
-          before.next_sharer = spans[i].whole_things;
-          map.first_sharer = before.first_sharer;
+      } else {
+        sharers.clear();
+        for (std::size_t i = first; i < last; ++i) {
+          if (spans[i].whole_things >= 0) sharers.push_back(spans[i].whole_things);
         }
-        previous = spans[i].whole_things;
+        ShareThingsLump(sharers);
       }
     }
     if (range.end > furthest_end) {
@@ -236,6 +233,24 @@ void WadDirectory::CheckThingsLumps() {
       furthest = spans[first].entry;
     }
     first = last;
+  }
+}
+
+void WadDirectory::ShareThingsLump(std::span<const std::int32_t> sharers) {
+  auto map_at = [this](std::int32_t n) -> WadMap& { return maps_[static_cast<std::size_t>(n)]; };
+  // Hexen's records are 20 bytes, Doom's 10: the lump cannot be both maps'.
+  for (const std::int32_t n : sharers) {
+    const auto other = std::find_if(sharers.begin(), sharers.end(), [&](std::int32_t m) {
+      return map_at(m).format != map_at(n).format;
+    });
+    if (other == sharers.end()) break;
+    const WadMap& map = map_at(*other);
+    Note(map_at(n).entry, "its THINGS lump is also that of " + MarkerOf(map) + ", a " +
+                              std::string(MapFormatName(map.format)) + "-format map");
+  }
+  for (std::size_t i = 1; i < sharers.size(); ++i) {
+    map_at(sharers[i - 1]).next_sharer = sharers[i];
+    map_at(sharers[i]).first_sharer = sharers[0];
   }
 }
 

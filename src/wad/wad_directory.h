@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,9 @@ class WadDirectory {
   // Notes every THINGS lump that is not wholly its own bytes inside the file
   // damaged, and links the maps that share one. Sorts the lumps once.
   void CheckThingsLumps();
+  // Links the maps, in directory order, whose entries name one THINGS lump;
+  // notes the lump damaged for all of them if their formats differ.
+  void ShareThingsLump(std::span<const std::int32_t> sharers);
   void Note(std::int32_t entry, std::string reason) {
     damage_.try_emplace(entry, std::move(reason));
   }

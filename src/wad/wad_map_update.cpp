@@ -123,14 +123,15 @@ void WadMapUpdate::LoadUmapinfo() {
   if (!umapinfo_ && context_.umapinfo) umapinfo_ = *context_.umapinfo;
 }
 
-MapResult WadMapUpdate::StartMap(std::string marker, MapFormat format) {
+std::string WadMapUpdate::MarkerOf(std::size_t n) const {
+  if (n == 0 && !context_.first_map_name.empty()) return context_.first_map_name;
+  return directory_->MarkerOf(*directory_->Map(n));
+}
+
+MapResult WadMapUpdate::StartMap(std::size_t n, MapFormat format) {
   MapResult result;
   result.entry = context_.entry;
-  result.marker = std::move(marker);
-  if (!first_map_named_ && !context_.first_map_name.empty()) {
-    result.marker = context_.first_map_name;
-  }
-  first_map_named_ = true;
+  result.marker = MarkerOf(n);
   result.format = format;
   return result;
 }
@@ -142,15 +143,13 @@ void WadMapUpdate::WalkMaps(Pass pass, RandomSource& random, RandomAccessFile* o
   // there until it takes the original's name.
   const bool written = pass == Pass::kInPlace && !context_.in_copy;
   summary_ = {};
-  first_map_named_ = false;
+  shared_lumps_.clear();
   for (std::size_t n = 0; const WadMap* map = directory_->Map(n); ++n) {
     progress_.CheckStop();
-    MapResult result = StartMap(directory_->MarkerOf(*map), map->format);
+    MapResult result = StartMap(n, map->format);
     const std::uint32_t state_before = random.RandomState;
     if (map->format != MapFormat::kUdmf) {
-      const std::int64_t offset = directory_->LumpOffset(map->entry);
-      things_->Replace(n, pass == Pass::kPlan ? nullptr : out,
-                       pass == Pass::kRebuild ? plan_->Shift(offset) : offset, random, result);
+      WalkThings(n, pass, random, out, result);
     } else if (pass == Pass::kPlan) {
       PlanTextmap(n, random, result);
     } else {
@@ -166,6 +165,34 @@ void WadMapUpdate::WalkMaps(Pass pass, RandomSource& random, RandomAccessFile* o
     }
   }
   if (pass == Pass::kInPlace && summary_.things > 0) file_.Flush();
+}
+
+void WadMapUpdate::WalkThings(std::size_t n, Pass pass, RandomSource& random, RandomAccessFile* out,
+                              MapResult& result) {
+  const WadMap& map = *directory_->Map(n);
+  std::vector<std::string> rule_maps{result.marker};
+  // Under the playable rules a lump that maps share is shuffled once, at the
+  // first of them, for all: shuffled at each, it would lose the things that
+  // only another's rules keep.
+  if (!options_.exact && directory_->Damage(map).empty()) {
+    const auto first = static_cast<std::size_t>(map.first_sharer);
+    if (first != n) {
+      result.lump_walked_at = MarkerOf(first);
+      result.other_game = shared_lumps_.at(first);
+      return;
+    }
+    for (std::int32_t next = map.next_sharer; next >= 0;
+         next = directory_->Map(static_cast<std::size_t>(next))->next_sharer) {
+      result.lump_shared_with.push_back(MarkerOf(static_cast<std::size_t>(next)));
+    }
+    rule_maps.insert(rule_maps.end(), result.lump_shared_with.begin(),
+                     result.lump_shared_with.end());
+  }
+  const std::int64_t offset = directory_->LumpOffset(map.entry);
+  things_->Replace(n, pass == Pass::kPlan ? nullptr : out,
+                   pass == Pass::kRebuild ? plan_->Shift(offset) : offset, random, rule_maps,
+                   result);
+  if (!result.lump_shared_with.empty()) shared_lumps_[n] = result.other_game;
 }
 
 void WadMapUpdate::PlanTextmap(std::size_t n, RandomSource& random, MapResult& result) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,10 +85,14 @@ class WadMapUpdate {
   void LoadUmapinfo();
   void Note(const std::string& note);
   void WalkMaps(Pass pass, RandomSource& random, RandomAccessFile* out);
+  void WalkThings(std::size_t n, Pass pass, RandomSource& random, RandomAccessFile* out,
+                  MapResult& result);
   void PlanTextmap(std::size_t n, RandomSource& random, MapResult& result);
   void WriteTextmap(std::size_t n, Pass pass, RandomSource& random, MapResult& result,
                     RandomAccessFile* out);
-  MapResult StartMap(std::string marker, MapFormat format);
+  // The `n`th map's name, for its rules and its report.
+  std::string MarkerOf(std::size_t n) const;
+  MapResult StartMap(std::size_t n, MapFormat format);
 
   RandomAccessFile& file_;
   WalkOptions options_;
@@ -103,7 +108,9 @@ class WadMapUpdate {
   std::unique_ptr<TextmapRewrite> textmaps_;
   std::unique_ptr<RebuildPlan> plan_;
   std::optional<Umapinfo> umapinfo_;
-  bool first_map_named_ = false;
+  // Of each map whose THINGS lump later maps share, as the pass walked it:
+  // the game it was left alone as, if any.
+  std::map<std::size_t, std::optional<Game>> shared_lumps_;
   WalkSummary summary_;
 };
 

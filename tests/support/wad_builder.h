@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ struct Lump {
   std::string name;  // up to 8 bytes, NUL-padded
   Bytes data;
   enum class Things { kNone, kDoom, kHexen } things = Things::kNone;
+  // The index of another lump whose bytes this entry names too (the same
+  // offset and size), as WAD optimisers share lumps; `data` is then empty.
+  std::optional<std::size_t> shares;
 };
 
 class WadBuilder {
@@ -79,6 +83,11 @@ class WadBuilder {
   }
   WadBuilder& AddHexenThings(std::string name, Bytes data) {
     return Add(std::move(name), std::move(data), Lump::Things::kHexen);
+  }
+  // An entry that names the bytes of the lump at `index`, before or after it.
+  WadBuilder& AddSharing(std::string name, std::size_t index) {
+    lumps_.push_back({std::move(name), {}, Lump::Things::kNone, index});
+    return *this;
   }
 
   // With `directory_first` the directory follows the header, so cutting the
@@ -102,8 +111,9 @@ class WadBuilder {
     Set32(out, 8, static_cast<std::uint32_t>(directory_offset));
     Bytes directory;
     for (std::size_t i = 0; i < lumps_.size(); ++i) {
-      Put32(directory, static_cast<std::uint32_t>(lump_offsets_[i]));
-      Put32(directory, static_cast<std::uint32_t>(lumps_[i].data.size()));
+      const std::size_t named = lumps_[i].shares.value_or(i);
+      Put32(directory, static_cast<std::uint32_t>(lump_offsets_.at(named)));
+      Put32(directory, static_cast<std::uint32_t>(lumps_.at(named).data.size()));
       char name[8] = {};
       std::memcpy(name, lumps_[i].name.data(), std::min<std::size_t>(8, lumps_[i].name.size()));
       for (char c : name) directory.push_back(std::byte(c));
@@ -123,9 +133,12 @@ class WadBuilder {
     return out;
   }
 
-  // The offsets of the first byte of every type field of the last Build().
+  // The offsets of the first byte of every type field of the last Build(),
+  // each once.
   const std::set<std::size_t>& type_fields() const { return type_fields_; }
-  std::size_t lump_offset(std::size_t index) const { return lump_offsets_.at(index); }
+  std::size_t lump_offset(std::size_t index) const {
+    return lump_offsets_.at(lumps_.at(index).shares.value_or(index));
+  }
 
  private:
   std::string identification_;
