@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,48 @@ TEST(UdmfWalk, ATextmapSharingBytesWithAnotherLumpIsLeftAlone) {
   ASSERT_EQ(walked.maps.size(), 1u);
   EXPECT_NE(walked.maps[0].damaged.find("shares bytes with the lump COPY"), std::string::npos)
       << walked.maps[0].damaged;
+}
+
+// A rebuild writes the directory anew, with the offsets moved, and the
+// header's directory offset: a lump that lies over either would read
+// otherwise in the rebuilt file, so the TEXTMAPs keep their length and are
+// left alone, while the binary maps are rewritten in place.
+TEST(UdmfWalk, ALumpOverTheDirectoryOrTheHeaderKeepsEveryTextmapAsItIs) {
+  struct Case {
+    const char* what;
+    bool directory_first;
+    std::int64_t offset;  // of the PLAYPAL lump; -1: 4 bytes before the directory
+    std::int32_t size;
+    const char* damaged;
+  };
+  const Case cases[] = {
+      {"the directory's last bytes", false, -1, 20,
+       "its TEXTMAP cannot change length, as the lump PLAYPAL lies over the directory"},
+      {"the whole directory", true, 12, 16 * 10,
+       "its TEXTMAP cannot change length, as the lump PLAYPAL lies over the directory"},
+      {"the header's directory offset", false, 8, 4,
+       "its TEXTMAP cannot change length, as the lump PLAYPAL lies over the header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes wad = MixedWad(c.directory_first);
+    const std::int32_t directory = testing::Get32(wad, 8);
+    const std::int64_t offset = c.offset >= 0 ? c.offset : directory - 4;
+    testing::Set32(wad, directory + 9 * 16, static_cast<std::uint32_t>(offset));
+    testing::Set32(wad, directory + 9 * 16 + 4, static_cast<std::uint32_t>(c.size));
+    const Walked walked = WalkWithStore(wad);
+    EXPECT_FALSE(walked.result);
+    ASSERT_EQ(walked.maps.size(), 3u);
+    EXPECT_EQ(walked.maps[1].damaged, c.damaged);
+    EXPECT_GT(walked.maps[0].changed + walked.maps[2].changed, 0);
+    std::set<std::size_t> fields;
+    for (const testing::ThingsLump& lump : testing::ThingsLumps(wad)) {
+      for (std::int64_t r = 0; r < lump.records; ++r) fields.insert(lump.TypeAt(r));
+    }
+    EXPECT_EQ(fields.size(), kMap01.size() + kMap03.size());
+    EXPECT_EQ(testing::ChangesOutsideTypeFields(wad, walked.in_place, fields),
+              std::vector<std::size_t>{});
+  }
 }
 
 TEST(UdmfWalk, ThingsLumpsThatShareBytesAreLeftAloneAndTheTextmapIsStillRebuilt) {

@@ -297,8 +297,9 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
   }
 
   // A TEXTMAP that shares its bytes with any other lump cannot change length
-  // without changing that lump too. No two of them overlap, so they end in
-  // the order they start.
+  // without changing that lump too; nor can any, where a lump lies over the
+  // header or the directory, which a rebuild writes anew. No two TEXTMAPs
+  // overlap, so they end in the order they start.
   std::erase_if(textmaps, [this](const auto& t) { return !Damage(*t.second).empty(); });
   if (textmaps.empty()) return;
   std::size_t next_map = 0;
@@ -308,6 +309,12 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
     }
     const LumpRange range = Range(i);
     if (range.empty()) continue;
+    if (range.size() == LumpSize(i) && (range.Overlaps(header) || range.Overlaps(directory))) {
+      const std::string reason = "its TEXTMAP cannot change length, as the lump " +
+                                 PrintableLumpName(Name(i)) + " lies over the " +
+                                 (range.Overlaps(header) ? "header" : "directory");
+      for (const auto& textmap : textmaps) Note(textmap.second->entry, reason);
+    }
     auto it = std::lower_bound(textmaps.begin(), textmaps.end(), range.end,
                                [](const auto& t, std::int64_t end) { return t.first.begin < end; });
     while (it != textmaps.begin()) {
