@@ -46,6 +46,25 @@ int main(int argc, char** argv) {
   Bytes short_header = BytesOf("PWAD");
   short_header.resize(7);
   Save(folder, "short-header.wad", short_header);
+  // A map's entry that names another's THINGS lump, as WAD optimisers leave
+  // them, and one that lies over the directory.
+  WadBuilder shared;
+  shared.Add("MAP06").AddSharing("THINGS", 3).Add("MAP07");
+  shared.AddDoomThings("THINGS", DoomThingsOfTypes({67, 68, 3001, 9, 3004, 2011}));
+  shared.Add("E1M1").AddSharing("THINGS", 3);
+  Save(folder, "shared-things.wad", shared.Build());
+  Bytes over_directory = doom.Build(true);
+  Set32(over_directory, 12 + 16, 20);
+  Save(folder, "things-over-directory.wad", over_directory);
+  // A UDMF map beside a binary one: a changed TEXTMAP has the file rebuilt.
+  const std::string textmap =
+      "namespace = \"doom\";\nthing { x = 0.0; y = 0.0; type = 3001; }\n"
+      "thing { x = 8.0; y = 0.0; type = 2011; }\nthing { x = 16.0; y = 0.0; type = 9; }\n";
+  WadBuilder udmf;
+  udmf.Add("MAP01").Add("TEXTMAP", BytesOf(textmap)).Add("ENDMAP").Add("MAP02");
+  udmf.AddDoomThings("THINGS", DoomThingsOfTypes({3004, 2048, 3001}));
+  udmf.Add("PLAYPAL", Bytes(20, std::byte{7}));
+  Save(folder, "udmf.wad", udmf.Build());
   Bytes not_a_wad = doom.Build();
   std::copy_n(BytesOf("JUNK").begin(), 4, not_a_wad.begin());
   Save(folder, "not-a-wad.wad", not_a_wad);

@@ -1,13 +1,12 @@
-// Runs the walk on arbitrary bytes. After every run:
-// - with the plain lists, the walk ended, its output is exactly a
-//   field-by-field walk's (which writes only type fields of whole records
-//   inside THINGS lumps), a refused file is untouched, and the same input
-//   and seed give the same output;
-// - with the default rules and a place for rebuilt files, a refused file is
-//   untouched; a file rewritten in place changed nowhere the plain walk
-//   could not have written; a rebuilt file left the original untouched and
-//   holds the same entries with every lump but the TEXTMAPs as it was; and
-//   the same input and seed give the same result.
+// Runs the walk on arbitrary bytes, with the plain lists and with the
+// default rules, each with a place for rebuilt files. After every run the
+// walk ended; a refused file is untouched; a file rewritten in place changed
+// only in the type fields of whole records of the THINGS lumps that lie
+// wholly inside the file and are their own bytes; a rebuilt file left the
+// original untouched and holds the same entries with every lump as it was
+// but the TEXTMAPs and those type fields; and the same input and seed give
+// the same result. With the plain lists, a file without a TEXTMAP comes out
+// exactly as a field-by-field walk leaves it.
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,39 +23,25 @@ namespace {
 
 using morvane::testing::Bytes;
 
-bool Walk(Bytes& bytes, std::uint32_t seed) {
-  morvane::MemoryFile file(bytes);
-  morvane::RandomSource random;
-  random.RandomState = seed;
-  morvane::WalkOptions options;
-  options.exact = true;
-  bool accepted = true;
-  try {
-    morvane::UpdateWadMaps(file, options, random);
-  } catch (const morvane::FileError& error) {
-    if (error.kind() != morvane::FileError::Kind::kDamaged) std::abort();
-    accepted = false;
-  }
-  bytes = file.bytes();
-  return accepted;
-}
-
-struct DefaultRun {
+struct Run {
   bool accepted = true;
   Bytes in_place;
   Bytes rebuilt;  // empty when the file was rewritten in place
 };
 
-DefaultRun WalkByDefault(const Bytes& input, std::uint32_t seed) {
+// A walk with a place for rebuilt files: `exact`, or by the default rules.
+Run WalkFile(const Bytes& input, bool exact, std::uint32_t seed) {
   morvane::MemoryFile file(input);
   morvane::MemoryFileStore store;
   morvane::RandomSource random;
   random.RandomState = seed;
+  morvane::WalkOptions options;
+  options.exact = exact;
   morvane::WalkContext context;
   context.store = &store;
-  DefaultRun run;
+  Run run;
   try {
-    morvane::WalkResult result = morvane::WadMapUpdate(file, {}, random, {}, context).Run();
+    morvane::WalkResult result = morvane::WadMapUpdate(file, options, random, {}, context).Run();
     if (result.replacement) {
       std::unique_ptr<morvane::RandomAccessFile> held;
       result.replacement->Commit(held);
@@ -72,8 +57,7 @@ DefaultRun WalkByDefault(const Bytes& input, std::uint32_t seed) {
   return run;
 }
 
-// The field-by-field walk knows nothing of TEXTMAPs; a file with one is
-// walked map by map, and refused where its maps' lumps share bytes.
+// The field-by-field walk knows nothing of TEXTMAPs.
 bool HasTextmapEntry(const Bytes& wad) {
   if (wad.size() < 12) return false;
   const std::int32_t count = morvane::testing::GetInt32(wad, 4);
@@ -86,31 +70,27 @@ bool HasTextmapEntry(const Bytes& wad) {
   return false;
 }
 
-// Where a plain walk may write: type fields of THINGS lumps' whole records,
-// read from the directory as the input has it.
-bool OnlyTypeFieldsDiffer(const Bytes& before, const Bytes& after) {
-  if (before.size() != after.size()) return false;
-  std::vector<bool> writable(before.size());
-  const std::int32_t count = morvane::testing::GetInt32(before, 4);
-  const std::int32_t directory = morvane::testing::GetInt32(before, 8);
-  const std::int64_t directory_end = directory + 16 * std::int64_t{count};
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int64_t entry = directory + 16 * std::int64_t{i};
-    if (entry < 0 || entry + 16 > static_cast<std::int64_t>(before.size())) break;
-    if (morvane::testing::NameAt(before, entry + 8, 6) != "THINGS") continue;
-    const std::int64_t offset = morvane::testing::GetInt32(before, entry);
-    const std::int64_t size = morvane::testing::GetInt32(before, entry + 4);
-    // A lump over the directory changes the entries the walk reads next;
-    // the plain walk's own check above covers those files.
-    if (size > 0 && offset < directory_end && directory < offset + size) return true;
-    for (const std::int64_t record : {10, 20}) {
-      const std::int64_t type_at = record == 10 ? 6 : 10;
-      for (std::int64_t r = 0; offset >= 0 && r + record <= size; r += record) {
-        if (offset + r + record > static_cast<std::int64_t>(before.size())) break;
-        writable[offset + r + type_at] = writable[offset + r + type_at + 1] = true;
-      }
+// Where a walk may write: the type fields of the whole records of the THINGS
+// lumps that the field-by-field walk rewrites, by the input's directory.
+std::vector<bool> TypeFields(const Bytes& wad) {
+  std::vector<bool> fields(wad.size());
+  std::vector<morvane::testing::ThingsLump> lumps;
+  try {
+    lumps = morvane::testing::ThingsLumps(wad);
+  } catch (const std::runtime_error&) {
+    return fields;  // refused: nothing may change
+  }
+  for (const morvane::testing::ThingsLump& lump : lumps) {
+    for (std::int64_t r = 0; r < lump.records; ++r) {
+      fields[lump.TypeAt(r)] = fields[lump.TypeAt(r) + 1] = true;
     }
   }
+  return fields;
+}
+
+bool OnlyTypeFieldsDiffer(const Bytes& before, const Bytes& after) {
+  if (before.size() != after.size()) return false;
+  const std::vector<bool> writable = TypeFields(before);
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (before[i] != after[i] && !writable[i]) return false;
   }
@@ -130,31 +110,41 @@ void CheckRebuilt(const Bytes& input, const Bytes& rebuilt) {
     std::abort();  // every lump inside the input lies inside the rebuilt file
   }
   if (before.size() != after.size()) std::abort();
-  auto is_things = [](const morvane::testing::WadLump& lump) {
-    return lump.raw_name.compare(0, 6, "THINGS") == 0;
-  };
-  auto overlaps_things = [&](const morvane::testing::WadLump& lump) {
-    for (const morvane::testing::WadLump& other : before) {
-      if (!is_things(other) || other.data.empty() || lump.data.empty()) continue;
-      if (lump.offset < other.offset + static_cast<std::int64_t>(other.data.size()) &&
-          other.offset < lump.offset + static_cast<std::int64_t>(lump.data.size())) {
-        return true;
-      }
-    }
-    return false;
-  };
+  // A THINGS lump's bytes, lump by lump: where its type fields lie in it.
+  const std::vector<bool> fields = TypeFields(input);
   bool textmap_changed = false;
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (before[i].raw_name != after[i].raw_name) std::abort();
     if (before[i].name() == "TEXTMAP") {
       textmap_changed |= before[i].data != after[i].data;
-    } else if (is_things(before[i])) {
-      if (before[i].data.size() != after[i].data.size()) std::abort();
-    } else if (before[i].data != after[i].data && !overlaps_things(before[i])) {
-      std::abort();
+      continue;
+    }
+    if (before[i].data.size() != after[i].data.size()) std::abort();
+    for (std::size_t b = 0; b < before[i].data.size(); ++b) {
+      if (before[i].data[b] == after[i].data[b]) continue;
+      if (!fields[static_cast<std::size_t>(before[i].offset) + b]) std::abort();
     }
   }
   if (!textmap_changed) std::abort();  // rebuilt only for a changed TEXTMAP
+}
+
+// What holds of every run: a file refused or rebuilt is not written; one
+// rewritten in place changes only in type fields; a rebuilt one holds every
+// lump as it was but the TEXTMAPs and those type fields; the same input and
+// seed give the same result.
+void CheckRun(const Bytes& input, const Run& run, bool exact, std::uint32_t seed) {
+  if (!run.accepted || !run.rebuilt.empty()) {
+    if (run.in_place != input) std::abort();
+  }
+  if (run.accepted && run.rebuilt.empty() && !OnlyTypeFieldsDiffer(input, run.in_place)) {
+    std::abort();
+  }
+  if (!run.rebuilt.empty()) CheckRebuilt(input, run.rebuilt);
+  const Run repeat = WalkFile(input, exact, seed);
+  if (repeat.accepted != run.accepted || repeat.in_place != run.in_place ||
+      repeat.rebuilt != run.rebuilt) {
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -164,37 +154,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     reinterpret_cast<const std::byte*>(data) + size);
   const std::uint32_t seed = 1;
 
-  Bytes output = input;
-  const bool accepted = Walk(output, seed);
-
-  Bytes expected = input;
-  morvane::RandomSource random;
-  random.RandomState = seed;
-  const bool reference_accepted = morvane::testing::ReferenceWalk(expected, {}, random);
-  if (!accepted && output != input) std::abort();  // refused, yet written
+  const Run exact = WalkFile(input, /*exact=*/true, seed);
+  CheckRun(input, exact, true, seed);
   if (!HasTextmapEntry(input)) {
-    if (accepted != reference_accepted) std::abort();
-    if (output != expected) std::abort();
-  } else if (accepted && !OnlyTypeFieldsDiffer(input, output)) {
-    std::abort();
+    Bytes expected = input;
+    morvane::RandomSource random;
+    random.RandomState = seed;
+    const bool reference_accepted = morvane::testing::ReferenceWalk(expected, {}, random);
+    if (exact.accepted != reference_accepted) std::abort();
+    if (exact.in_place != expected || !exact.rebuilt.empty()) std::abort();
   }
-
-  Bytes again = input;
-  Walk(again, seed);
-  if (again != output) std::abort();
-
-  const DefaultRun run = WalkByDefault(input, seed);
-  if (!run.accepted || !run.rebuilt.empty()) {
-    if (run.in_place != input) std::abort();  // refused or rebuilt, yet written
-  }
-  if (run.accepted && run.rebuilt.empty() && !OnlyTypeFieldsDiffer(input, run.in_place)) {
-    std::abort();
-  }
-  if (!run.rebuilt.empty()) CheckRebuilt(input, run.rebuilt);
-  const DefaultRun repeat = WalkByDefault(input, seed);
-  if (repeat.accepted != run.accepted || repeat.in_place != run.in_place ||
-      repeat.rebuilt != run.rebuilt) {
-    std::abort();
-  }
+  CheckRun(input, WalkFile(input, /*exact=*/false, seed), false, seed);
   return 0;
 }

@@ -75,7 +75,7 @@ class WadBuilder {
   explicit WadBuilder(std::string identification = "PWAD") : identification_(identification) {}
 
   WadBuilder& Add(std::string name, Bytes data = {}, Lump::Things things = Lump::Things::kNone) {
-    lumps_.push_back({std::move(name), std::move(data), things});
+    lumps_.push_back({std::move(name), std::move(data), things, std::nullopt});
     return *this;
   }
   WadBuilder& AddDoomThings(std::string name, Bytes data) {
