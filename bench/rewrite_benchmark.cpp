@@ -19,6 +19,7 @@
 #include "platform/wad_file.h"
 #include "random/random_source.h"
 #include "things/change_thing.h"
+#include "wad/wad_directory.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane::bench {
@@ -114,6 +115,72 @@ void BM_RewriteInMemory(benchmark::State& state) {
   SetCounters(state);
 }
 BENCHMARK(BM_RewriteInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A file of `lumps` directory entries, laid out by `shape`: maps as editors
+// write them (a marker, THINGS and nine lumps of their own, each lump its own
+// bytes), THINGS lumps that each overlap the next, or maps that all name one
+// THINGS lump.
+enum class DirectoryShape { kMaps, kOverlapping, kShared };
+
+std::vector<std::byte> DirectoryOf(std::int64_t lumps, DirectoryShape shape) {
+  std::vector<unsigned char> bytes = {'P', 'W', 'A', 'D', 0, 0, 0, 0, 0, 0, 0, 0};
+  const char* const map_lumps[] = {"LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",    "SSECTORS",
+                                   "NODES",    "SECTORS",  "REJECT",   "BLOCKMAP"};
+  std::vector<unsigned char> directory;
+  auto entry = [&](std::int64_t size, const char* name, std::int64_t offset = -1) {
+    if (offset < 0) {
+      offset = static_cast<std::int64_t>(bytes.size());
+      bytes.resize(bytes.size() + static_cast<std::size_t>(size), 0x11);
+    }
+    Put32(directory, static_cast<std::uint32_t>(offset));
+    Put32(directory, static_cast<std::uint32_t>(size));
+    char padded[8] = {};
+    for (int i = 0; i < 8 && name[i]; ++i) padded[i] = name[i];
+    directory.insert(directory.end(), padded, padded + 8);
+  };
+  if (shape != DirectoryShape::kMaps) bytes.resize(12 + 4096, 0x11);
+  for (std::int64_t i = 0; i < lumps; ++i) {
+    switch (shape) {
+      case DirectoryShape::kMaps:
+        if (i % 11 == 0) {
+          entry(0, "MAP01");
+        } else {
+          entry(i % 11 == 1 ? 40 : 4, i % 11 == 1 ? "THINGS" : map_lumps[i % 11 - 2]);
+        }
+        break;
+      case DirectoryShape::kOverlapping:
+        entry(100, "THINGS", 12 + i % 3900);
+        break;
+      case DirectoryShape::kShared:
+        entry(i % 2 ? 100 : 0, i % 2 ? "THINGS" : "MAP01", 12);
+        break;
+    }
+  }
+  const auto at = static_cast<std::uint32_t>(bytes.size());
+  const auto count = static_cast<std::uint32_t>(lumps);
+  bytes.insert(bytes.end(), directory.begin(), directory.end());
+  for (int i = 0; i < 4; ++i) {
+    bytes[4 + i] = static_cast<unsigned char>(count >> (8 * i));
+    bytes[8 + i] = static_cast<unsigned char>(at >> (8 * i));
+  }
+  const auto* begin = reinterpret_cast<const std::byte*>(bytes.data());
+  return {begin, begin + bytes.size()};
+}
+
+// The directory read, and every THINGS lump checked against every other
+// lump: what a file of many lumps costs before its first map is walked.
+void BM_DirectoryChecks(benchmark::State& state) {
+  MemoryFile file(DirectoryOf(state.range(0), static_cast<DirectoryShape>(state.range(1))));
+  for (auto _ : state) {
+    WadDirectory directory(file);
+    benchmark::DoNotOptimize(directory.maps_in_file());
+  }
+  state.SetItemsProcessed(state.range(0) * static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_DirectoryChecks)
+    ->ArgsProduct({{25000, 100000, 400000}, {0, 1, 2}})
+    ->ArgNames({"lumps", "shape"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvane::bench
