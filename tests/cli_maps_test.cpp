@@ -291,6 +291,21 @@ TEST_F(CliMaps, MapsThatShareAThingsLumpSayWhereItWasShuffled) {
       << result.out;
   EXPECT_EQ(line[1], line[2]);
   EXPECT_NE(line[1], "0");
+
+  WadBuilder heretic;
+  heretic.Add("E1M1").AddDoomThings(
+      "THINGS", DoomThingsOfTypes({1, 2, 11, 7, 56, 9, 84, 83, 16, 2035, 81, 1200, 1299}));
+  heretic.Add("E1M2").AddSharing("THINGS", 1);
+  const auto alone = Run({"--seed", "1", Write("heretic.wad", heretic.Build())});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_TRUE(std::regex_search(
+      alone.out,
+      std::regex(
+          R"(\n  E1M1 +Doom +things +13 +changed +0  \(shares its THINGS lump with E1M2\)  )"
+          R"(\(left alone: Heretic's map; --game doom shuffles it\)\n  E1M2 +Doom +things +0 )"
+          R"(+changed +0  \(left alone: shares its THINGS lump with E1M1, left alone there )"
+          R"(as Heretic's map\)\n)")))
+      << alone.out;
 }
 
 TEST_F(CliMaps, AFileThatIsNeitherAWadNorAnArchiveIsRefusedAndLeftUntouched) {

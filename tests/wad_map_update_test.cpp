@@ -657,6 +657,23 @@ TEST(WadMapUpdate, AThingsLumpThatMapsShareKeepsTheBossesThatUmapinfoNamesForEit
   }
 }
 
+// Judged another game's at the first map, the lump is left alone for all.
+TEST(WadMapUpdate, AThingsLumpThatMapsShareLeftAloneAsAnotherGamesIsLeftAloneForAll) {
+  WadBuilder builder;
+  builder.Add("E1M1").AddDoomThings(
+      "THINGS", DoomThingsOfTypes({1, 2, 11, 7, 56, 9, 84, 83, 16, 2035, 81, 1200, 1299}));
+  builder.Add("E1M2").AddSharing("THINGS", 1);
+  const Bytes before = builder.Build();
+  const WalkRun run = Walk(before, {}, 4);
+  EXPECT_EQ(run.bytes, before);
+  ASSERT_EQ(run.maps.size(), 2u);
+  EXPECT_EQ(run.maps[0].other_game, Game::kHeretic);
+  EXPECT_EQ(run.maps[0].lump_shared_with, std::vector<std::string>{"E1M2"});
+  EXPECT_EQ(run.maps[1].other_game, Game::kHeretic);
+  EXPECT_EQ(run.maps[1].lump_walked_at, "E1M1");
+  EXPECT_EQ(run.summary.other_game_maps, 2);
+}
+
 // A lump that a Doom-format map and a Hexen-format map share cannot hold
 // both maps' records: it is damaged for both.
 TEST(WadMapUpdate, AThingsLumpThatADoomAndAHexenMapShareIsLeftAloneForBoth) {

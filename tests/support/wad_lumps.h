@@ -103,8 +103,6 @@ struct ThingsLump {
   // with another lump that is not the same THINGS lump (the same offset and
   // size) of a map of the same format.
   bool damaged = false;
-  // The entry of the first map whose THINGS lump this is too, or its own.
-  std::int32_t first_sharer = 0;
   std::int64_t records = 0;  // whole records; 0 when damaged
 
   // Where record `r`'s type field starts in the file.
@@ -144,7 +142,7 @@ inline std::vector<ThingsLump> ThingsLumps(const Bytes& wad) {
     const std::size_t entry = entry_at(i);
     if (NameAt(wad, entry + 8, 6) != "THINGS") continue;
     ThingsLump lump;
-    lump.index = lump.first_sharer = i;
+    lump.index = i;
     if (i > 0) {
       lump.marker = NameAt(wad, entry - 16 + 8, 8);
       lump.marker.resize(std::min(lump.marker.size(), lump.marker.find('\0')));
@@ -163,7 +161,6 @@ inline std::vector<ThingsLump> ThingsLumps(const Bytes& wad) {
                         GetInt32(wad, entry_at(j) + 4) == lump.size;
       lump.damaged =
           !same || IsHexenMap(wad, static_cast<std::size_t>(directory), count, j) != lump.hexen;
-      if (same && j < lump.first_sharer) lump.first_sharer = j;
     }
     if (!lump.damaged) lump.records = lump.size / (lump.hexen ? 20 : 10);
     lumps.push_back(std::move(lump));
