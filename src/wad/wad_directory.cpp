@@ -153,6 +153,7 @@ void WadDirectory::CheckThingsLumps() {
     std::int32_t whole_things;  // its map's place in the list, or -1
   };
   std::vector<Span> spans;
+  spans.reserve(entries_.size());
   std::size_t next_map = 0;
   for (std::int32_t i = 0; i < entry_count(); ++i) {
     std::int32_t map = -1;
@@ -183,11 +184,15 @@ void WadDirectory::CheckThingsLumps() {
     const LumpRange range = Range(i);
     if (!range.empty() && range.size() == LumpSize(i)) spans.push_back({range, i, map});
   }
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+  auto by_place = [](const Span& a, const Span& b) {
     if (a.range.begin != b.range.begin) return a.range.begin < b.range.begin;
     if (a.range.end != b.range.end) return a.range.end < b.range.end;
     return a.entry < b.entry;
-  });
+  };
+  // Most files lay their lumps out in directory order.
+  if (!std::is_sorted(spans.begin(), spans.end(), by_place)) {
+    std::sort(spans.begin(), spans.end(), by_place);
+  }
 
   // Lumps with the same range come together; a THINGS lump shares bytes
   // with another lump of its range, with the one before it that ends
