@@ -28,8 +28,8 @@ TextmapDraws TextmapRewrite::Shuffle(std::size_t n, RandomSource& random, MapRes
   const std::int64_t size = directory_.LumpSize(map.entry);
   TextmapDraws draws;
   draws.new_size = size;
-  if (const std::string_view damage = directory_.Damage(map); !damage.empty()) {
-    result.damaged = damage;
+  if (map.damaged()) {
+    result.damaged = directory_.Damage(map);
     return draws;
   }
   if (size > kMaxTextmapSize) {

@@ -18,8 +18,8 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
                             RandomSource& random, std::span<const std::string> rule_maps,
                             MapResult& result) {
   const WadMap& map = *directory_.Map(n);
-  if (const std::string_view damage = directory_.Damage(map); !damage.empty()) {
-    result.damaged = damage;
+  if (map.damaged()) {
+    result.damaged = directory_.Damage(map);
     return;
   }
   // The lump lies wholly inside the file, and is its own bytes.

@@ -158,21 +158,21 @@ void WadDirectory::CheckThingsLumps() {
   for (std::int32_t i = 0; i < entry_count(); ++i) {
     std::int32_t map = -1;
     if (next_map < maps_.size() && maps_[next_map].entry == i) {
-      const WadMap& found = maps_[next_map];
       const std::int64_t offset = LumpOffset(i);
       const std::int64_t size = LumpSize(i);
-      if (is_things(found)) {
+      if (is_things(maps_[next_map])) {
+        WadMap& things = maps_[next_map];
         if (offset < 0) {
-          Note(i, "its THINGS lump has a negative offset");
+          Note(things, LumpDamage::kNegativeOffset);
         } else if (size < 0) {
-          Note(i, "its THINGS lump has a negative size");
+          Note(things, LumpDamage::kNegativeSize);
         } else if (offset + size > file_size_) {
-          Note(i, "its THINGS lump reaches past the end of the file");
+          Note(things, LumpDamage::kPastTheEnd);
         } else {
           if (Range(i).Overlaps(header)) {
-            Note(i, "its THINGS lump lies over the header");
+            Note(things, LumpDamage::kOverTheHeader);
           } else if (Range(i).Overlaps(directory)) {
-            Note(i, "its THINGS lump lies over the directory");
+            Note(things, LumpDamage::kOverTheDirectory);
           }
           map = static_cast<std::int32_t>(next_map);
         }
@@ -221,9 +221,9 @@ void WadDirectory::CheckThingsLumps() {
       }
       if (other >= 0) {
         for (std::size_t i = first; i < last; ++i) {
-          if (spans[i].whole_things < 0) continue;
-          Note(spans[i].entry,
-               "its THINGS lump shares bytes with the lump " + PrintableLumpName(Name(other)));
+          if (spans[i].whole_things >= 0) {
+            Note(MapAt(spans[i].whole_things), LumpDamage::kSharesBytes, other);
+          }
         }
       } else {
         sharers.clear();
@@ -242,20 +242,17 @@ void WadDirectory::CheckThingsLumps() {
 }
 
 void WadDirectory::ShareThingsLump(std::span<const std::int32_t> sharers) {
-  auto map_at = [this](std::int32_t n) -> WadMap& { return maps_[static_cast<std::size_t>(n)]; };
   // Hexen's records are 20 bytes, Doom's 10: the lump cannot be both maps'.
   for (const std::int32_t n : sharers) {
     const auto other = std::find_if(sharers.begin(), sharers.end(), [&](std::int32_t m) {
-      return map_at(m).format != map_at(n).format;
+      return MapAt(m).format != MapAt(n).format;
     });
     if (other == sharers.end()) break;
-    const WadMap& map = map_at(*other);
-    Note(map_at(n).entry, "its THINGS lump is also that of " + MarkerOf(map) + ", a " +
-                              std::string(MapFormatName(map.format)) + "-format map");
+    Note(MapAt(n), LumpDamage::kSharedAcrossFormats, *other);
   }
   for (std::size_t i = 1; i < sharers.size(); ++i) {
-    map_at(sharers[i - 1]).next_sharer = sharers[i];
-    map_at(sharers[i]).first_sharer = sharers[0];
+    MapAt(sharers[i - 1]).next_sharer = sharers[i];
+    MapAt(sharers[i]).first_sharer = sharers[0];
   }
 }
 
@@ -268,11 +265,11 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
   // bytes, would make a rebuilt file read differently from the one the walk
   // planned on; so would a THINGS lump drawn at each of the maps that share
   // it, as each draws over the original's records.
-  std::vector<std::pair<LumpRange, const WadMap*>> textmaps;
-  for (const WadMap& map : maps_) {
+  std::vector<std::pair<LumpRange, WadMap*>> textmaps;
+  for (WadMap& map : maps_) {
     if (map.format != MapFormat::kUdmf) {
       const WadMap& first = maps_[static_cast<std::size_t>(map.first_sharer)];
-      if (things_drawn_per_map && &first != &map && Damage(map).empty()) {
+      if (things_drawn_per_map && &first != &map && !map.damaged()) {
         throw FileError::Damaged(
             FileFormat::kWad, path_,
             "the map lumps of " + Describe(first) + " and " + Describe(map) + " share bytes");
@@ -282,7 +279,7 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
     const LumpRange range = Range(map.entry);
     const std::int32_t size = LumpSize(map.entry);
     if (size > 0 && range.size() != size) {
-      Note(map.entry, "its TEXTMAP reaches past the end of the file");
+      Note(map, LumpDamage::kPastTheEnd);
     }
     if (range.Overlaps(header) || range.Overlaps(directory)) {
       throw FileError::Damaged(
@@ -305,7 +302,7 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
   // without changing that lump too; nor can any, where a lump lies over the
   // header or the directory, which a rebuild writes anew. No two TEXTMAPs
   // overlap, so they end in the order they start.
-  std::erase_if(textmaps, [this](const auto& t) { return !Damage(*t.second).empty(); });
+  std::erase_if(textmaps, [](const auto& t) { return t.second->damaged(); });
   if (textmaps.empty()) return;
   std::size_t next_map = 0;
   for (std::int32_t i = 0; i < entry_count(); ++i) {
@@ -315,25 +312,49 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
     const LumpRange range = Range(i);
     if (range.empty()) continue;
     if (range.size() == LumpSize(i) && (range.Overlaps(header) || range.Overlaps(directory))) {
-      const std::string reason = "its TEXTMAP cannot change length, as the lump " +
-                                 PrintableLumpName(Name(i)) + " lies over the " +
-                                 (range.Overlaps(header) ? "header" : "directory");
-      for (const auto& textmap : textmaps) Note(textmap.second->entry, reason);
+      const LumpDamage damage = range.Overlaps(header) ? LumpDamage::kLumpOverTheHeader
+                                                       : LumpDamage::kLumpOverTheDirectory;
+      for (const auto& textmap : textmaps) Note(*textmap.second, damage, i);
     }
     auto it = std::lower_bound(textmaps.begin(), textmaps.end(), range.end,
                                [](const auto& t, std::int64_t end) { return t.first.begin < end; });
     while (it != textmaps.begin()) {
       --it;
       if (it->first.end <= range.begin) break;
-      Note(it->second->entry,
-           "its TEXTMAP shares bytes with the lump " + PrintableLumpName(Name(i)));
+      Note(*it->second, LumpDamage::kSharesBytes, i);
     }
   }
 }
 
-std::string_view WadDirectory::Damage(const WadMap& map) const {
-  const auto it = damage_.find(map.entry);
-  return it != damage_.end() ? std::string_view(it->second) : std::string_view();
+std::string WadDirectory::Damage(const WadMap& map) const {
+  const std::string lump = map.format == MapFormat::kUdmf ? "its TEXTMAP" : "its THINGS lump";
+  auto other_lump = [&] { return "the lump " + PrintableLumpName(Name(map.damage_entry)); };
+  switch (map.damage) {
+    case LumpDamage::kNone:
+      return {};
+    case LumpDamage::kNegativeOffset:
+      return lump + " has a negative offset";
+    case LumpDamage::kNegativeSize:
+      return lump + " has a negative size";
+    case LumpDamage::kPastTheEnd:
+      return lump + " reaches past the end of the file";
+    case LumpDamage::kOverTheHeader:
+      return lump + " lies over the header";
+    case LumpDamage::kOverTheDirectory:
+      return lump + " lies over the directory";
+    case LumpDamage::kSharesBytes:
+      return lump + " shares bytes with " + other_lump();
+    case LumpDamage::kSharedAcrossFormats: {
+      const WadMap& other = maps_[static_cast<std::size_t>(map.damage_entry)];
+      return lump + " is also that of " + MarkerOf(other) + ", a " +
+             std::string(MapFormatName(other.format)) + "-format map";
+    }
+    case LumpDamage::kLumpOverTheHeader:
+      return lump + " cannot change length, as " + other_lump() + " lies over the header";
+    case LumpDamage::kLumpOverTheDirectory:
+      return lump + " cannot change length, as " + other_lump() + " lies over the directory";
+  }
+  return {};
 }
 
 }  // namespace morvane

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +31,20 @@ struct LumpRange {
 // that fails or comes up short throws FileError(kRead).
 bool LooksLikeWadFile(RandomAccessFile& file);
 
+// Why a map's THINGS or TEXTMAP lump cannot be rewritten.
+enum class LumpDamage : std::uint8_t {
+  kNone,
+  kNegativeOffset,
+  kNegativeSize,
+  kPastTheEnd,
+  kOverTheHeader,
+  kOverTheDirectory,
+  kSharesBytes,           // with the lump of `damage_entry`
+  kSharedAcrossFormats,   // a THINGS lump also the map `damage_entry`'s, of the other format
+  kLumpOverTheHeader,     // a TEXTMAP, while the lump of `damage_entry` lies over the header
+  kLumpOverTheDirectory,  // or over the directory, which a rebuild writes anew
+};
+
 // A map of the directory: its THINGS or TEXTMAP entry, and how its things are
 // stored, judged once by the lumps that follow a THINGS entry.
 struct WadMap {
@@ -43,6 +56,10 @@ struct WadMap {
   // shares its lump with none is its own first.
   std::int32_t first_sharer = 0;
   std::int32_t next_sharer = -1;
+  LumpDamage damage = LumpDamage::kNone;
+  std::int32_t damage_entry = -1;  // the other lump's entry, or the other map's place
+
+  bool damaged() const { return damage != LumpDamage::kNone; }
 };
 
 // The header and the directory of one WAD file, read once and checked against
@@ -100,7 +117,7 @@ class WadDirectory {
   // bytes with any other lump, cannot change length: it is noted damaged.
   void CheckForRebuild(bool things_drawn_per_map);
   // Why the THINGS or TEXTMAP lump of `map` cannot be rewritten, or "".
-  std::string_view Damage(const WadMap& map) const;
+  std::string Damage(const WadMap& map) const;
 
  private:
   static std::size_t Index(std::int32_t entry) { return static_cast<std::size_t>(entry); }
@@ -112,9 +129,13 @@ class WadDirectory {
   // Links the maps, in directory order, whose entries name one THINGS lump;
   // notes the lump damaged for all of them if their formats differ.
   void ShareThingsLump(std::span<const std::int32_t> sharers);
-  void Note(std::int32_t entry, std::string reason) {
-    damage_.try_emplace(entry, std::move(reason));
+  // The first damage noted is the one a map keeps.
+  static void Note(WadMap& map, LumpDamage damage, std::int32_t other = -1) {
+    if (map.damaged()) return;
+    map.damage = damage;
+    map.damage_entry = other;
   }
+  WadMap& MapAt(std::int32_t n) { return maps_[static_cast<std::size_t>(n)]; }
 
   std::string path_;
   std::int64_t file_size_ = 0;
@@ -123,7 +144,6 @@ class WadDirectory {
   std::vector<WadMap> maps_;
   bool has_textmap_ = false;
   std::optional<std::int32_t> umapinfo_;
-  std::map<std::int32_t, std::string> damage_;  // by entry
 };
 
 }  // namespace morvane

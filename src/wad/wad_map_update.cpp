@@ -174,7 +174,7 @@ void WadMapUpdate::WalkThings(std::size_t n, Pass pass, RandomSource& random, Ra
   // Under the playable rules a lump that maps share is shuffled once, at the
   // first of them, for all: shuffled at each, it would lose the things that
   // only another's rules keep.
-  if (!options_.exact && directory_->Damage(map).empty()) {
+  if (!options_.exact && !map.damaged()) {
     const auto first = static_cast<std::size_t>(map.first_sharer);
     if (first != n) {
       result.lump_walked_at = MarkerOf(first);
