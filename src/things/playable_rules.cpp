@@ -66,6 +66,7 @@ PlayableMapRules PlayableMapRules::ForMap(std::string_view map_name, const Umapi
     if (entry != umapinfo->maps.end() && entry->second.boss_types) {
       rules.kept = *entry->second.boss_types;
       rules.from_umapinfo = true;
+      rules.umapinfo_cleared = entry->second.bosses_cleared;
       return rules;
     }
   }

@@ -16,6 +16,7 @@ struct RuleCounts {
   std::int64_t narrowed = 0;        // draws limited to Doom 1 types
   std::int64_t kept_no_choice = 0;  // kept: no other Doom 1 type to draw
   bool umapinfo = false;            // UMAPINFO named the map's bosses
+  bool umapinfo_cleared = false;    // ... as none: `bossaction = clear`
 
   bool any() const { return kept_bosses + narrowed + kept_no_choice > 0 || umapinfo; }
 };

@@ -25,7 +25,10 @@ class MapRules {
         counts_(counts),
         rules_(PlayableMapRules::ForMap(map, umapinfo)),
         changer_(MakeChanger(options, rules_)) {
-    if (!options_.exact) counts_.umapinfo = rules_.from_umapinfo;
+    if (!options_.exact) {
+      counts_.umapinfo = rules_.from_umapinfo;
+      counts_.umapinfo_cleared = rules_.umapinfo_cleared;
+    }
   }
 
   // Whether the map may turn out another game's and be left alone.
