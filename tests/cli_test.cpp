@@ -414,6 +414,17 @@ TEST_F(CliMessages, TheHelpNamesEveryOptionWithWhatItDoes) {
         << option << "\n"
         << help.out;
   }
+  // Neither takes a map for Doom's that its UDMF namespace names another game's.
+  for (const std::string option : {"--exact", "--game doom"}) {
+    const std::size_t start = help.out.find("\n  " + option + " ");
+    ASSERT_NE(start, std::string::npos) << option;
+    const std::string paragraph =
+        std::regex_replace(help.out.substr(start, help.out.find("\n  --", start + 1) - start),
+                           std::regex("\\s+"), " ");
+    EXPECT_NE(paragraph.find("namespace is heretic, hexen or strife still stays alone"),
+              std::string::npos)
+        << paragraph;
+  }
   for (const std::string& line : Lines(help.out)) {
     EXPECT_LE(line.size(), 79u) << line;
     for (const char* word : {"REQUIRED", "Excludes", "TEXT", "Positionals", "[OPTIONS]"}) {

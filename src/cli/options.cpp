@@ -91,10 +91,14 @@ Options:
                 of monsters,armor,ammo,powerups (default: all four).
   --dry-run     Walk each file and report as usual, with the file opened
                 read-only: nothing is written.
-  --exact       Draw from the plain lists on every map: none of the boss,
-                Doom 1 or other-game rules apply.
+  --exact       Draw from the plain lists on every map: no boss or Doom 1
+                rule applies, and no map is judged another game's by its
+                things. A UDMF map whose namespace is heretic, hexen or strife
+                still stays alone.
   --game doom   Take every map for Doom's, also those whose things look like
-                another game's; the boss and Doom 1 rules still apply.
+                another game's; the boss and Doom 1 rules still apply. A UDMF
+                map whose namespace is heretic, hexen or strife still stays
+                alone.
   --safe        Accepted for older scripts, and changes nothing: its playable
                 rules are the default.
   --output OUT  With one FILE, write the shuffled file as OUT: it is made

@@ -31,6 +31,7 @@ struct MapResult {
   std::int64_t changed = 0;  // things whose type is now another
   RuleCounts rules;
   std::optional<Game> other_game;  // left alone: that game's map
+  std::string game_namespace;      // set where the TEXTMAP's namespace named that game
   std::string damaged;             // left alone: why it could not be read
 
   bool clipped() const { return things < records; }
@@ -43,6 +44,7 @@ struct WalkSummary {
   std::int64_t changed = 0;
   std::int64_t clipped_maps = 0;
   std::int64_t other_game_maps = 0;
+  std::int64_t named_game_maps = 0;  // of those, the ones their namespace names
   std::int64_t damaged_maps = 0;
 
   void Add(const MapResult& map) {
@@ -51,6 +53,7 @@ struct WalkSummary {
     changed += map.changed;
     clipped_maps += map.clipped();
     other_game_maps += map.other_game.has_value();
+    named_game_maps += !map.game_namespace.empty();
     damaged_maps += !map.damaged.empty();
   }
   void Add(const WalkSummary& other) {
@@ -59,6 +62,7 @@ struct WalkSummary {
     changed += other.changed;
     clipped_maps += other.clipped_maps;
     other_game_maps += other.other_game_maps;
+    named_game_maps += other.named_game_maps;
     damaged_maps += other.damaged_maps;
   }
 };
