@@ -46,8 +46,9 @@ struct FakeArchive : Archive {
   std::span<const ArchiveEntry> Entries() const override { return entries; }
   void Extract(std::size_t index, RandomAccessFile& out) override {
     if (items[index].damaged) {
-      throw FileError::Damaged(FileFormat::kArchive, "test.pk3",
-                               "its entry " + items[index].entry.name + " fails its CRC check");
+      throw FileError::Damaged(
+          FileFormat::kArchive, "test.pk3",
+          "entry \"" + items[index].entry.name + "\": its data does not match its checksum (CRC)");
     }
     out.WriteAt(0, items[index].data);
   }
@@ -185,14 +186,71 @@ TEST(ArchiveWalk, ADamagedEntryIsReportedAndTheOthersAreStillDone) {
   fixture.Add("maps/MAP03.wad", MapWad("MAP03", {3001, 3004, 9, 65}));
   const ArchiveRun run = Walk(fixture);
   ASSERT_EQ(run.notes.size(), 2u);
+  // Named once, by the note, and called what it is: unreadable, or a damaged WAD.
   EXPECT_EQ(run.notes[0].first, "maps/MAP01.wad");
-  EXPECT_NE(run.notes[0].second.find("CRC"), std::string::npos) << run.notes[0].second;
+  EXPECT_EQ(run.notes[0].second,
+            "could not be read, left alone: its data does not match its checksum (CRC)");
   EXPECT_EQ(run.notes[1].first, "maps/MAP02.wad");
-  EXPECT_NE(run.notes[1].second.find("directory"), std::string::npos) << run.notes[1].second;
+  EXPECT_TRUE(run.notes[1].second.starts_with("is damaged, left alone: its directory"))
+      << run.notes[1].second;
+  EXPECT_EQ(run.result.unreadable_entries, 2);
+  EXPECT_EQ(NoMapCouldBeRead(run.result), "") << "MAP03 was read";
   ASSERT_EQ(run.maps.size(), 1u);
   EXPECT_EQ(run.maps[0].marker, "MAP03");
   EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(run.replaced.at(2))[1].data),
             Draws({MapWad("MAP03", {3001, 3004, 9, 65})})[0]);
+}
+
+// Entries that share a name are each walked by their place, from the one
+// stream, and written back there; only WAD entries get a note, below the
+// last copy, saying which one engines load.
+TEST(ArchiveWalk, EntriesThatShareANameAreEachWalkedInTheirPlace) {
+  const Bytes first = MapWad("MAP01", {3001, 3004, 9, 65});
+  const Bytes second = MapWad("MAP01", {2011, 2012, 2018, 2019});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, Bytes>> entries;
+    std::vector<std::size_t> walked;  // the entries whose maps are walked, in order
+    std::vector<std::pair<std::string, std::string>> notes;
+  };
+  const std::vector<Case> cases = {
+      {"two copies of a map",
+       {{"maps/MAP01.wad", first},
+        {"readme.txt", BytesOf("one")},
+        {"readme.txt", BytesOf("two")},
+        {"maps/MAP01.wad", second}},
+       {0, 3},
+       {{"maps/MAP01.wad",
+         "is in the archive twice (entries 1 and 4), walked in that order; "
+         "engines load the later, entry 4"}}},
+      {"three copies of a WAD",
+       {{"extra.wad", first}, {"extra.wad", second}, {"a.txt", {}}, {"extra.wad", first}},
+       {0, 1, 3},
+       {{"extra.wad",
+         "is in the archive 3 times (entries 1, 2 and 4), walked in that order; "
+         "engines load the last, entry 4"}}},
+      {"two copies of a text",
+       {{"readme.txt", BytesOf("one")}, {"maps/MAP01.wad", first}, {"readme.txt", BytesOf("two")}},
+       {1},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArchiveFixture fixture;
+    for (const auto& [name, data] : c.entries) fixture.Add(name, data);
+    const ArchiveRun run = Walk(fixture);
+    EXPECT_EQ(run.notes, c.notes);
+    std::vector<Bytes> wads;
+    for (const std::size_t i : c.walked) wads.push_back(c.entries[i].second);
+    const auto draws = Draws(wads);
+    ASSERT_EQ(run.maps.size(), c.walked.size());
+    ASSERT_EQ(run.replaced.size(), c.walked.size());
+    for (std::size_t n = 0; n < c.walked.size(); ++n) {
+      EXPECT_EQ(run.maps[n].entry, c.entries[c.walked[n]].first);
+      EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(run.replaced.at(c.walked[n]))[1].data),
+                draws[n]);
+    }
+  }
 }
 
 TEST(ArchiveWalk, AnArchiveWithoutMapsIsLeftAsItWas) {
@@ -258,6 +316,23 @@ TEST(ArchiveWalk, AStopWhileAnUnchangedArchiveIsCopiedSaysHowFarTheWalkGot) {
   EXPECT_EQ(asked, 3);
 }
 
+TEST(ArchiveWalk, AnArchiveWhereNoneCanBeReadIsRefusedAndNotCalledDamaged) {
+  MemoryFile file(BytesOf("PK\3\4 an archive"), "test.pk3");
+  MemoryFileStore store;
+  FileUpdateContext context;
+  context.store = &store;
+  RandomSource random;
+  try {
+    UpdateMapFile(file, {}, random, {}, context);
+    FAIL() << "expected an error";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kOpen);
+    EXPECT_STREQ(error.what(),
+                 "Cannot open file \"test.pk3\". It is a ZIP archive, and archives cannot be "
+                 "read here");
+  }
+}
+
 TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAsDamaged) {
   MemoryFile file(BytesOf("PK\3\4 broken"), "test.pk3");
   MemoryFileStore store;
@@ -275,6 +350,106 @@ TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAsDamaged) {
     EXPECT_EQ(error.path(), "test.pk3");
   }
   EXPECT_EQ(store.replacements_created(), 0);
+}
+
+Bytes TextmapWad(const std::string& textmap) {
+  WadBuilder builder;
+  builder.Add("MAP01").Add("TEXTMAP", BytesOf(textmap)).Add("ENDMAP");
+  return builder.Build();
+}
+
+// A file that holds maps, or WAD entries, not one of which could be read has
+// had nothing done of what was asked, and says so; one that holds no maps,
+// or only maps of another game, is walked as it should be.
+TEST(MapFileUpdate, SaysWhenNotOneMapInTheFileCouldBeRead) {
+  const Bytes doom = MapWad("MAP01", {3001, 9});
+  const std::string damaged_text = "namespace = \"zdoom\"; thing { type = 3001; ";
+  const Bytes damaged = TextmapWad(damaged_text);
+  const Bytes heretic = TextmapWad("namespace = \"heretic\"; thing { type = 7; }");
+  WadBuilder two_damaged;
+  two_damaged.Add("MAP01").Add("TEXTMAP", BytesOf(damaged_text)).Add("ENDMAP");
+  two_damaged.Add("MAP02").Add("TEXTMAP", BytesOf("thing {")).Add("ENDMAP");
+  WadBuilder damaged_and_heretic;
+  damaged_and_heretic.Add("MAP01").Add("TEXTMAP", BytesOf(damaged_text)).Add("ENDMAP");
+  damaged_and_heretic.Add("MAP02").Add("TEXTMAP", BytesOf("namespace = \"heretic\";"));
+  damaged_and_heretic.Add("ENDMAP");
+  const Bytes no_maps = WadBuilder().Add("PLAYPAL", Bytes(12)).Build();
+  const std::string crc = "its data does not match its checksum (CRC)";
+
+  struct Entry {
+    std::string name;
+    Bytes data;
+    bool damaged = false;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Entry> archive;  // empty: `wad` is the file
+    Bytes wad;
+    std::string summary;  // "": some map was read, or there was none to read
+    std::string reason;   // of the error, where there is one
+  };
+  const std::vector<Case> cases = {
+      {"every WAD entry unreadable",
+       {{"maps/MAP01.wad", doom, true}, {"maps/MAP02.wad", doom, true}},
+       {},
+       "none of its 2 WAD entries could be read",
+       "None of its 2 WAD entries could be read (maps/MAP01.wad: " + crc + ")"},
+      {"the one WAD entry unreadable",
+       {{"readme.txt", BytesOf("hi")}, {"maps/MAP01.wad", doom, true}},
+       {},
+       "its one WAD entry could not be read",
+       "Its one WAD entry could not be read (maps/MAP01.wad: " + crc + ")"},
+      {"an unreadable entry, and one without maps",
+       {{"maps/MAP01.wad", doom, true}, {"textures.wad", no_maps}},
+       {},
+       "1 of its 2 WAD entries could not be read, and the rest hold no maps",
+       "1 of its 2 WAD entries could not be read, and the rest hold no maps (maps/MAP01.wad: " +
+           crc + ")"},
+      {"an unreadable entry, and a damaged map",
+       {{"maps/MAP01.wad", doom, true}, {"maps/MAP02.wad", damaged}},
+       {},
+       "1 of its 2 WAD entries could not be read, nor the one map in the rest",
+       ""},
+      {"an unreadable entry, and a map read", {{"a.wad", doom, true}, {"b.wad", doom}}, {}, "", ""},
+      {"an archive without WAD entries", {{"readme.txt", BytesOf("hi")}}, {}, "", ""},
+      {"an archive of another game's map", {{"maps/MAP01.wad", heretic}}, {}, "", ""},
+      {"every map damaged",
+       {},
+       two_damaged.Build(),
+       "none of its 2 maps could be read",
+       "None of its 2 maps could be read (MAP01: its TEXTMAP does not parse: line 1, column "},
+      {"the one map damaged",
+       {},
+       damaged,
+       "its one map could not be read",
+       "Its one map could not be read (MAP01: its TEXTMAP does not parse: "},
+      {"a damaged map, and another game's", {}, damaged_and_heretic.Build(), "", ""},
+      {"a WAD without maps", {}, no_maps, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileUpdateResult result;
+    if (!c.archive.empty()) {
+      ArchiveFixture fixture;
+      for (const Entry& entry : c.archive) fixture.Add(entry.name, entry.data, entry.damaged);
+      result = std::move(Walk(fixture).result);
+    } else {
+      MemoryFile file(c.wad, "memory.wad");
+      MemoryFileStore store;
+      FileUpdateContext context;
+      context.store = &store;
+      RandomSource random;
+      result = UpdateMapFile(file, {}, random, {}, context);
+    }
+    EXPECT_EQ(NoMapCouldBeRead(result), c.summary);
+    if (c.summary.empty()) continue;
+    const FileError error = NoMapCouldBeReadError("/maps/x", result);
+    EXPECT_EQ(error.kind(), FileError::Kind::kRead);
+    EXPECT_EQ(error.path(), "/maps/x");
+    if (!c.reason.empty()) {
+      EXPECT_TRUE(error.reason().starts_with(c.reason)) << error.reason();
+    }
+  }
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TEST(FadeIn, RisesInStepsOfTenOnlyAfterMoreThanFiveMilliseconds) {
 
 // A file in memory that hands its bytes over when the command is done with it.
 struct CapturingFile : MemoryFile {
-  CapturingFile(testing::Bytes bytes, testing::Bytes& out)
-      : MemoryFile(std::move(bytes)), out(out) {}
+  CapturingFile(testing::Bytes bytes, testing::Bytes& out, std::string path = "memory.wad")
+      : MemoryFile(std::move(bytes), std::move(path)), out(out) {}
   ~CapturingFile() override { out = this->bytes(); }
   testing::Bytes& out;
 };
@@ -259,6 +259,62 @@ TEST(ButtonCommand, LetsTheOpenErrorOut) {
                        }},
                        [] { return CategorySwitches{}; }),
       FileError);
+}
+
+// An archive whose every entry is encrypted, as far as the walk can tell.
+struct LockedArchive : Archive {
+  std::vector<ArchiveEntry> entries = {{"maps/MAP01.wad", 100, false}};
+  std::span<const ArchiveEntry> Entries() const override { return entries; }
+  void Extract(std::size_t index, RandomAccessFile&) override {
+    throw FileError::Damaged(FileFormat::kArchive, "/maps/a.pk3",
+                             "entry \"" + entries[index].name + "\": it is encrypted");
+  }
+  void Replace(std::size_t, RandomAccessFile&) override {}
+  void WriteTo(RandomAccessFile&, const std::function<bool()>&) override {}
+};
+
+// The window shows no report: a file not one map of which could be read is
+// an error in its box, where silence would read as success. A file that
+// holds no map of Doom's is no error.
+TEST(ButtonCommand, AFileNoMapOfWhichCouldBeReadIsAnErrorTheWindowShows) {
+  testing::WadBuilder damaged;
+  damaged.Add("MAP01").Add("TEXTMAP", testing::BytesOf("thing {")).Add("ENDMAP");
+  testing::WadBuilder hexen;
+  hexen.Add("MAP01").Add("TEXTMAP", testing::BytesOf("namespace = \"hexen\";")).Add("ENDMAP");
+  struct Case {
+    std::string path;
+    testing::Bytes bytes;
+    std::string error;  // the start of the message; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"/maps/d.wad", damaged.Build(),
+       "Cannot read file \"/maps/d.wad\". Its one map could not be read (MAP01: its TEXTMAP does "
+       "not parse: line 1, "},
+      {"/maps/a.pk3", testing::BytesOf("PK\3\4 an archive"),
+       "Cannot read file \"/maps/a.pk3\". Its one WAD entry could not be read (maps/MAP01.wad: it "
+       "is encrypted)"},
+      {"/maps/h.wad", hexen.Build(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FakeChooser chooser(c.path);
+    RandomSource random;
+    testing::Bytes after;
+    const FileAccess access{
+        [&](const std::string& path) {
+          return std::make_unique<CapturingFile>(c.bytes, after, path);
+        },
+        [](const std::string& path) { return std::make_unique<MemoryFileStore>(path); },
+        [](RandomAccessFile&) { return std::make_unique<LockedArchive>(); }};
+    try {
+      RunButtonCommand(random, chooser, access, [] { return CategorySwitches{}; });
+      EXPECT_EQ(c.error, "") << "no error";
+    } catch (const FileError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.error) && !c.error.empty())
+          << error.what();
+    }
+    EXPECT_EQ(after, c.bytes);
+  }
 }
 
 }  // namespace

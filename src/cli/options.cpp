@@ -110,9 +110,9 @@ Options:
   -h, --help    Print this help and exit.
   --version     Print the version and exit.
 
-Exit status: 0 when every file was rewritten, 1 when any failed (the others are
-still done), 2 for a usage error, 130 when stopped by SIGINT and 143 by
-SIGTERM.
+Exit status: 0 when every file was done, 1 when any failed or held maps not
+one of which could be read (the others are still done), 2 for a usage error,
+130 when stopped by SIGINT and 143 by SIGTERM.
 )";
 
 const OptionInfo& Info(OptionId id) { return kOptions[static_cast<std::size_t>(id)]; }

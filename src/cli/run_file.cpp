@@ -34,8 +34,8 @@ struct Context {
   std::string backup;  // the backup's full path
 };
 
-// How far a stopped run got, and what it left undone: "N of M maps
-// rewritten" where they stay; where the work was on a new file that is
+// How far a stopped or failed run got, and what it left undone: "N of M
+// maps rewritten" where they stay; where the work was on a new file that is
 // dropped, how far the walk got.
 std::string HowFar(const Context& context) {
   const RunProgress& progress = context.progress;
@@ -98,6 +98,10 @@ void RewriteInPlace(const std::string& name, Context& context) {
   // A rebuilt file takes the original's name, so it may replace it.
   const auto store = MakeFileStore(path, /*replace_existing=*/true);
   FileUpdateResult result = Walk(*file, *store, /*in_place=*/true, context);
+  if (!NoMapCouldBeRead(result).empty()) {
+    context.report.Total(result, command.walk.dry_run);
+    throw NoMapCouldBeReadError(path, result);
+  }
   if (result.replacement) {
     context.stage = Context::Stage::kCommit;
     context.progress.CheckStop();
@@ -119,6 +123,11 @@ void RewriteIntoOutput(const std::string& name, Context& context) {
   const auto store = MakeFileStore(output, command.force);
   context.report.StartFile(input->Path() + " -> " + output);
   FileUpdateResult result = Walk(*input, *store, /*in_place=*/false, context);
+  // Nothing asked for was done: OUT is not made a copy of FILE.
+  if (!NoMapCouldBeRead(result).empty()) {
+    context.report.Total(result, false, Quoted(output));
+    throw NoMapCouldBeReadError(input->Path(), result);
+  }
   context.stage = Context::Stage::kCommit;
   context.progress.CheckStop();
   std::unique_ptr<RandomAccessFile> nothing_held;
@@ -191,10 +200,12 @@ Outcome RunFile(const std::string& name, const CommandLine& command, RandomSourc
     report.Interrupted(HowFar(context));
     return Outcome::kStopped;
   } catch (const FileError& error) {
+    report.Failed(HowFar(context));
     PrintError(error.what());
     if (error.kind() == FileError::Kind::kExists) PrintError("--force replaces it");
     return Outcome::kFailed;
   } catch (const std::exception& error) {
+    report.Failed(HowFar(context));
     PrintError(Quoted(name) + ": " + error.what());
     return Outcome::kFailed;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,39 @@ class EntryStore : public FileStore {
   FileStore& outer_;
 };
 
+// "twice (entries 2 and 5)", "3 times (entries 1, 4 and 6)": the places,
+// from 1, in the central directory.
+std::string Occurrences(const std::vector<std::size_t>& places) {
+  std::string text = places.size() == 2 ? "twice" : std::to_string(places.size()) + " times";
+  text += " (entries ";
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
+    text += std::to_string(places[i] + 1);
+  }
+  return text + ")";
+}
+
+// For each WAD entry whose name another WAD entry shares, the places of all
+// of them; engines load the last. Other shared names are copied as stored
+// and need no word.
+std::map<std::string, std::vector<std::size_t>> SharedWadNames(
+    std::span<const ArchiveEntry> entries) {
+  std::map<std::string, std::vector<std::size_t>> places;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].is_directory && EndsWithWad(entries[i].name)) {
+      places[entries[i].name].push_back(i);
+    }
+  }
+  std::erase_if(places, [](const auto& name) { return name.second.size() < 2; });
+  return places;
+}
+
+// `reason` without the "entry "NAME": " an archive's error starts with.
+std::string WithoutEntryName(const std::string& reason, const std::string& name) {
+  const std::string prefix = "entry \"" + name + "\": ";
+  return reason.starts_with(prefix) ? reason.substr(prefix.size()) : reason;
+}
+
 std::string ReadAll(RandomAccessFile& file) {
   std::string text(static_cast<std::size_t>(file.Size()), '\0');
   ReadExactly(file, 0, std::as_writable_bytes(std::span(text)));
@@ -85,8 +119,9 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
                                RandomSource& random, const WalkEvents& events,
                                const FileUpdateContext& context, RunProgress& progress) {
   if (!context.open_archive) {
-    throw FileError::Damaged(FileFormat::kArchive, file.Path(),
-                             "it is a ZIP archive, and archives cannot be read here");
+    // Nothing is wrong with the file: this caller reads no archives.
+    throw FileError(FileError::Kind::kOpen, file.Path(),
+                    "It is a ZIP archive, and archives cannot be read here");
   }
   if (context.store == nullptr) {
     throw FileError(FileError::Kind::kWrite, file.Path(), "No place was given for scratch files");
@@ -122,14 +157,17 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
   EntryStore entry_store(*context.store);
   std::vector<std::unique_ptr<RandomAccessFile>> kept;  // replaced entries' data
   bool replaced = false;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  // Walks the WAD of entry `i`; a copy that cannot be read is noted and
+  // left as it is stored.
+  auto walk_entry = [&](std::size_t i) {
     const ArchiveEntry& entry = entries[i];
-    if (entry.is_directory || !EndsWithWad(entry.name)) continue;
-    ++result.wad_entries;
-    progress.CheckStop();
+    auto unreadable = [&](const std::string& text, const std::string& reason) {
+      note(entry.name, text);
+      if (result.unreadable_entries++ == 0) result.first_unreadable = entry.name + ": " + reason;
+    };
     if (entry.size > kMaxWadSize) {
-      note(entry.name, "is larger than 2 GiB, more than a WAD file can address; left alone");
-      continue;
+      return unreadable("is larger than 2 GiB, more than a WAD file can address; left alone",
+                        "it is larger than 2 GiB");
     }
     std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
     WalkResult walked;
@@ -146,11 +184,15 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       walked = WadMapUpdate(*scratch, options, random, events, inner).Run();
     } catch (const FileError& error) {
       if (error.kind() != FileError::Kind::kDamaged) throw;
-      note(entry.name, "is damaged, left alone: " + error.reason());
-      continue;
+      // The archive's own errors name the entry, which the note names first.
+      if (error.format() == FileFormat::kArchive) {
+        const std::string reason = WithoutEntryName(error.reason(), entry.name);
+        return unreadable("could not be read, left alone: " + reason, reason);
+      }
+      return unreadable("is damaged, left alone: " + error.reason(), error.reason());
     }
     result.summary.Add(walked.summary);
-    if (options.dry_run || walked.summary.changed == 0) continue;
+    if (options.dry_run || walked.summary.changed == 0) return;
     if (walked.replacement) {
       archive->Replace(i, *walked.replacement);
       kept.push_back(std::move(walked.replacement));
@@ -159,6 +201,22 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     }
     kept.push_back(std::move(scratch));
     replaced = true;
+  };
+  const auto shared_names = SharedWadNames(entries);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ArchiveEntry& entry = entries[i];
+    if (entry.is_directory || !EndsWithWad(entry.name)) continue;
+    ++result.wad_entries;
+    progress.CheckStop();
+    walk_entry(i);
+    // Said below the last copy's lines, once they are all walked.
+    const auto shared = shared_names.find(entry.name);
+    if (shared != shared_names.end() && shared->second.back() == i) {
+      const bool two = shared->second.size() == 2;
+      note(entry.name, "is in the archive " + Occurrences(shared->second) +
+                           ", walked in that order; engines load the " + (two ? "later" : "last") +
+                           ", entry " + std::to_string(i + 1));
+    }
   }
 
   if (options.dry_run) return result;
