@@ -426,6 +426,17 @@ TEST_F(CliMaps, AMapWhoseBossRuleUmapinfoClearsSaysSo) {
                    std::regex_replace(c.rules, std::regex(R"([()])"), R"(\$&)") + "\n")))
         << result.out;
   }
+  // A map left alone draws nothing, and no rule is said to have done anything.
+  WadBuilder alone;
+  alone.Add("UMAPINFO", BytesOf("MAP MAP07 { bossaction = clear }"));
+  alone.Add("MAP07").Add("TEXTMAP", BytesOf("namespace = \"hexen\"; thing { type = 67; }"));
+  alone.Add("ENDMAP");
+  const std::string path = Write("alone.wad", alone.Build());
+  const auto result = Run({"--seed", "5", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("changed       0  (left alone: namespace \"hexen\")\n"),
+            std::string::npos)
+      << result.out;
 }
 
 }  // namespace
