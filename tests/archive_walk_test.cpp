@@ -316,40 +316,46 @@ TEST(ArchiveWalk, AStopWhileAnUnchangedArchiveIsCopiedSaysHowFarTheWalkGot) {
   EXPECT_EQ(asked, 3);
 }
 
-TEST(ArchiveWalk, AnArchiveWhereNoneCanBeReadIsRefusedAndNotCalledDamaged) {
-  MemoryFile file(BytesOf("PK\3\4 an archive"), "test.pk3");
-  MemoryFileStore store;
-  FileUpdateContext context;
-  context.store = &store;
-  RandomSource random;
-  try {
-    UpdateMapFile(file, {}, random, {}, context);
-    FAIL() << "expected an error";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.kind(), FileError::Kind::kOpen);
-    EXPECT_STREQ(error.what(),
-                 "Cannot open file \"test.pk3\". It is a ZIP archive, and archives cannot be "
-                 "read here");
-  }
-}
-
-TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAsDamaged) {
-  MemoryFile file(BytesOf("PK\3\4 broken"), "test.pk3");
-  MemoryFileStore store;
-  FileUpdateContext context;
-  context.store = &store;
-  context.open_archive = [](RandomAccessFile& f) -> std::unique_ptr<Archive> {
-    throw FileError::Damaged(FileFormat::kArchive, f.Path(), "its central directory is missing");
+// Refused before anything is written, and called what it is: damaged, or
+// an archive where this caller reads none.
+TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAndSaysWhy) {
+  struct Case {
+    const char* name;
+    ArchiveOpener opener;
+    FileError::Kind kind;
+    std::string message;
   };
-  RandomSource random;
-  try {
-    UpdateMapFile(file, {}, random, {}, context);
-    FAIL() << "expected an error";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.kind(), FileError::Kind::kDamaged);
-    EXPECT_EQ(error.path(), "test.pk3");
+  const std::vector<Case> cases = {
+      {"damaged",
+       [](RandomAccessFile& f) -> std::unique_ptr<Archive> {
+         throw FileError::Damaged(FileFormat::kArchive, f.Path(),
+                                  "its central directory is missing");
+       },
+       FileError::Kind::kDamaged,
+       "The archive \"test.pk3\" is damaged: its central directory is missing"},
+      {"no archive opener",
+       {},
+       FileError::Kind::kOpen,
+       "Cannot open file \"test.pk3\". It is a ZIP archive, and archives cannot be read here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFile file(BytesOf("PK\3\4 broken"), "test.pk3");
+    MemoryFileStore store;
+    FileUpdateContext context;
+    context.store = &store;
+    context.open_archive = c.opener;
+    RandomSource random;
+    try {
+      UpdateMapFile(file, {}, random, {}, context);
+      FAIL() << "expected an error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), c.kind);
+      EXPECT_EQ(error.path(), "test.pk3");
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_EQ(store.replacements_created(), 0);
   }
-  EXPECT_EQ(store.replacements_created(), 0);
 }
 
 Bytes TextmapWad(const std::string& textmap) {
