@@ -434,19 +434,20 @@ TEST(MapFileUpdate, SaysWhenNotOneMapInTheFileCouldBeRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FileUpdateResult result;
+    // Holds the store that any new file of the walk's lies in.
+    ArchiveRun run;
     if (!c.archive.empty()) {
       ArchiveFixture fixture;
       for (const Entry& entry : c.archive) fixture.Add(entry.name, entry.data, entry.damaged);
-      result = std::move(Walk(fixture).result);
+      run = Walk(fixture);
     } else {
       MemoryFile file(c.wad, "memory.wad");
-      MemoryFileStore store;
       FileUpdateContext context;
-      context.store = &store;
+      context.store = run.store.get();
       RandomSource random;
-      result = UpdateMapFile(file, {}, random, {}, context);
+      run.result = UpdateMapFile(file, {}, random, {}, context);
     }
+    const FileUpdateResult& result = run.result;
     EXPECT_EQ(NoMapCouldBeRead(result), c.summary);
     if (c.summary.empty()) continue;
     const FileError error = NoMapCouldBeReadError("/maps/x", result);
