@@ -206,6 +206,12 @@ TEST_F(CliMaps, AnArchivesMapLinesKeepTheirColumnsWhateverTheEntriesNames) {
        "                  MAP03     Doom   things\n"
        "                  MAP04     Doom   things\n"},
       {"maps/MAP05.wad", {"MAP05"}, "  maps/MAP05.wad  MAP05     Doom   things\n"},
+      // The entry names the map, longer than a marker can be.
+      {"maps/THEFINALE.wad",
+       {"MAP06"},
+       "  maps/THEFINALE.wad\n"
+       "                  THEFINALE\n"
+       "                            Doom   things\n"},
   };
   std::vector<testing::ZipEntryDraft> drafts;
   std::string expected = dir_.File("set.pk3") + "\n";
@@ -223,7 +229,7 @@ TEST_F(CliMaps, AnArchivesMapLinesKeepTheirColumnsWhateverTheEntriesNames) {
   // Each line up to its counts; the counts' columns follow from these.
   const std::string report =
       std::regex_replace(result.out, std::regex("(things) +\\d+ +changed +\\d+.*"), "$1");
-  EXPECT_NE(report.find("\n" + expected + "  total: 6 maps"), std::string::npos) << result.out;
+  EXPECT_NE(report.find("\n" + expected + "  total: 7 maps"), std::string::npos) << result.out;
 }
 
 TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {

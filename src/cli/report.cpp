@@ -10,6 +10,8 @@ namespace {
 
 // As wide as "maps/MAP01.wad", the way archives name their maps' entries.
 constexpr std::size_t kEntryColumn = 14;
+// As wide as a WAD's map markers, eight characters at the most.
+constexpr std::size_t kMapColumn = 8;
 
 // How many columns `text` takes on a terminal: its UTF-8 characters.
 std::size_t Columns(std::string_view text) {
@@ -108,9 +110,16 @@ void Report::Map(const MapResult& map) {
       line += std::string(kEntryColumn + 2, ' ');
     }
   }
-  line +=
-      Format("%-8s  %-5s  things %7" PRId64 "  changed %7" PRId64, Printable(map.marker).c_str(),
-             std::string(MapFormatName(map.format)).c_str(), map.things, map.changed);
+  // A map named by its entry (maps/NAME.wad) may be named longer than a
+  // marker: the name takes a line of its own, as a long entry does.
+  std::string marker = Printable(map.marker);
+  if (Columns(marker) > kMapColumn) {
+    FileLine(line + marker);
+    line = std::string(map.entry.empty() ? 2 : kEntryColumn + 4, ' ');
+    marker.clear();
+  }
+  line += Format("%-8s  %-5s  things %7" PRId64 "  changed %7" PRId64, marker.c_str(),
+                 std::string(MapFormatName(map.format)).c_str(), map.things, map.changed);
   for (const std::string& note : MapNotes(map)) line += "  (" + note + ")";
   FileLine(line);
   named_entry_ = map.entry;
