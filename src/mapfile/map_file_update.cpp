@@ -19,6 +19,7 @@ FileUpdateResult UpdateMapFile(RandomAccessFile& file, const WalkOptions& option
   walk.store = context.store;
   walk.in_place = context.in_place;
   walk.progress = &progress;
+  walk.redefined = context.redefined;
   FileUpdateResult result;
   static_cast<WalkResult&>(result) = WadMapUpdate(file, options, random, events, walk).Run();
   return result;
