@@ -109,12 +109,12 @@ Options:
                 fails, FILE is not touched.
   --force       Let --output or --backup replace a file that exists.
   --dehacked PATCH
-                A DeHackEd or BEX patch (.deh, .bex) that the engine is given
-                beside the files, as with its -deh: the things it redefines
-                are kept in every FILE, as those of the files' own patches
-                are. May be given more than once. A PATCH that cannot be
-                opened is a usage error; one that is not text, or is over 16
-                MiB, counts as redefining every type, so nothing is shuffled.
+                A DeHackEd or BEX patch (.deh, .bex) given to the engine
+                beside the files, as with its -deh: what it redefines is kept
+                in every FILE, as what the files' own patches redefine. May be
+                given more than once. A PATCH that cannot be opened is a usage
+                error; one that is not text, or is over 16 MiB, may redefine
+                anything, so nothing is shuffled.
   -h, --help    Print this help and exit.
   --version     Print the version and exit.
 
