@@ -203,6 +203,22 @@ TEST(PatchedWalk, AnUnreadablePatchLeavesEveryListedThingAlone) {
   }
 }
 
+// Lumps that each include the largest ones: past 64 MiB of includes in all
+// the file may redefine anything.
+TEST(PatchedWalk, IncludesPastTheirBoundForTheWholeFileMakeItUnreadable) {
+  WadBuilder builder;
+  builder.Add("BIG", Bytes(16 << 20, std::byte{' '}));
+  for (int i = 0; i < 5; ++i) builder.Add("DECORATE", BytesOf("#include \"BIG\"\n"));
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9}));
+  const Bytes wad = builder.Build();
+  const Walked walked = WalkWad(wad, 1);
+  EXPECT_EQ(walked.notes, std::vector<std::string>{
+                              "test.wad: unreadable (its patches' includes come to over 64 MiB in "
+                              "all); every listed type counts as redefined, so nothing is "
+                              "shuffled"});
+  EXPECT_EQ(walked.after, wad);
+}
+
 // DECORATE, ZSCRIPT and MAPINFO lumps count as DEHACKED ones do, and their
 // includes name other lumps.
 TEST(PatchedWalk, ZdoomLumpsCountWithTheLumpsTheyInclude) {

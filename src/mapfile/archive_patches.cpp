@@ -14,9 +14,9 @@
 
 namespace morvane {
 
-ArchivePatches::ArchivePatches(Archive& archive, FileStore& store, const RedefinedTypes* given,
-                               const RunProgress& progress)
-    : archive_(archive), extracted_(archive.Entries().size()) {
+ArchivePatches::ArchivePatches(Archive& archive, const std::string& path, FileStore& store,
+                               const RedefinedTypes* given, const RunProgress& progress)
+    : archive_(archive), archive_path_(path), extracted_(archive.Entries().size()) {
   if (given) redefined_ = *given;
   const std::span<const ArchiveEntry> entries = archive.Entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -62,9 +62,9 @@ void ArchivePatches::ReadRootEntry(std::size_t index) {
   const IncludeResolver resolve = [this](std::string_view name) -> std::optional<std::string> {
     const std::span<const ArchiveEntry> entries = archive_.Entries();
     for (std::size_t i = entries.size(); i-- > 0;) {
-      if (!entries[i].is_directory && SameWord(entries[i].name, name)) {
-        return EntryText(i, name).value_or(std::string());
-      }
+      if (entries[i].is_directory || !SameWord(entries[i].name, name)) continue;
+      if (!include_budget_.Take(entries[i].size, archive_path_, redefined_)) return std::string();
+      return EntryText(i, name).value_or(std::string());
     }
     return std::nullopt;
   };
@@ -78,7 +78,7 @@ void ArchivePatches::ReadWadEntry(std::size_t index, FileStore& store) {
   try {
     archive_.Extract(index, *scratch);
     const WadDirectory directory(*scratch);
-    ReadWadPatches(*scratch, directory, entry.name + " ", redefined_);
+    ReadWadPatches(*scratch, directory, entry.name, redefined_);
   } catch (const FileError& error) {
     if (error.kind() != FileError::Kind::kDamaged) throw;
     return;

@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
+#include "things/patch_lumps.h"
 #include "things/redefined_types.h"
 #include "wad/walk_progress.h"
 
@@ -26,10 +30,11 @@ namespace morvane {
 // left to the walk, which says why.
 class ArchivePatches {
  public:
-  // Reads them on top of `given` (may be null: none), with scratch files from
-  // `store`, asking `progress` to stop between entries.
-  ArchivePatches(Archive& archive, FileStore& store, const RedefinedTypes* given,
-                 const RunProgress& progress);
+  // Reads the patches of `archive`, the file at `path`, on top of `given`
+  // (may be null: none), with scratch files from `store`, asking `progress`
+  // to stop between entries.
+  ArchivePatches(Archive& archive, const std::string& path, FileStore& store,
+                 const RedefinedTypes* given, const RunProgress& progress);
 
   const RedefinedTypes& redefined() const { return redefined_; }
 
@@ -45,7 +50,9 @@ class ArchivePatches {
   std::optional<std::string> EntryText(std::size_t index, std::string_view source);
 
   Archive& archive_;
+  std::string archive_path_;
   RedefinedTypes redefined_;
+  IncludeBudget include_budget_;                              // for all its root entries' includes
   std::vector<std::unique_ptr<RandomAccessFile>> extracted_;  // by entry
 };
 

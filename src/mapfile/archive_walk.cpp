@@ -112,7 +112,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
   // first one is walked. The plain lists take no notice of them.
   std::optional<ArchivePatches> patches;
   if (!options.exact) {
-    patches.emplace(*archive, *context.store, context.redefined, progress);
+    patches.emplace(*archive, file.Path(), *context.store, context.redefined, progress);
     TellRedefinitions(patches->redefined(), [&](const std::string& text) { note("", text); });
   }
 

@@ -42,6 +42,20 @@ std::optional<std::string> ReadPatchBytes(RandomAccessFile& file, std::int64_t o
   return text;
 }
 
+bool IncludeBudget::Take(std::int64_t size, std::string_view file, RedefinedTypes& redefined) {
+  if (!spent_ && taken_ + size <= kMaxIncludedSize) {
+    taken_ += size;
+    return true;
+  }
+  if (!spent_) {
+    redefined.MarkUnreadable(std::string(file) +
+                             ": unreadable (its patches' includes come to over " +
+                             std::to_string(kMaxIncludedSize >> 20) + " MiB in all)");
+  }
+  spent_ = true;
+  return false;
+}
+
 void ReadDehackedFile(RandomAccessFile& file, std::string_view source,
                       const IncludeResolver& resolve_include, RedefinedTypes& redefined) {
   if (const std::optional<std::string> text =

@@ -36,6 +36,20 @@ std::optional<std::string> ReadPatchBytes(RandomAccessFile& file, std::int64_t o
                                           std::int64_t size, std::string_view source,
                                           RedefinedTypes& redefined);
 
+// What the includes of all one file's patches may come to in all, as those
+// of one patch may (kMaxIncludedSize): else a file of many small lumps that
+// each include its largest ones would be read for hours.
+class IncludeBudget {
+ public:
+  // False, with `redefined` made unreadable the first time, once `size`
+  // more bytes would pass it; `file` names the file for the reason.
+  bool Take(std::int64_t size, std::string_view file, RedefinedTypes& redefined);
+
+ private:
+  std::int64_t taken_ = 0;
+  bool spent_ = false;
+};
+
 // Reads a patch file given beside the maps (a .deh or .bex file), whose
 // INCLUDE lines go through `resolve_include`.
 void ReadDehackedFile(RandomAccessFile& file, std::string_view source,

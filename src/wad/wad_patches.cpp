@@ -1,5 +1,6 @@
 #include "wad/wad_patches.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,12 @@ namespace {
 
 class WadPatchReader {
  public:
-  WadPatchReader(RandomAccessFile& file, const WadDirectory& directory, RedefinedTypes& redefined)
-      : file_(file), directory_(directory), redefined_(redefined) {}
+  WadPatchReader(RandomAccessFile& file, const WadDirectory& directory, std::string_view entry,
+                 RedefinedTypes& redefined)
+      : file_(file),
+        directory_(directory),
+        name_(entry.empty() ? file.Path() : std::string(entry)),
+        redefined_(redefined) {}
 
   // The text of `entry`, named `source`; nullopt, with the set made
   // unreadable, where it cannot be read whole.
@@ -36,9 +41,11 @@ class WadPatchReader {
   std::optional<std::string> Included(std::string_view name) {
     if (name.size() > kLumpNameSize) return std::nullopt;
     for (std::int32_t entry = directory_.entry_count(); entry-- > 0;) {
-      if (SameWord(LumpNameUpToNul(directory_.Name(entry)), name)) {
-        return Text(entry, name).value_or(std::string());
+      if (!SameWord(LumpNameUpToNul(directory_.Name(entry)), name)) continue;
+      if (!budget_.Take(std::max(directory_.LumpSize(entry), 0), name_, redefined_)) {
+        return std::string();
       }
+      return Text(entry, name).value_or(std::string());
     }
     return std::nullopt;
   }
@@ -46,20 +53,23 @@ class WadPatchReader {
  private:
   RandomAccessFile& file_;
   const WadDirectory& directory_;
+  std::string name_;  // of the file, or of the archive's entry
   RedefinedTypes& redefined_;
+  IncludeBudget budget_;  // for all the lumps of the file
 };
 
 }  // namespace
 
-void ReadWadPatches(RandomAccessFile& file, const WadDirectory& directory, std::string_view prefix,
+void ReadWadPatches(RandomAccessFile& file, const WadDirectory& directory, std::string_view entry,
                     RedefinedTypes& redefined) {
-  WadPatchReader reader(file, directory, redefined);
+  WadPatchReader reader(file, directory, entry, redefined);
+  const std::string prefix = entry.empty() ? std::string() : std::string(entry) + " ";
   const IncludeResolver resolve = [&reader](std::string_view name) {
     return reader.Included(name);
   };
   for (const std::int32_t entry : directory.patch_lumps()) {
     const std::string name = PrintableLumpName(directory.Name(entry));
-    const std::string source = std::string(prefix) + name;
+    const std::string source = prefix + name;
     const std::optional<PatchLump> kind = PatchLumpOfName(LumpNameUpToNul(directory.Name(entry)));
     if (const std::optional<std::string> text = reader.Text(entry, source)) {
       ReadPatchLump(*kind, *text, source, resolve, redefined);
