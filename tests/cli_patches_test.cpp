@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "support/run_program.h"
+#include "support/cli_folder.h"
 #include "support/wad_lumps.h"
 #include "support/zip_builder.h"
 
@@ -18,7 +18,6 @@ using testing::DoomThingsOfTypes;
 using testing::ReadBytes;
 using testing::TextOf;
 using testing::WadBuilder;
-using testing::WriteBytes;
 
 // The imp, placed by 3004 from now on: both numbers are the mod's.
 const char kPatch[] = "Patch File for DeHackEd v3.0\n\nThing 12 (Imp)\nID # = 3004\n";
@@ -31,18 +30,7 @@ Bytes MapWad() {
   return WadBuilder().Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(kThings)).Build();
 }
 
-class CliPatches : public ::testing::Test {
- protected:
-  testing::ProgramResult Run(std::vector<std::string> args) {
-    return testing::RunProgram(MORVANE_CLI, args, dir_);
-  }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = dir_.File(name);
-    WriteBytes(path, bytes);
-    return path;
-  }
-  testing::TempDir dir_;
-};
+class CliPatches : public testing::CliFolder {};
 
 // The types of MAP01 in a WAD, or in an archive's maps/MAP01.wad.
 std::vector<std::uint16_t> Map01(const Bytes& file) {
@@ -117,9 +105,10 @@ TEST_F(CliPatches, APatchKeepsTheSameTypesAndGivesTheSameMapWhereverItIs) {
     const std::vector<std::uint16_t> after = Map01(ReadBytes(out));
     ASSERT_EQ(after.size(), kThings.size());
     for (std::size_t i = 0; i < kThings.size(); ++i) {
+      // Those the patch redefines stay; no other thing becomes one.
       const bool redefined = kThings[i] == 3001 || kThings[i] == 3004;
-      if (redefined) EXPECT_EQ(after[i], kThings[i]) << i;
-      if (!redefined) EXPECT_TRUE(after[i] != 3001 && after[i] != 3004) << i << ": " << after[i];
+      EXPECT_EQ(redefined ? after[i] == kThings[i] : after[i] != 3001 && after[i] != 3004, true)
+          << i << ": " << after[i];
     }
     if (first.empty()) first = after;
     EXPECT_EQ(after, first);
@@ -147,7 +136,9 @@ TEST_F(CliPatches, DehackedPatchesAddUpAndHoldForEveryFile) {
   for (const std::string& file : {a, b}) {
     const std::vector<std::uint16_t> after = Map01(ReadBytes(file));
     for (std::size_t i = 0; i < kThings.size(); ++i) {
-      if (kThings[i] == 3001 || kThings[i] == 3004) EXPECT_EQ(after[i], kThings[i]);
+      if (kThings[i] == 3001 || kThings[i] == 3004) {
+        EXPECT_EQ(after[i], kThings[i]) << i;
+      }
     }
   }
 }

@@ -68,6 +68,19 @@ std::vector<std::vector<std::uint16_t>> MapTypes(const Bytes& wad) {
   return maps;
 }
 
+// What one map of `types` becomes under `rule`, drawn from `seed`.
+std::vector<std::uint16_t> ByTheRule(const testing::Reference& rule,
+                                     const std::vector<std::uint16_t>& types, std::uint32_t seed) {
+  RandomSource random;
+  random.RandomState = seed;
+  std::vector<std::uint16_t> expected;
+  for (std::uint16_t type : types) {
+    bool kept = false;
+    expected.push_back(rule.Change(type, {}, random, kept));
+  }
+  return expected;
+}
+
 // The imp (Thing 12), the demon's frame that the spectre shares, the
 // stimpack (Thing 54), which leaves the medikit nothing else to draw, and
 // the armor bonus's cap.
@@ -144,16 +157,8 @@ TEST(PatchedWalk, TwoDehackedLumpsAddUpInDirectoryOrder) {
                 "nothing",
                 "redefined by dehacked: 3004 (Thing 2, ZombieMan); kept, and drawn by "
                 "nothing"}));
-  RandomSource reference;
-  reference.RandomState = 11;
-  const testing::Reference rule{{}, false, {3001, 3004}};
-  std::vector<std::uint16_t> expected;
-  const std::vector<std::uint16_t> before = MapTypes(wad).at(0);
-  for (std::uint16_t type : before) {
-    bool kept = false;
-    expected.push_back(rule.Change(type, {}, reference, kept));
-  }
-  EXPECT_EQ(MapTypes(walked.after).at(0), expected);
+  EXPECT_EQ(MapTypes(walked.after).at(0),
+            ByTheRule({{}, false, {3001, 3004}}, MapTypes(wad).at(0), 11));
 }
 
 // A patch the walk cannot read may redefine anything: every listed thing
@@ -264,15 +269,7 @@ TEST(PatchedWalk, ZdoomLumpsCountWithTheLumpsTheyInclude) {
     const Bytes wad = builder.Build();
     const Walked walked = WalkWad(wad, 21);
     EXPECT_EQ(walked.notes, c.notes);
-    const testing::Reference rule{{}, false, c.kept};
-    RandomSource reference;
-    reference.RandomState = 21;
-    std::vector<std::uint16_t> expected;
-    for (std::uint16_t type : types) {
-      bool kept = false;
-      expected.push_back(rule.Change(type, {}, reference, kept));
-    }
-    EXPECT_EQ(MapTypes(walked.after).at(0), expected);
+    EXPECT_EQ(MapTypes(walked.after).at(0), ByTheRule({{}, false, c.kept}, types, 21));
   }
 }
 

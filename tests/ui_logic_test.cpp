@@ -257,8 +257,8 @@ TEST(ButtonCommand, KeepsWhatTheChosenFilesOwnPatchesRedefine) {
   EXPECT_EQ(after, expected.bytes());
   for (std::size_t i = 0; i < types.size(); ++i) {
     const std::uint16_t type = testing::Get16(after, builder.lump_offset(2) + 10 * i + 6);
-    if (types[i] == 3001) EXPECT_EQ(type, 3001) << i;
-    if (types[i] != 3001) EXPECT_NE(type, 3001) << i;
+    // An imp stays one, and no other thing becomes one.
+    EXPECT_EQ(type == 3001, types[i] == 3001) << i << ": " << type;
   }
   EXPECT_NE(after, before);
 }
