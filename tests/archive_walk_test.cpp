@@ -42,9 +42,11 @@ struct FakeArchive : Archive {
   std::map<std::size_t, Bytes> replaced;
   int* writes = nullptr;
   std::map<std::size_t, Bytes>* replaced_out = nullptr;  // outlives the archive
+  std::map<std::size_t, int>* extracts = nullptr;        // by entry, outlives the archive
 
   std::span<const ArchiveEntry> Entries() const override { return entries; }
   void Extract(std::size_t index, RandomAccessFile& out) override {
+    if (extracts) ++(*extracts)[index];
     if (items[index].damaged) {
       throw FileError::Damaged(
           FileFormat::kArchive, "test.pk3",
@@ -87,6 +89,8 @@ struct ArchiveRun {
   std::vector<MapResult> maps;
   std::vector<std::pair<std::string, std::string>> notes;
   std::map<std::size_t, Bytes> replaced;
+  std::map<std::size_t, int> extracts;
+  std::vector<std::string> told;  // "note" and "map", in the order told
   int writes = 0;
   Bytes written;
 };
@@ -106,14 +110,19 @@ ArchiveRun Walk(const ArchiveFixture& fixture, WalkOptions options = {}, bool in
     for (const auto& item : fixture.items) archive->entries.push_back(item.entry);
     archive->writes = &run.writes;
     archive->replaced_out = &run.replaced;
+    archive->extracts = &run.extracts;
     return archive;
   };
   RandomSource random;
   random.RandomState = seed;
   WalkEvents events;
-  events.map = [&](const MapResult& m) { run.maps.push_back(m); };
+  events.map = [&](const MapResult& m) {
+    run.maps.push_back(m);
+    run.told.push_back("map");
+  };
   events.note = [&](const std::string& entry, const std::string& note) {
     run.notes.push_back({entry, note});
+    run.told.push_back("note");
   };
   run.result = UpdateMapFile(file, options, random, events, context);
   if (run.result.replacement) run.written = ReadAll(*run.result.replacement);
@@ -302,10 +311,11 @@ TEST(ArchiveWalk, AStopLeavesNothingWritten) {
 TEST(ArchiveWalk, AStopWhileAnUnchangedArchiveIsCopiedSaysHowFarTheWalkGot) {
   ArchiveFixture fixture;
   fixture.Add("maps/MAP01.wad", MapWad("MAP01", {1, 2, 3}));  // starts alone: nothing drawn
-  // Asks: before the entry, before its map, then before the copy's one block.
+  // Asks: before the entry is read for patches, before it is walked, before
+  // its map, then before the copy's one block.
   int asked = 0;
   try {
-    Walk(fixture, {}, /*in_place=*/false, 5, [&] { return ++asked == 3; });
+    Walk(fixture, {}, /*in_place=*/false, 5, [&] { return ++asked == 4; });
     FAIL() << "expected the walk to stop";
   } catch (const WalkInterrupted& stopped) {
     EXPECT_EQ(stopped.path(), "test.pk3");
@@ -313,7 +323,7 @@ TEST(ArchiveWalk, AStopWhileAnUnchangedArchiveIsCopiedSaysHowFarTheWalkGot) {
     EXPECT_EQ(stopped.maps_walked(), 1);
     EXPECT_EQ(stopped.maps_in_file(), 1);
   }
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 4);
 }
 
 // Refused before anything is written, and called what it is: damaged, or
@@ -457,6 +467,117 @@ TEST(MapFileUpdate, SaysWhenNotOneMapInTheFileCouldBeRead) {
       EXPECT_TRUE(error.reason().starts_with(c.reason)) << error.reason();
     }
   }
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// A map of imps, zombiemen, shotgun guys, demons and things no patch below
+// touches.
+const std::vector<std::uint16_t> kMonsters = {3001, 3004, 9, 3002, 65, 3006, 84, 3001, 3004, 9};
+
+// The types of the `n`th map's things as the walk left them, or as they were.
+std::vector<std::uint16_t> TypesAfter(const ArchiveRun& run, std::size_t entry,
+                                      const ArchiveFixture& fixture) {
+  const Bytes& wad = run.replaced.count(entry) ? run.replaced.at(entry) : fixture.items[entry].data;
+  return testing::DoomTypes(testing::ReadWadLumps(wad)[1].data);
+}
+
+TEST(ArchiveWalk, PatchesOfTheRootAndOfEveryWadEntryHoldForAllItsMaps) {
+  ArchiveFixture fixture;
+  fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));
+  // An include names another entry by its full name, in any case.
+  fixture.Add("DECORATE.txt", BytesOf("#include \"Actors/Imp.TXT\"\n"));
+  fixture.Add("actors/imp.txt", BytesOf("actor FastImp : DoomImp replaces DoomImp {}\n"));
+  fixture.Add("dehacked.deh", BytesOf("Thing 2\nSpeed = 3\n"));
+  fixture.Add("actors/", {});
+  fixture.Add("DEHACKED", BytesOf("Thing 1\nHit points = 1\n"));  // not a monster
+  // A later entry's patch holds for the maps before it too.
+  fixture.Add("zz/patch.wad", WadBuilder().Add("DEHACKED", BytesOf("Thing 3\nMass = 1\n")).Build());
+  fixture.Add("maps/MAP02.wad", MapWad("MAP02", kMonsters));
+  const ArchiveRun run = Walk(fixture);
+  EXPECT_EQ(run.notes, (std::vector<std::pair<std::string, std::string>>{
+                           {"",
+                            "redefined by Actors/Imp.TXT: 3001 (actor FastImp replaces DoomImp); "
+                            "kept, and drawn by nothing"},
+                           {"",
+                            "redefined by dehacked.deh: 3004 (Thing 2, ZombieMan); kept, and "
+                            "drawn by nothing"},
+                           {"",
+                            "redefined by zz/patch.wad DEHACKED: 9 (Thing 3, ShotgunGuy); kept, "
+                            "and drawn by nothing"}}));
+  EXPECT_EQ(run.told, (std::vector<std::string>{"note", "note", "note", "map", "map"}));
+  ASSERT_EQ(run.maps.size(), 2u);
+  for (const std::size_t entry : {std::size_t{0}, std::size_t{7}}) {
+    const std::vector<std::uint16_t> after = TypesAfter(run, entry, fixture);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      const std::uint16_t before = kMonsters[i];
+      if (before == 3001 || before == 3004 || before == 9) {
+        EXPECT_EQ(after[i], before) << "entry " << entry << ", thing " << i;
+      } else {
+        EXPECT_TRUE(after[i] != 3001 && after[i] != 3004 && after[i] != 9) << after[i];
+      }
+    }
+  }
+  EXPECT_EQ(run.maps[0].rules.kept_redefined, 6);
+  // Each WAD entry is taken out once, for its patches and its maps alike.
+  EXPECT_EQ(run.extracts,
+            (std::map<std::size_t, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}, {7, 1}}));
+}
+
+TEST(ArchiveWalk, ARootPatchThatCannotBeReadKeepsEveryListedThing) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    bool damaged;
+    std::int64_t declared_size;  // -1: the data's
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"damaged", BytesOf("Thing 12\n"), true, -1,
+       "dehacked.deh: unreadable (its data does not match its checksum (CRC)); every listed type "
+       "counts as redefined, so nothing is shuffled"},
+      {"not text", BytesOf(std::string("Thing\0", 6)), false, -1,
+       "dehacked.deh: unreadable (a NUL byte at offset 5, so it is no text); every listed type "
+       "counts as redefined, so nothing is shuffled"},
+      {"over 16 MiB, not even taken out", BytesOf("Thing 12\n"), false, (16 << 20) + 1,
+       "dehacked.deh: unreadable (16777217 bytes, over the 16 MiB a patch may have); every listed "
+       "type counts as redefined, so nothing is shuffled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveFixture fixture;
+    fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));
+    fixture.Add("dehacked.deh", c.data, c.damaged);
+    if (c.declared_size >= 0) fixture.items.back().entry.size = c.declared_size;
+    const ArchiveRun run = Walk(fixture);
+    EXPECT_EQ(run.notes, (std::vector<std::pair<std::string, std::string>>{{"", c.note}}));
+    ASSERT_EQ(run.maps.size(), 1u);
+    EXPECT_EQ(run.maps[0].changed, 0);
+    EXPECT_EQ(run.maps[0].rules.kept_redefined, static_cast<std::int64_t>(kMonsters.size()));
+    EXPECT_FALSE(run.result.replacement);
+    EXPECT_EQ(run.extracts.count(1), c.declared_size < 0 ? 1u : 0u);
+  }
+}
+
+TEST(ArchiveWalk, ExactReadsNoPatch) {
+  ArchiveFixture fixture;
+  fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));
+  fixture.Add("dehacked.deh", BytesOf("Thing 12\nSpeed = 3\n"));
+  WalkOptions exact;
+  exact.exact = true;
+  const ArchiveRun run = Walk(fixture, exact);
+  EXPECT_TRUE(run.notes.empty());
+  EXPECT_EQ(run.extracts, (std::map<std::size_t, int>{{0, 1}}));
+  RandomSource random;
+  random.RandomState = 5;
+  MemoryFile plain(MapWad("MAP01", kMonsters));
+  UpdateWadMaps(plain, exact, random);
+  EXPECT_EQ(TypesAfter(run, 0, fixture),
+            testing::DoomTypes(testing::ReadWadLumps(plain.bytes())[1].data));
 }
 
 }  // namespace

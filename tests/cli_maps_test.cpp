@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "support/cli_folder.h"
 #include "support/core_rewrite.h"
 #include "support/folder_listing.h"
 #include "support/run_program.h"
@@ -33,22 +34,13 @@ const std::string kTextmap =
     "thing { x = 128.0; y = 0.0; type = 2048; }\n"
     "thing { x = 160.0; y = 0.0; type = 0x0BB9; }\n";
 
-class CliMaps : public ::testing::Test {
+class CliMaps : public testing::CliFolder {
  protected:
-  testing::ProgramResult Run(std::vector<std::string> args) {
-    return testing::RunProgram(MORVANE_CLI, args, dir_);
-  }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = dir_.File(name);
-    WriteBytes(path, bytes);
-    return path;
-  }
   static ino_t Inode(const std::string& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_ino;
   }
-  testing::TempDir dir_;
 };
 
 TEST_F(CliMaps, ExactDrawsThePlainListsWhereTheDefaultKeepsMapsPlayable) {

@@ -379,6 +379,15 @@ TEST_F(CliMessages, UsageErrorsSayWhatIsWrongWithOneHintAndWriteNothing) {
        "--output and --backup cannot go together"},
       {{"--dry-run", "--"}, "FILE is required"},
       {{"--dry-run", ""}, "a FILE name is empty"},
+      // A patch given beside the files must open, even where --exact reads none.
+      {{path, "--dehacked"}, "--dehacked: the value is missing"},
+      {{"--dehacked=", path}, "--dehacked: the value is empty"},
+      {{"--dehacked", dir_.File("none.deh"), path},
+       "--dehacked: Cannot open file \"" + dir_.File("none.deh") + "\". No such file or directory"},
+      {{"--exact", "--dehacked", dir_.File("none.deh"), path},
+       "--dehacked: Cannot open file \"" + dir_.File("none.deh") + "\". No such file or directory"},
+      {{"--dehacked", bak, "--dehacked", dir_.File("folder"), path},
+       "--dehacked: Cannot open file \"" + FullPathOf("folder") + "\". It is a folder, not a file"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -409,8 +418,9 @@ TEST_F(CliMessages, TheHelpNamesEveryOptionWithWhatItDoes) {
   EXPECT_TRUE(help.out.starts_with("Usage: morvane-cli [")) << help.out;
   for (const char* option :
        {"--seed N", "--only LIST", "--dry-run", "--exact", "--game doom", "--safe", "--output OUT",
-        "--backup", "--force", "-h, --help", "--version"}) {
-    EXPECT_TRUE(std::regex_search(help.out, std::regex(std::string("\n  ") + option + " +[A-Z]")))
+        "--backup", "--force", "--dehacked PATCH", "-h, --help", "--version"}) {
+    EXPECT_TRUE(
+        std::regex_search(help.out, std::regex(std::string("\n  ") + option + "(\n)? +[A-Z]")))
         << option << "\n"
         << help.out;
   }

@@ -14,6 +14,7 @@
 #include "ui/logic/fade_in.h"
 #include "ui/logic/form_layout.h"
 #include "ui/logic/system_menu.h"
+#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -231,6 +232,35 @@ TEST(ButtonCommand, SeedsThenRewritesTheChosenFileWithTheSwitchesAsTheyStand) {
       EXPECT_EQ(types, testing::kStateOneResults);
     }
   }
+}
+
+// The window reads what the chosen file holds: what its own patches
+// redefine is kept, as the command line keeps it.
+TEST(ButtonCommand, KeepsWhatTheChosenFilesOwnPatchesRedefine) {
+  const std::vector<std::uint16_t> types = {3001, 3004, 9, 3001, 65, 3006, 3001, 2011, 2012};
+  testing::WadBuilder builder;
+  builder.Add("DEHACKED", testing::BytesOf("Thing 12 (Imp)\nHit points = 300\n"));
+  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes(types));
+  const testing::Bytes before = builder.Build();
+  testing::Bytes after;
+  FakeChooser chooser("/maps/mod.wad");
+  RandomSource random(ClockAtOne);
+  RunButtonCommand(random, chooser, FileAccess{[&](const std::string&) {
+                     return std::make_unique<CapturingFile>(before, after);
+                   }},
+                   [] { return CategorySwitches{}; });
+  // As the walk draws from the clock's seed.
+  MemoryFile expected(before);
+  RandomSource from_one;
+  from_one.RandomState = 1;
+  UpdateWadMaps(expected, {}, from_one);
+  EXPECT_EQ(after, expected.bytes());
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const std::uint16_t type = testing::Get16(after, builder.lump_offset(2) + 10 * i + 6);
+    // An imp stays one, and no other thing becomes one.
+    EXPECT_EQ(type == 3001, types[i] == 3001) << i << ": " << type;
+  }
+  EXPECT_NE(after, before);
 }
 
 TEST(ButtonCommand, SeedsAlsoWhenTheUserCancelsAndOpensNothing) {

@@ -53,6 +53,7 @@ std::vector<std::string> MapNotes(const MapResult& map) {
     count(map.rules.kept_bosses, "bosses kept for the exit");
     count(map.rules.narrowed, "drawn from Doom 1 types only");
     count(map.rules.kept_no_choice, "kept, no other Doom 1 type");
+    count(map.rules.kept_redefined, "kept for what a patch redefines");
     if (map.rules.umapinfo_cleared) {
       add("UMAPINFO clears the boss rule");
     } else if (map.rules.umapinfo) {

@@ -21,6 +21,7 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 struct Context {
   const CommandLine& command;
+  const RedefinedTypes& redefined;  // by the --dehacked patches
   RandomSource& random;
   Report& report;
   // The run of the one file, which every layer under it counts into and
@@ -69,6 +70,7 @@ FileUpdateResult Walk(RandomAccessFile& file, FileStore& store, bool in_place,
   update.in_place = in_place;
   update.open_archive = OpenZipArchive;
   update.progress = &context.progress;
+  update.redefined = &context.redefined;
   return UpdateMapFile(file, context.command.walk, context.random, events, update);
 }
 
@@ -185,10 +187,11 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
   return "";
 }
 
-Outcome RunFile(const std::string& name, const CommandLine& command, RandomSource& random,
-                Report& report, const std::function<bool()>& stop) {
+Outcome RunFile(const std::string& name, const CommandLine& command,
+                const RedefinedTypes& redefined, RandomSource& random, Report& report,
+                const std::function<bool()>& stop) {
   RunProgress progress(FullPath(name), stop);
-  Context context{command, random, report, progress, Context::Stage::kWalk, {}};
+  Context context{command, redefined, random, report, progress, Context::Stage::kWalk, {}};
   try {
     if (command.output.empty()) {
       RewriteInPlace(name, context);

@@ -1,7 +1,6 @@
 #include "mapfile/archive_walk.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,35 +10,27 @@
 
 #include "io/file_copy.h"
 #include "io/file_error.h"
+#include "mapfile/archive_entry_names.h"
+#include "mapfile/archive_patches.h"
+#include "things/patch_lumps.h"
 #include "things/umapinfo.h"
 #include "wad/wad_format.h"
 
 namespace morvane {
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool EndsWithWad(std::string_view name) {
-  return name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".WAD";
-}
-
 // A root entry named UMAPINFO, with or without an extension.
 bool IsRootUmapinfo(const ArchiveEntry& entry) {
-  if (entry.is_directory || entry.name.find('/') != std::string::npos) return false;
-  const std::string_view stem = std::string_view(entry.name).substr(0, entry.name.find('.'));
-  return Upper(stem) == "UMAPINFO";
+  const std::optional<std::string_view> stem = RootStem(entry);
+  return stem && UpperAscii(*stem) == "UMAPINFO";
 }
 
 // maps/NAME.wad is the map NAME, as source ports load it.
 std::string MapNameOfEntry(std::string_view name) {
-  if (name.size() <= 9 || Upper(name.substr(0, 5)) != "MAPS/") return {};
+  if (name.size() <= 9 || UpperAscii(name.substr(0, 5)) != "MAPS/") return {};
   const std::string_view file = name.substr(5, name.size() - 9);
   if (file.find('/') != std::string_view::npos) return {};
-  return PrintableLumpName(Upper(file));
+  return PrintableLumpName(UpperAscii(file));
 }
 
 // A replacement that is only a scratch file: an entry's rebuilt WAD, which
@@ -93,18 +84,12 @@ std::map<std::string, std::vector<std::size_t>> SharedWadNames(
     std::span<const ArchiveEntry> entries) {
   std::map<std::string, std::vector<std::size_t>> places;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].is_directory && EndsWithWad(entries[i].name)) {
+    if (IsWadEntry(entries[i])) {
       places[entries[i].name].push_back(i);
     }
   }
   std::erase_if(places, [](const auto& name) { return name.second.size() < 2; });
   return places;
-}
-
-// `reason` without the "entry "NAME": " an archive's error starts with.
-std::string WithoutEntryName(const std::string& reason, const std::string& name) {
-  const std::string prefix = "entry \"" + name + "\": ";
-  return reason.starts_with(prefix) ? reason.substr(prefix.size()) : reason;
 }
 
 std::string ReadAll(RandomAccessFile& file) {
@@ -152,6 +137,14 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     break;  // the last one counts, as engines look lumps up
   }
 
+  // An archive's patches hold for all its maps: they are read before the
+  // first one is walked. The plain lists take no notice of them.
+  std::optional<ArchivePatches> patches;
+  if (!options.exact) {
+    patches.emplace(*archive, file.Path(), *context.store, context.redefined, progress);
+    TellRedefinitions(patches->redefined(), [&](const std::string& text) { note("", text); });
+  }
+
   FileUpdateResult result;
   result.archive = true;
   EntryStore entry_store(*context.store);
@@ -169,10 +162,13 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       return unreadable("is larger than 2 GiB, more than a WAD file can address; left alone",
                         "it is larger than 2 GiB");
     }
-    std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
+    // Taken out already where the patches were read.
+    std::unique_ptr<RandomAccessFile> scratch = patches ? patches->TakeExtracted(i) : nullptr;
+    const bool extracted = scratch != nullptr;
+    if (!extracted) scratch = context.store->CreateScratch();
     WalkResult walked;
     try {
-      archive->Extract(i, *scratch);
+      if (!extracted) archive->Extract(i, *scratch);
       WalkContext inner;
       inner.entry = entry.name;
       inner.first_map_name = MapNameOfEntry(entry.name);
@@ -181,6 +177,8 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       inner.in_place = true;
       inner.in_copy = true;  // nothing reaches the archive until it is written whole
       inner.progress = &progress;
+      inner.redefined = patches ? &patches->redefined() : nullptr;
+      inner.read_patches = false;
       walked = WadMapUpdate(*scratch, options, random, events, inner).Run();
     } catch (const FileError& error) {
       if (error.kind() != FileError::Kind::kDamaged) throw;
@@ -205,7 +203,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
   const auto shared_names = SharedWadNames(entries);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ArchiveEntry& entry = entries[i];
-    if (entry.is_directory || !EndsWithWad(entry.name)) continue;
+    if (!IsWadEntry(entry)) continue;
     ++result.wad_entries;
     progress.CheckStop();
     walk_entry(i);

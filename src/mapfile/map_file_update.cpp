@@ -32,6 +32,7 @@ FileUpdateResult UpdateMapFile(RandomAccessFile& file, const WalkOptions& option
     walk.store = context.store;
     walk.in_place = context.in_place;
     walk.progress = &progress;
+    walk.redefined = context.redefined;
     static_cast<WalkResult&>(result) = WadMapUpdate(file, options, random, watched, walk).Run();
   }
   if (result.first_unreadable.empty()) result.first_unreadable = first_damaged_map;

@@ -8,6 +8,7 @@
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
 #include "random/random_source.h"
+#include "things/redefined_types.h"
 #include "wad/map_result.h"
 #include "wad/wad_map_update.h"
 #include "wad/walk_options.h"
@@ -27,6 +28,10 @@ struct FileUpdateContext {
   // The run's progress, which every walk under it counts into and asks to
   // stop; null: the command keeps its own, and is never stopped.
   RunProgress* progress = nullptr;
+  // Types that patches given beside the file redefine (the command line's
+  // --dehacked), on top of which the file's own patches are read; null for
+  // none. Must outlive the command.
+  const RedefinedTypes* redefined = nullptr;
 };
 
 struct FileUpdateResult : WalkResult {

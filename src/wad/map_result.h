@@ -15,10 +15,13 @@ struct RuleCounts {
   std::int64_t kept_bosses = 0;     // bosses an exit waits for, kept
   std::int64_t narrowed = 0;        // draws limited to Doom 1 types
   std::int64_t kept_no_choice = 0;  // kept: no other Doom 1 type to draw
+  std::int64_t kept_redefined = 0;  // kept: a patch redefines its type, or all but one of its list
   bool umapinfo = false;            // UMAPINFO named the map's bosses
   bool umapinfo_cleared = false;    // ... as none: `bossaction = clear`
 
-  bool any() const { return kept_bosses + narrowed + kept_no_choice > 0 || umapinfo; }
+  bool any() const {
+    return kept_bosses + narrowed + kept_no_choice + kept_redefined > 0 || umapinfo;
+  }
 };
 
 // What the walk did to one map.

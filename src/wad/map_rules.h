@@ -18,12 +18,14 @@ namespace morvane {
 // its name, drawing from the map's own stream.
 class MapRules {
  public:
+  // `redefined` (may be null): the file's redefined types, which the map
+  // keeps and draws none of.
   MapRules(const WalkOptions& options, RandomSource& random, const std::string& map,
-           const Umapinfo* umapinfo, RuleCounts& counts)
+           const Umapinfo* umapinfo, const RedefinedTypes* redefined, RuleCounts& counts)
       : options_(options),
         random_(random),
         counts_(counts),
-        rules_(PlayableMapRules::ForMap(map, umapinfo)),
+        rules_(PlayableMapRules::ForMap(map, umapinfo, redefined)),
         changer_(MakeChanger(options, rules_)) {
     if (!options_.exact) {
       counts_.umapinfo = rules_.from_umapinfo;
@@ -49,6 +51,7 @@ class MapRules {
     counts_.kept_bosses = changer_.Count(PlayableOutcome::kKeptBoss);
     counts_.narrowed = changer_.Count(PlayableOutcome::kNarrowed);
     counts_.kept_no_choice = changer_.Count(PlayableOutcome::kKeptNoDoom1Choice);
+    counts_.kept_redefined = changer_.Count(PlayableOutcome::kKeptRedefined);
   }
 
  private:

@@ -49,7 +49,7 @@ TextmapDraws TextmapRewrite::Shuffle(std::size_t n, RandomSource& random, MapRes
   }
   result.records = result.things = static_cast<std::int64_t>(textmap.things.size());
 
-  MapRules rules(options_, random, result.marker, umapinfo_, result.rules);
+  MapRules rules(options_, random, result.marker, umapinfo_, redefined_, result.rules);
   // The namespace names the game outright, whatever the options; only the
   // test of the things is the user's to switch off.
   const std::string& name_space = textmap.name_space;

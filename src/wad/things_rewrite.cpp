@@ -30,7 +30,7 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
   if (lump_offset < 0 || lump_offset >= file_size) return;
   result.things = std::min(result.records, (file_size - lump_offset) / record_size);
 
-  MapRules rules(options_, random, result.marker, umapinfo_, result.rules);
+  MapRules rules(options_, random, result.marker, umapinfo_, redefined_, result.rules);
   const std::int64_t lump_bytes = result.things * record_size;
   const bool whole = lump_bytes <= kWholeLumpLimit;
   const std::int64_t block_records = static_cast<std::int64_t>(kBlockSize) / record_size;
