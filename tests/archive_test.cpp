@@ -294,6 +294,39 @@ TEST(ZipArchive, KeepsEntriesItCannotReadAsTheyAreStored) {
   EXPECT_FALSE(after.entries[1].raw.empty());
 }
 
+// Engines and zip tools read an archive two of whose entries share a name:
+// each is read and written by its place, and the others are copied as stored.
+TEST(ZipArchive, EntriesThatShareANameAreEachReadAndWrittenInTheirPlace) {
+  const Bytes bytes = testing::BuildZip(
+      {{.name = "readme.txt", .data = "the first"},
+       {.name = "maps/MAP01.wad", .data = Filler(900, 1)},
+       {.name = "readme.txt", .data = "the second", .method = ZIP_CM_STORE},
+       {.name = "maps/MAP01.wad", .data = Filler(1200, 2), .comment = "the later"}});
+  const ZipView before = testing::ViewZip(bytes);
+  MemoryFile file(bytes, kArchivePath);
+  const auto archive = OpenZipArchive(file);
+  std::vector<std::string> names;
+  for (const ArchiveEntry& entry : archive->Entries()) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"readme.txt", "maps/MAP01.wad", "readme.txt",
+                                             "maps/MAP01.wad"}));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    MemoryFile out = GrowingFile("/tmp/entry");
+    archive->Extract(i, out);
+    EXPECT_EQ(TextOf(out.bytes()), before.entries[i].data) << i;
+  }
+  const std::string new_map = Filler(1500, 3);
+  MemoryFile data(BytesOf(new_map), "/tmp/MAP01.wad");
+  archive->Replace(3, data);
+  MemoryFile out = GrowingFile();
+  archive->WriteTo(out);
+  const ZipView after = testing::ViewZip(out.bytes());
+  ASSERT_EQ(after.entries.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(after.entries[i], before.entries[i]) << i;
+  EXPECT_EQ(after.entries[3].name, "maps/MAP01.wad");
+  EXPECT_EQ(after.entries[3].comment, "the later");
+  EXPECT_EQ(after.entries[3].data, new_map);
+}
+
 TEST(ZipArchive, IsSpentAfterItWasWritten) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
@@ -409,6 +442,20 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"local_name_differs",
                [](Bytes& b) { b[LocalHeader(b, 1) + 30 + 5] = std::byte{'X'}; }, Damage::kOpen, 0,
                "does not match the archive's directory"},
+        // A name two entries share hides no local header that does not match.
+        Damage{"shared_name_and_local_name_differs",
+               [](Bytes& b) {
+                 testing::SetEntryName(b, 1, "maps/MAP01.wad");
+                 b[LocalHeader(b, 1) + 30 + 5] = std::byte{'X'};
+               },
+               Damage::kOpen, 0, "does not match the archive's directory"},
+        Damage{"shared_name_and_local_header_offset_into_the_data",
+               [](Bytes& b) {
+                 testing::SetEntryName(b, 1, "maps/MAP01.wad");
+                 Set32(b, CentralHeader(b, 0) + 42,
+                       static_cast<std::uint32_t>(EntryData(b, 0) + 3));
+               },
+               Damage::kOpen, 0, "the local header of an entry is missing or damaged"},
         Damage{"compressed_size_past_the_directory",
                [](Bytes& b) { SetBoth32(b, 1, 18, 20, 0x00ffffff); }, Damage::kOpen, 0, ""},
         Damage{"flipped_data_byte", [](Bytes& b) { b[EntryData(b, 0) + 100] ^= std::byte{1}; },

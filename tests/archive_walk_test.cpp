@@ -43,12 +43,15 @@ struct FakeArchive : Archive {
   std::map<std::size_t, Bytes> replaced;
   int* writes = nullptr;
   std::map<std::size_t, Bytes>* replaced_out = nullptr;  // outlives the archive
+  std::map<std::size_t, int>* extracts = nullptr;        // by entry, outlives the archive
 
   std::span<const ArchiveEntry> Entries() const override { return entries; }
   void Extract(std::size_t index, RandomAccessFile& out) override {
+    if (extracts) ++(*extracts)[index];
     if (items[index].damaged) {
-      throw FileError::Damaged(FileFormat::kArchive, "test.pk3",
-                               "its entry " + items[index].entry.name + " fails its CRC check");
+      throw FileError::Damaged(
+          FileFormat::kArchive, "test.pk3",
+          "entry \"" + items[index].entry.name + "\": its data does not match its checksum (CRC)");
     }
     out.WriteAt(0, items[index].data);
   }
@@ -87,6 +90,8 @@ struct ArchiveRun {
   std::vector<MapResult> maps;
   std::vector<std::pair<std::string, std::string>> notes;
   std::map<std::size_t, Bytes> replaced;
+  std::map<std::size_t, int> extracts;
+  std::vector<std::string> told;  // "note" and "map", in the order told
   int writes = 0;
   Bytes written;
 };
@@ -106,14 +111,19 @@ ArchiveRun Walk(const ArchiveFixture& fixture, WalkOptions options = {}, bool in
     for (const auto& item : fixture.items) archive->entries.push_back(item.entry);
     archive->writes = &run.writes;
     archive->replaced_out = &run.replaced;
+    archive->extracts = &run.extracts;
     return archive;
   };
   RandomSource random;
   random.RandomState = seed;
   WalkEvents events;
-  events.map = [&](const MapResult& m) { run.maps.push_back(m); };
+  events.map = [&](const MapResult& m) {
+    run.maps.push_back(m);
+    run.told.push_back("map");
+  };
   events.note = [&](const std::string& entry, const std::string& note) {
     run.notes.push_back({entry, note});
+    run.told.push_back("note");
   };
   run.result = UpdateMapFile(file, options, random, events, context);
   if (run.result.replacement) run.written = ReadAll(*run.result.replacement);
@@ -190,16 +200,74 @@ TEST(ArchiveWalk, ADamagedEntryIsReportedAndTheOthersAreStillDone) {
   fixture.Add("maps/MAP04.wad", not_a_wad);
   const ArchiveRun run = Walk(fixture);
   ASSERT_EQ(run.notes.size(), 3u);
+  // Named once, by the note, and called what it is: unreadable, a damaged
+  // WAD, or no WAD at all.
   EXPECT_EQ(run.notes[0].first, "maps/MAP01.wad");
-  EXPECT_NE(run.notes[0].second.find("CRC"), std::string::npos) << run.notes[0].second;
+  EXPECT_EQ(run.notes[0].second,
+            "could not be read, left alone: its data does not match its checksum (CRC)");
   EXPECT_EQ(run.notes[1].first, "maps/MAP02.wad");
-  EXPECT_NE(run.notes[1].second.find("directory"), std::string::npos) << run.notes[1].second;
+  EXPECT_TRUE(run.notes[1].second.starts_with("is damaged, left alone: its directory"))
+      << run.notes[1].second;
   EXPECT_EQ(run.notes[2].first, "maps/MAP04.wad");
   EXPECT_EQ(run.notes[2].second, "is not a WAD file, left alone");
+  EXPECT_EQ(run.result.unreadable_entries, 3);
+  EXPECT_EQ(NoMapCouldBeRead(run.result), "") << "MAP03 was read";
   ASSERT_EQ(run.maps.size(), 1u);
   EXPECT_EQ(run.maps[0].marker, "MAP03");
   EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(run.replaced.at(2))[1].data),
             Draws({MapWad("MAP03", {3001, 3004, 9, 65})})[0]);
+}
+
+// Entries that share a name are each walked by their place, from the one
+// stream, and written back there; only WAD entries get a note, below the
+// last copy, saying which one engines load.
+TEST(ArchiveWalk, EntriesThatShareANameAreEachWalkedInTheirPlace) {
+  const Bytes first = MapWad("MAP01", {3001, 3004, 9, 65});
+  const Bytes second = MapWad("MAP01", {2011, 2012, 2018, 2019});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, Bytes>> entries;
+    std::vector<std::size_t> walked;  // the entries whose maps are walked, in order
+    std::vector<std::pair<std::string, std::string>> notes;
+  };
+  const std::vector<Case> cases = {
+      {"two copies of a map",
+       {{"maps/MAP01.wad", first},
+        {"readme.txt", BytesOf("one")},
+        {"readme.txt", BytesOf("two")},
+        {"maps/MAP01.wad", second}},
+       {0, 3},
+       {{"maps/MAP01.wad",
+         "is in the archive twice (entries 1 and 4), walked in that order; "
+         "engines load the later, entry 4"}}},
+      {"three copies of a WAD",
+       {{"extra.wad", first}, {"extra.wad", second}, {"a.txt", {}}, {"extra.wad", first}},
+       {0, 1, 3},
+       {{"extra.wad",
+         "is in the archive 3 times (entries 1, 2 and 4), walked in that order; "
+         "engines load the last, entry 4"}}},
+      {"two copies of a text",
+       {{"readme.txt", BytesOf("one")}, {"maps/MAP01.wad", first}, {"readme.txt", BytesOf("two")}},
+       {1},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArchiveFixture fixture;
+    for (const auto& [name, data] : c.entries) fixture.Add(name, data);
+    const ArchiveRun run = Walk(fixture);
+    EXPECT_EQ(run.notes, c.notes);
+    std::vector<Bytes> wads;
+    for (const std::size_t i : c.walked) wads.push_back(c.entries[i].second);
+    const auto draws = Draws(wads);
+    ASSERT_EQ(run.maps.size(), c.walked.size());
+    ASSERT_EQ(run.replaced.size(), c.walked.size());
+    for (std::size_t n = 0; n < c.walked.size(); ++n) {
+      EXPECT_EQ(run.maps[n].entry, c.entries[c.walked[n]].first);
+      EXPECT_EQ(testing::DoomTypes(testing::ReadWadLumps(run.replaced.at(c.walked[n]))[1].data),
+                draws[n]);
+    }
+  }
 }
 
 TEST(ArchiveWalk, AnArchiveWithoutMapsIsLeftAsItWas) {
@@ -251,10 +319,11 @@ TEST(ArchiveWalk, AStopLeavesNothingWritten) {
 TEST(ArchiveWalk, AStopWhileAnUnchangedArchiveIsCopiedSaysHowFarTheWalkGot) {
   ArchiveFixture fixture;
   fixture.Add("maps/MAP01.wad", MapWad("MAP01", {1, 2, 3}));  // starts alone: nothing drawn
-  // Asks: before the entry, before its map, then before the copy's one block.
+  // Asks: before the entry is read for patches, before it is walked, before
+  // its map, then before the copy's one block.
   int asked = 0;
   try {
-    Walk(fixture, {}, /*in_place=*/false, 5, [&] { return ++asked == 3; });
+    Walk(fixture, {}, /*in_place=*/false, 5, [&] { return ++asked == 4; });
     FAIL() << "expected the walk to stop";
   } catch (const WalkInterrupted& stopped) {
     EXPECT_EQ(stopped.path(), "test.pk3");
@@ -262,26 +331,261 @@ TEST(ArchiveWalk, AStopWhileAnUnchangedArchiveIsCopiedSaysHowFarTheWalkGot) {
     EXPECT_EQ(stopped.maps_walked(), 1);
     EXPECT_EQ(stopped.maps_in_file(), 1);
   }
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 4);
 }
 
-TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAsDamaged) {
-  MemoryFile file(BytesOf("PK\3\4 broken"), "test.pk3");
-  MemoryFileStore store;
-  FileUpdateContext context;
-  context.store = &store;
-  context.open_archive = [](RandomAccessFile& f) -> std::unique_ptr<Archive> {
-    throw FileError::Damaged(FileFormat::kArchive, f.Path(), "its central directory is missing");
+// Refused before anything is written, and called what it is: damaged, or
+// an archive where this caller reads none.
+TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAndSaysWhy) {
+  struct Case {
+    const char* name;
+    ArchiveOpener opener;
+    FileError::Kind kind;
+    std::string message;
   };
-  RandomSource random;
-  try {
-    UpdateMapFile(file, {}, random, {}, context);
-    FAIL() << "expected an error";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.kind(), FileError::Kind::kDamaged);
-    EXPECT_EQ(error.path(), "test.pk3");
+  const std::vector<Case> cases = {
+      {"damaged",
+       [](RandomAccessFile& f) -> std::unique_ptr<Archive> {
+         throw FileError::Damaged(FileFormat::kArchive, f.Path(),
+                                  "its central directory is missing");
+       },
+       FileError::Kind::kDamaged,
+       "The archive \"test.pk3\" is damaged: its central directory is missing"},
+      {"no archive opener",
+       {},
+       FileError::Kind::kOpen,
+       "Cannot open file \"test.pk3\". It is a ZIP archive, and archives cannot be read here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFile file(BytesOf("PK\3\4 broken"), "test.pk3");
+    MemoryFileStore store;
+    FileUpdateContext context;
+    context.store = &store;
+    context.open_archive = c.opener;
+    RandomSource random;
+    try {
+      UpdateMapFile(file, {}, random, {}, context);
+      FAIL() << "expected an error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), c.kind);
+      EXPECT_EQ(error.path(), "test.pk3");
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_EQ(store.replacements_created(), 0);
   }
-  EXPECT_EQ(store.replacements_created(), 0);
+}
+
+Bytes TextmapWad(const std::string& textmap) {
+  WadBuilder builder;
+  builder.Add("MAP01").Add("TEXTMAP", BytesOf(textmap)).Add("ENDMAP");
+  return builder.Build();
+}
+
+// A file that holds maps, or WAD entries, not one of which could be read has
+// had nothing done of what was asked, and says so; one that holds no maps,
+// or only maps of another game, is walked as it should be.
+TEST(MapFileUpdate, SaysWhenNotOneMapInTheFileCouldBeRead) {
+  const Bytes doom = MapWad("MAP01", {3001, 9});
+  const std::string damaged_text = "namespace = \"zdoom\"; thing { type = 3001; ";
+  const Bytes damaged = TextmapWad(damaged_text);
+  const Bytes heretic = TextmapWad("namespace = \"heretic\"; thing { type = 7; }");
+  WadBuilder two_damaged;
+  two_damaged.Add("MAP01").Add("TEXTMAP", BytesOf(damaged_text)).Add("ENDMAP");
+  two_damaged.Add("MAP02").Add("TEXTMAP", BytesOf("thing {")).Add("ENDMAP");
+  WadBuilder damaged_and_heretic;
+  damaged_and_heretic.Add("MAP01").Add("TEXTMAP", BytesOf(damaged_text)).Add("ENDMAP");
+  damaged_and_heretic.Add("MAP02").Add("TEXTMAP", BytesOf("namespace = \"heretic\";"));
+  damaged_and_heretic.Add("ENDMAP");
+  const Bytes no_maps = WadBuilder().Add("PLAYPAL", Bytes(12)).Build();
+  const std::string crc = "its data does not match its checksum (CRC)";
+
+  struct Entry {
+    std::string name;
+    Bytes data;
+    bool damaged = false;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Entry> archive;  // empty: `wad` is the file
+    Bytes wad;
+    std::string summary;  // "": some map was read, or there was none to read
+    std::string reason;   // of the error, where there is one
+  };
+  const std::vector<Case> cases = {
+      {"every WAD entry unreadable",
+       {{"maps/MAP01.wad", doom, true}, {"maps/MAP02.wad", doom, true}},
+       {},
+       "none of its 2 WAD entries could be read",
+       "None of its 2 WAD entries could be read (maps/MAP01.wad: " + crc + ")"},
+      {"the one WAD entry unreadable",
+       {{"readme.txt", BytesOf("hi")}, {"maps/MAP01.wad", doom, true}},
+       {},
+       "its one WAD entry could not be read",
+       "Its one WAD entry could not be read (maps/MAP01.wad: " + crc + ")"},
+      {"an unreadable entry, and one without maps",
+       {{"maps/MAP01.wad", doom, true}, {"textures.wad", no_maps}},
+       {},
+       "1 of its 2 WAD entries could not be read, and the rest hold no maps",
+       "1 of its 2 WAD entries could not be read, and the rest hold no maps (maps/MAP01.wad: " +
+           crc + ")"},
+      {"an unreadable entry, and a damaged map",
+       {{"maps/MAP01.wad", doom, true}, {"maps/MAP02.wad", damaged}},
+       {},
+       "1 of its 2 WAD entries could not be read, nor the one map in the rest",
+       ""},
+      {"an unreadable entry, and a map read", {{"a.wad", doom, true}, {"b.wad", doom}}, {}, "", ""},
+      {"an archive without WAD entries", {{"readme.txt", BytesOf("hi")}}, {}, "", ""},
+      {"an archive of another game's map", {{"maps/MAP01.wad", heretic}}, {}, "", ""},
+      {"every map damaged",
+       {},
+       two_damaged.Build(),
+       "none of its 2 maps could be read",
+       "None of its 2 maps could be read (MAP01: its TEXTMAP does not parse: line 1, column "},
+      {"the one map damaged",
+       {},
+       damaged,
+       "its one map could not be read",
+       "Its one map could not be read (MAP01: its TEXTMAP does not parse: "},
+      {"a damaged map, and another game's", {}, damaged_and_heretic.Build(), "", ""},
+      {"a WAD without maps", {}, no_maps, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Holds the store that any new file of the walk's lies in.
+    ArchiveRun run;
+    if (!c.archive.empty()) {
+      ArchiveFixture fixture;
+      for (const Entry& entry : c.archive) fixture.Add(entry.name, entry.data, entry.damaged);
+      run = Walk(fixture);
+    } else {
+      MemoryFile file(c.wad, "memory.wad");
+      FileUpdateContext context;
+      context.store = run.store.get();
+      RandomSource random;
+      run.result = UpdateMapFile(file, {}, random, {}, context);
+    }
+    const FileUpdateResult& result = run.result;
+    EXPECT_EQ(NoMapCouldBeRead(result), c.summary);
+    if (c.summary.empty()) continue;
+    const FileError error = NoMapCouldBeReadError("/maps/x", result);
+    EXPECT_EQ(error.kind(), FileError::Kind::kRead);
+    EXPECT_EQ(error.path(), "/maps/x");
+    if (!c.reason.empty()) {
+      EXPECT_TRUE(error.reason().starts_with(c.reason)) << error.reason();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// A map of imps, zombiemen, shotgun guys, demons and things no patch below
+// touches.
+const std::vector<std::uint16_t> kMonsters = {3001, 3004, 9, 3002, 65, 3006, 84, 3001, 3004, 9};
+
+// The types of the `n`th map's things as the walk left them, or as they were.
+std::vector<std::uint16_t> TypesAfter(const ArchiveRun& run, std::size_t entry,
+                                      const ArchiveFixture& fixture) {
+  const Bytes& wad = run.replaced.count(entry) ? run.replaced.at(entry) : fixture.items[entry].data;
+  return testing::DoomTypes(testing::ReadWadLumps(wad)[1].data);
+}
+
+TEST(ArchiveWalk, PatchesOfTheRootAndOfEveryWadEntryHoldForAllItsMaps) {
+  ArchiveFixture fixture;
+  fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));
+  // An include names another entry by its full name, in any case.
+  fixture.Add("DECORATE.txt", BytesOf("#include \"Actors/Imp.TXT\"\n"));
+  fixture.Add("actors/imp.txt", BytesOf("actor FastImp : DoomImp replaces DoomImp {}\n"));
+  fixture.Add("dehacked.deh", BytesOf("Thing 2\nSpeed = 3\n"));
+  fixture.Add("actors/", {});
+  fixture.Add("DEHACKED", BytesOf("Thing 1\nHit points = 1\n"));  // not a monster
+  // A later entry's patch holds for the maps before it too.
+  fixture.Add("zz/patch.wad", WadBuilder().Add("DEHACKED", BytesOf("Thing 3\nMass = 1\n")).Build());
+  fixture.Add("maps/MAP02.wad", MapWad("MAP02", kMonsters));
+  const ArchiveRun run = Walk(fixture);
+  EXPECT_EQ(run.notes, (std::vector<std::pair<std::string, std::string>>{
+                           {"",
+                            "redefined by Actors/Imp.TXT: 3001 (actor FastImp replaces DoomImp); "
+                            "kept, and drawn by nothing"},
+                           {"",
+                            "redefined by dehacked.deh: 3004 (Thing 2, ZombieMan); kept, and "
+                            "drawn by nothing"},
+                           {"",
+                            "redefined by zz/patch.wad DEHACKED: 9 (Thing 3, ShotgunGuy); kept, "
+                            "and drawn by nothing"}}));
+  EXPECT_EQ(run.told, (std::vector<std::string>{"note", "note", "note", "map", "map"}));
+  ASSERT_EQ(run.maps.size(), 2u);
+  for (const std::size_t entry : {std::size_t{0}, std::size_t{7}}) {
+    const std::vector<std::uint16_t> after = TypesAfter(run, entry, fixture);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      const std::uint16_t before = kMonsters[i];
+      if (before == 3001 || before == 3004 || before == 9) {
+        EXPECT_EQ(after[i], before) << "entry " << entry << ", thing " << i;
+      } else {
+        EXPECT_TRUE(after[i] != 3001 && after[i] != 3004 && after[i] != 9) << after[i];
+      }
+    }
+  }
+  EXPECT_EQ(run.maps[0].rules.kept_redefined, 6);
+  // Each WAD entry is taken out once, for its patches and its maps alike.
+  EXPECT_EQ(run.extracts,
+            (std::map<std::size_t, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}, {7, 1}}));
+}
+
+TEST(ArchiveWalk, ARootPatchThatCannotBeReadKeepsEveryListedThing) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    bool damaged;
+    std::int64_t declared_size;  // -1: the data's
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"damaged", BytesOf("Thing 12\n"), true, -1,
+       "dehacked.deh: unreadable (its data does not match its checksum (CRC)); every listed type "
+       "counts as redefined, so nothing is shuffled"},
+      {"not text", BytesOf(std::string("Thing\0", 6)), false, -1,
+       "dehacked.deh: unreadable (a NUL byte at offset 5, so it is no text); every listed type "
+       "counts as redefined, so nothing is shuffled"},
+      {"over 16 MiB, not even taken out", BytesOf("Thing 12\n"), false, (16 << 20) + 1,
+       "dehacked.deh: unreadable (16777217 bytes, over the 16 MiB a patch may have); every listed "
+       "type counts as redefined, so nothing is shuffled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveFixture fixture;
+    fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));
+    fixture.Add("dehacked.deh", c.data, c.damaged);
+    if (c.declared_size >= 0) fixture.items.back().entry.size = c.declared_size;
+    const ArchiveRun run = Walk(fixture);
+    EXPECT_EQ(run.notes, (std::vector<std::pair<std::string, std::string>>{{"", c.note}}));
+    ASSERT_EQ(run.maps.size(), 1u);
+    EXPECT_EQ(run.maps[0].changed, 0);
+    EXPECT_EQ(run.maps[0].rules.kept_redefined, static_cast<std::int64_t>(kMonsters.size()));
+    EXPECT_FALSE(run.result.replacement);
+    EXPECT_EQ(run.extracts.count(1), c.declared_size < 0 ? 1u : 0u);
+  }
+}
+
+TEST(ArchiveWalk, ExactReadsNoPatch) {
+  ArchiveFixture fixture;
+  fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));
+  fixture.Add("dehacked.deh", BytesOf("Thing 12\nSpeed = 3\n"));
+  WalkOptions exact;
+  exact.exact = true;
+  const ArchiveRun run = Walk(fixture, exact);
+  EXPECT_TRUE(run.notes.empty());
+  EXPECT_EQ(run.extracts, (std::map<std::size_t, int>{{0, 1}}));
+  RandomSource random;
+  random.RandomState = 5;
+  MemoryFile plain(MapWad("MAP01", kMonsters));
+  UpdateWadMaps(plain, exact, random);
+  EXPECT_EQ(TypesAfter(run, 0, fixture),
+            testing::DoomTypes(testing::ReadWadLumps(plain.bytes())[1].data));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "support/cli_folder.h"
 #include "support/core_rewrite.h"
 #include "support/folder_listing.h"
 #include "support/run_program.h"
@@ -34,22 +35,13 @@ const std::string kTextmap =
     "thing { x = 128.0; y = 0.0; type = 2048; }\n"
     "thing { x = 160.0; y = 0.0; type = 0x0BB9; }\n";
 
-class CliMaps : public ::testing::Test {
+class CliMaps : public testing::CliFolder {
  protected:
-  testing::ProgramResult Run(std::vector<std::string> args) {
-    return testing::RunProgram(MORVANE_CLI, args, dir_);
-  }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = dir_.File(name);
-    WriteBytes(path, bytes);
-    return path;
-  }
   static ino_t Inode(const std::string& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_ino;
   }
-  testing::TempDir dir_;
 };
 
 TEST_F(CliMaps, ExactDrawsThePlainListsWhereTheDefaultKeepsMapsPlayable) {
@@ -207,6 +199,12 @@ TEST_F(CliMaps, AnArchivesMapLinesKeepTheirColumnsWhateverTheEntriesNames) {
        "                  MAP03     Doom   things\n"
        "                  MAP04     Doom   things\n"},
       {"maps/MAP05.wad", {"MAP05"}, "  maps/MAP05.wad  MAP05     Doom   things\n"},
+      // The entry names the map, longer than a marker can be.
+      {"maps/THEFINALE.wad",
+       {"MAP06"},
+       "  maps/THEFINALE.wad\n"
+       "                  THEFINALE\n"
+       "                            Doom   things\n"},
   };
   std::vector<testing::ZipEntryDraft> drafts;
   std::string expected = dir_.File("set.pk3") + "\n";
@@ -224,7 +222,7 @@ TEST_F(CliMaps, AnArchivesMapLinesKeepTheirColumnsWhateverTheEntriesNames) {
   // Each line up to its counts; the counts' columns follow from these.
   const std::string report =
       std::regex_replace(result.out, std::regex("(things) +\\d+ +changed +\\d+.*"), "$1");
-  EXPECT_NE(report.find("\n" + expected + "  total: 6 maps"), std::string::npos) << result.out;
+  EXPECT_NE(report.find("\n" + expected + "  total: 7 maps"), std::string::npos) << result.out;
 }
 
 TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {
@@ -330,6 +328,192 @@ TEST_F(CliMaps, AFileThatIsNeitherAWadNorAnArchiveIsRefusedAndLeftUntouched) {
     EXPECT_FALSE(std::filesystem::exists(out)) << name;
     EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
   }
+}
+
+// Zip tools and engines read an archive two of whose entries share a name:
+// it is rebuilt with every copy in its place, and a map that is there twice
+// is said to be, with the copy engines load.
+TEST_F(CliMaps, AnArchiveWhoseEntriesShareANameIsRebuiltWithEveryCopy) {
+  const Bytes map =
+      WadBuilder()
+          .Add("MAP01")
+          .AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9, 2048, 2011, 3001}))
+          .Build();
+  const std::vector<testing::ZipEntryDraft> drafts = {
+      {.name = "maps/MAP01.wad", .data = TextOf(map)},
+      {.name = "README.txt", .data = "the first"},
+      {.name = "README.txt", .data = "the second", .method = ZIP_CM_STORE},
+      {.name = "maps/MAP01.wad", .data = TextOf(map), .comment = "the later"}};
+  const Bytes pk3 = testing::BuildZip(drafts);
+  const std::string path = Write("twice.pk3", pk3);
+  const auto result = Run({"--seed", "3", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::regex_search(
+      result.out,
+      std::regex(
+          R"(\n  maps/MAP01\.wad  MAP01 .*\n  maps/MAP01\.wad  MAP01 .*\n)"
+          R"(  note: maps/MAP01\.wad is in the archive twice \(entries 1 and 4\), walked in )"
+          R"(that order; engines load the later, entry 4\n  total: 2 maps)")))
+      << result.out;
+  const testing::ZipView before = testing::ViewZip(pk3);
+  const testing::ZipView after = testing::ViewZip(ReadBytes(path));
+  ASSERT_EQ(after.entries.size(), 4u);
+  EXPECT_EQ(after.entries[1], before.entries[1]);
+  EXPECT_EQ(after.entries[2], before.entries[2]);
+  for (const std::size_t i : {0u, 3u}) {
+    EXPECT_EQ(after.entries[i].name, "maps/MAP01.wad");
+    EXPECT_NE(after.entries[i].data, before.entries[i].data) << i;
+  }
+  EXPECT_EQ(after.entries[3].comment, "the later");
+
+  // Texts that share a name need no word.
+  const std::string texts =
+      Write("texts.pk3", testing::BuildZip({drafts[0], drafts[1], drafts[2]}));
+  const auto quiet = Run({"--seed", "3", texts});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out.find("note:"), std::string::npos) << quiet.out;
+  EXPECT_EQ(testing::ViewZip(ReadBytes(texts)).entries.size(), 3u);
+}
+
+// A file that holds maps, not one of which could be read, fails as a file
+// refused as damaged does, and its summary says what is true; OUT is then
+// not made a copy of it.
+TEST_F(CliMaps, AFileNoMapOfWhichCouldBeReadFails) {
+  const std::string damaged_text = "namespace = \"zdoom\"; thing { type = 3001; ";
+  WadBuilder wad;
+  wad.Add("MAP01").Add("TEXTMAP", BytesOf(damaged_text)).Add("ENDMAP");
+  wad.Add("MAP02").Add("TEXTMAP", BytesOf("thing {")).Add("ENDMAP");
+  const Bytes map =
+      WadBuilder().Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001})).Build();
+  const Bytes pk3 = testing::BuildZip(
+      {{.name = "maps/MAP01.wad", .data = TextOf(map), .encryption = ZIP_EM_TRAD_PKWARE},
+       {.name = "README.txt", .data = "hi"},
+       {.name = "maps/MAP02.wad", .data = TextOf(map), .encryption = ZIP_EM_TRAD_PKWARE}});
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::vector<std::string> options;
+    std::string summary;  // the report's last line
+    std::string error;    // after "morvane-cli: Cannot read file "PATH". "
+  };
+  const std::string out = dir_.File("out.pk3");
+  const std::vector<Case> cases = {
+      {"locked.pk3",
+       pk3,
+       {},
+       "  nothing changed: none of its 2 WAD entries could be read\n",
+       "None of its 2 WAD entries could be read (maps/MAP01.wad: it is encrypted)\n"},
+      {"locked.pk3",
+       pk3,
+       {"--output", out},
+       "  nothing changed: none of its 2 WAD entries could be read; \"" + out +
+           "\" was not written\n",
+       "None of its 2 WAD entries could be read (maps/MAP01.wad: it is encrypted)\n"},
+      {"damaged.wad",
+       wad.Build(),
+       {},
+       "  nothing changed: none of its 2 maps could be read\n",
+       "None of its 2 maps could be read (MAP01: its TEXTMAP does not parse: line 1, "},
+      {"damaged.wad",
+       wad.Build(),
+       {"--dry-run"},
+       "  nothing would change: none of its 2 maps could be read\n",
+       "None of its 2 maps could be read (MAP01: its TEXTMAP does not parse: line 1, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.options.empty() ? "" : " " + c.options[0]));
+    const std::string path = Write(c.name, c.bytes);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--seed", "1", path});
+    const auto result = Run(args);
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_TRUE(result.out.ends_with(c.summary)) << result.out;
+    EXPECT_TRUE(
+        result.err.starts_with("morvane-cli: Cannot read file \"" + path + "\". " + c.error))
+        << result.err;
+    EXPECT_EQ(ReadBytes(path), c.bytes);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
+    std::filesystem::remove(path);
+  }
+}
+
+// A UDMF namespace says whose map it is: no option shuffles it, and no hint
+// says one would. The hints that are given name an option that does it.
+TEST_F(CliMaps, AMapWhoseNamespaceNamesAnotherGameIsLeftAloneWhateverTheOptions) {
+  WadBuilder named;
+  named.Add("MAP01")
+      .Add("TEXTMAP", BytesOf("namespace = \"Hexen\";\nthing { type = 3001; }\n"))
+      .Add("ENDMAP");
+  const Bytes wad = named.Build();
+  const std::string path = Write("hexen.wad", wad);
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{}, {"--game", "doom"}, {"--exact"}}) {
+    SCOPED_TRACE(options.empty() ? "default" : options[0]);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--seed", "2", path});
+    const auto result = Run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(path), wad);
+    EXPECT_TRUE(result.out.ends_with(
+        "  MAP01     UDMF   things       1  changed       0  (left alone: namespace \"hexen\")\n"
+        "  total: 1 maps, 1 things, 0 changed\n"
+        "  nothing changed: every map is another game's, as its namespace says\n"))
+        << result.out;
+  }
+
+  // Heretic's things, in a binary map: --game doom shuffles that one alone.
+  WadBuilder both = named;
+  both.Add("E1M1").AddDoomThings("THINGS", DoomThingsOfTypes({1, 7, 9, 9, 84, 2035}));
+  const std::string mixed = Write("mixed.wad", both.Build());
+  const auto hinted = Run({"--seed", "2", mixed});
+  ASSERT_EQ(hinted.status, 0) << hinted.err;
+  EXPECT_TRUE(hinted.out.ends_with(
+      "  nothing changed: every map is another game's; --game doom shuffles as Doom's the 1 "
+      "judged by their things, not the 1 a namespace names\n"))
+      << hinted.out;
+  const auto taken = Run({"--seed", "2", "--game", "doom", mixed});
+  ASSERT_EQ(taken.status, 0) << taken.err;
+  EXPECT_TRUE(std::regex_search(
+      taken.out, std::regex(R"(\n  MAP01 .* changed +0  \(left alone: namespace "hexen"\)\n)"
+                            R"(  E1M1 .* changed +[1-9]\d*  \(rules: .*\)\n  total: 2 maps)")))
+      << taken.out;
+}
+
+TEST_F(CliMaps, AMapWhoseBossRuleUmapinfoClearsSaysSo) {
+  const Bytes things = DoomThingsOfTypes({67, 67, 68, 3001});
+  struct Case {
+    std::string umapinfo;
+    std::string rules;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"MAP MAP07 { bossaction = clear }", "(rules: UMAPINFO clears the boss rule)"},
+           {"MAP MAP07 { bossaction = Fatso, 23, 1 }",
+            "(rules: 2 bosses kept for the exit; bosses as UMAPINFO names them)"}}) {
+    SCOPED_TRACE(c.umapinfo);
+    WadBuilder builder;
+    builder.Add("UMAPINFO", BytesOf(c.umapinfo));
+    builder.Add("MAP07").AddDoomThings("THINGS", things);
+    const std::string path = Write("boss.wad", builder.Build());
+    const auto result = Run({"--seed", "5", path});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::regex_search(
+        result.out,
+        std::regex("\n  MAP07 .*changed +\\d+  " +
+                   std::regex_replace(c.rules, std::regex(R"([()])"), R"(\$&)") + "\n")))
+        << result.out;
+  }
+  // A map left alone draws nothing, and no rule is said to have done anything.
+  WadBuilder alone;
+  alone.Add("UMAPINFO", BytesOf("MAP MAP07 { bossaction = clear }"));
+  alone.Add("MAP07").Add("TEXTMAP", BytesOf("namespace = \"hexen\"; thing { type = 67; }"));
+  alone.Add("ENDMAP");
+  const std::string path = Write("alone.wad", alone.Build());
+  const auto result = Run({"--seed", "5", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("changed       0  (left alone: namespace \"hexen\")\n"),
+            std::string::npos)
+      << result.out;
 }
 
 }  // namespace

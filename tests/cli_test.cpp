@@ -387,6 +387,15 @@ TEST_F(CliMessages, UsageErrorsSayWhatIsWrongWithOneHintAndWriteNothing) {
        "--output and --backup cannot go together"},
       {{"--dry-run", "--"}, "FILE is required"},
       {{"--dry-run", ""}, "a FILE name is empty"},
+      // A patch given beside the files must open, even where --exact reads none.
+      {{path, "--dehacked"}, "--dehacked: the value is missing"},
+      {{"--dehacked=", path}, "--dehacked: the value is empty"},
+      {{"--dehacked", dir_.File("none.deh"), path},
+       "--dehacked: Cannot open file \"" + dir_.File("none.deh") + "\". No such file or directory"},
+      {{"--exact", "--dehacked", dir_.File("none.deh"), path},
+       "--dehacked: Cannot open file \"" + dir_.File("none.deh") + "\". No such file or directory"},
+      {{"--dehacked", bak, "--dehacked", dir_.File("folder"), path},
+       "--dehacked: Cannot open file \"" + FullPathOf("folder") + "\". It is a folder, not a file"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -417,10 +426,22 @@ TEST_F(CliMessages, TheHelpNamesEveryOptionWithWhatItDoes) {
   EXPECT_TRUE(help.out.starts_with("Usage: morvane-cli [")) << help.out;
   for (const char* option :
        {"--seed N", "--only LIST", "--dry-run", "--exact", "--game doom", "--safe", "--output OUT",
-        "--backup", "--force", "-h, --help", "--version"}) {
-    EXPECT_TRUE(std::regex_search(help.out, std::regex(std::string("\n  ") + option + " +[A-Z]")))
+        "--backup", "--force", "--dehacked PATCH", "-h, --help", "--version"}) {
+    EXPECT_TRUE(
+        std::regex_search(help.out, std::regex(std::string("\n  ") + option + "(\n)? +[A-Z]")))
         << option << "\n"
         << help.out;
+  }
+  // Neither takes a map for Doom's that its UDMF namespace names another game's.
+  for (const std::string option : {"--exact", "--game doom"}) {
+    const std::size_t start = help.out.find("\n  " + option + " ");
+    ASSERT_NE(start, std::string::npos) << option;
+    const std::string paragraph =
+        std::regex_replace(help.out.substr(start, help.out.find("\n  --", start + 1) - start),
+                           std::regex("\\s+"), " ");
+    EXPECT_NE(paragraph.find("namespace is heretic, hexen or strife still stays alone"),
+              std::string::npos)
+        << paragraph;
   }
   for (const std::string& line : Lines(help.out)) {
     EXPECT_LE(line.size(), 79u) << line;

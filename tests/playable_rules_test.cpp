@@ -156,6 +156,41 @@ TEST(PlayableRules, UmapinfoBossListsReplaceTheDefaults) {
   EXPECT_FALSE(PlayableMapRules::ForMap("E3M8", &umapinfo).from_umapinfo);
 }
 
+// Maps that share a THINGS lump: every map's kept types, Doom 1's narrowing
+// from any, and UMAPINFO's clearing said only where no map keeps a boss.
+TEST(PlayableRules, JoinedRulesKeepWhatAnyMapKeeps) {
+  const Umapinfo umapinfo = ParseUmapinfo(R"(
+    MAP MAP02 { bossaction = clear }
+    MAP MAP03 { bossaction = BaronOfHell, 23, 1 }
+  )");
+  struct Case {
+    std::vector<const char*> maps;
+    std::vector<ThingType> kept;
+    bool doom1_only, from_umapinfo, umapinfo_cleared;
+  };
+  const Case cases[] = {
+      {{"MAP07", "MAP01"}, {67, 68}, false, false, false},
+      {{"MAP01", "MAP07", "MAP07"}, {67, 68}, false, false, false},
+      {{"E1M8", "MAP07"}, {3003, 67, 68}, true, false, false},
+      {{"MAP07", "MAP03"}, {67, 68, 3003}, false, true, false},
+      {{"MAP07", "MAP02"}, {67, 68}, false, true, false},
+      {{"MAP01", "MAP02"}, {}, false, true, true},
+      {{"E2M2", "MAP01"}, {}, true, false, false},
+  };
+  for (const Case& c : cases) {
+    JoinedMapRules joined(PlayableMapRules::ForMap(c.maps[0], &umapinfo));
+    for (std::size_t i = 1; i < c.maps.size(); ++i) {
+      joined.Add(PlayableMapRules::ForMap(c.maps[i], &umapinfo));
+    }
+    const PlayableMapRules rules = joined.rules();
+    SCOPED_TRACE(std::string(c.maps[0]) + " and " + c.maps[1]);
+    EXPECT_EQ(std::vector<ThingType>(rules.kept.begin(), rules.kept.end()), c.kept);
+    EXPECT_EQ(rules.doom1_only, c.doom1_only);
+    EXPECT_EQ(rules.from_umapinfo, c.from_umapinfo);
+    EXPECT_EQ(rules.umapinfo_cleared, c.umapinfo_cleared);
+  }
+}
+
 TEST(PlayableRules, NeverYieldADoom2TypeInADoom1Map) {
   const PlayableMapRules rules = PlayableMapRules::ForMap("E2M5", nullptr);
   for (std::uint32_t t = 0; t < 4096; ++t) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/expected_groups.h"
+#include "support/playable_reference.h"
 #include "things/change_thing.h"
 #include "things/dehacked.h"
 #include "things/playable_rules.h"
@@ -20,51 +21,7 @@ namespace morvane {
 namespace {
 
 using testing::ExpectedGroup;
-
-// The rule as a player would state it: a thing whose type a ticked list
-// holds is kept when its map's exit waits for it or a patch redefines it;
-// else it draws from its list's entries that are not redefined (and, in a
-// Doom 1 map, that Doom 1 has), and is kept when fewer than two remain.
-struct Reference {
-  std::vector<std::uint16_t> bosses;
-  bool doom1 = false;
-  std::vector<std::uint16_t> redefined;
-  bool all_redefined = false;  // an unreadable patch: every listed type
-
-  bool Redefined(std::uint16_t type) const {
-    if (all_redefined) return true;
-    return std::find(redefined.begin(), redefined.end(), type) != redefined.end();
-  }
-
-  static bool Doom2Only(std::uint16_t type) {
-    static const std::vector<std::uint16_t> kDoom2 = {64, 65, 66, 67, 68, 69, 71, 84, 88, 89, 83};
-    return std::find(kDoom2.begin(), kDoom2.end(), type) != kDoom2.end();
-  }
-
-  // The new type, and whether the thing was kept for a redefined type.
-  std::uint16_t Change(std::uint16_t type, const CategorySwitches& switches, RandomSource& random,
-                       bool& kept_redefined) const {
-    kept_redefined = false;
-    const ExpectedGroup* group = testing::ExpectedGroupOf(type);
-    if (group == nullptr || !switches.Enabled(group->category)) return type;
-    if (std::find(bosses.begin(), bosses.end(), type) != bosses.end()) return type;
-    if (Redefined(type)) {
-      kept_redefined = true;
-      return type;
-    }
-    std::vector<std::uint16_t> doom1_ones, remaining;
-    for (std::uint16_t c : group->candidates) {
-      if (doom1 && Doom2Only(c)) continue;
-      doom1_ones.push_back(c);
-      if (!Redefined(c)) remaining.push_back(c);
-    }
-    if (remaining.size() < 2) {
-      kept_redefined = doom1_ones.size() >= 2;  // else Doom 1 alone keeps it
-      return type;
-    }
-    return remaining[random.RandomBelow(static_cast<std::uint32_t>(remaining.size()))];
-  }
-};
+using testing::Reference;
 
 struct MapCase {
   const char* map;

@@ -115,6 +115,9 @@ struct CoreRun {
   std::optional<Bytes> committed;
   int live_files = -1;  // once every file of the run is gone
   int asks = 0;         // of the stop function
+  // As the front ends tell how far a run got: the maps walked, the maps
+  // written into the file as it stands, and the maps' lines given out.
+  std::int64_t maps_walked = 0, maps_written = 0, map_lines = 0;
   std::vector<std::size_t> replacement_writes, scratch_writes;
 };
 
@@ -132,8 +135,10 @@ CoreRun RunCore(const Bytes& original, StoreFault fault, int stop_at = 0) {
     context.progress = &progress;
     context.store = &store;
     context.open_archive = OpenZipArchive;
+    WalkEvents events;
+    events.map = [&](const MapResult&) { ++run.map_lines; };
     try {
-      FileUpdateResult result = UpdateMapFile(file, {}, random, {}, context);
+      FileUpdateResult result = UpdateMapFile(file, {}, random, events, context);
       if (result.replacement) {
         std::unique_ptr<RandomAccessFile> held;
         result.replacement->Commit(held);
@@ -144,6 +149,8 @@ CoreRun RunCore(const Bytes& original, StoreFault fault, int stop_at = 0) {
     } catch (const FileError& error) {
       run.error = error;
     }
+    run.maps_walked = progress.maps_walked();
+    run.maps_written = progress.maps_written();
   }
   run.original_after = file.bytes();
   run.committed = store.committed();
@@ -173,6 +180,9 @@ void ExpectOldFileAndNoNewOne(const CoreRun& run, const Bytes& original, FileErr
   EXPECT_FALSE(run.committed.has_value()) << "a new file took the name";
   EXPECT_TRUE(run.original_after == original) << "the original was written";
   EXPECT_EQ(run.live_files, 0) << "a new file was left behind";
+  // Every map told was walked, and none of them is in the file.
+  EXPECT_EQ(run.maps_walked, run.map_lines);
+  EXPECT_EQ(run.maps_written, 0);
 }
 
 TEST(CoreReplacement, AWriteThatFailsAtAnyByteLeavesTheOldFileAndNoNewOne) {

@@ -245,14 +245,19 @@ TEST(UdmfWalk, ATextmapOfAnotherGamesNamespaceIsLeftAlone) {
       .Add("TEXTMAP", BytesOf(TextmapOf({7, 9, 84, 2035}, "Heretic")))
       .Add("ENDMAP");
   const Bytes before = builder.Build();
-  for (bool exact : {false, true}) {
-    WalkOptions options;
-    options.exact = exact;
+  // The namespace says whose map it is: neither --exact nor --game doom
+  // makes it Doom's.
+  WalkOptions exact, doom;
+  exact.exact = true;
+  doom.judge_games = false;
+  for (const WalkOptions& options : {WalkOptions{}, exact, doom}) {
     const Walked walked = WalkWithStore(before, options);
     EXPECT_FALSE(walked.result);
     EXPECT_EQ(walked.in_place, before);
     ASSERT_EQ(walked.maps.size(), 1u);
     EXPECT_EQ(walked.maps[0].other_game, Game::kHeretic);
+    EXPECT_EQ(walked.maps[0].game_namespace, "heretic");
+    EXPECT_EQ(walked.walk.summary.named_game_maps, 1);
   }
 }
 

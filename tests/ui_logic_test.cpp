@@ -14,6 +14,7 @@
 #include "ui/logic/fade_in.h"
 #include "ui/logic/form_layout.h"
 #include "ui/logic/system_menu.h"
+#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -125,8 +126,8 @@ TEST(FadeIn, RisesInStepsOfTenOnlyAfterMoreThanFiveMilliseconds) {
 
 // A file in memory that hands its bytes over when the command is done with it.
 struct CapturingFile : MemoryFile {
-  CapturingFile(testing::Bytes bytes, testing::Bytes& out)
-      : MemoryFile(std::move(bytes)), out(out) {}
+  CapturingFile(testing::Bytes bytes, testing::Bytes& out, std::string path = "memory.wad")
+      : MemoryFile(std::move(bytes), std::move(path)), out(out) {}
   ~CapturingFile() override { out = this->bytes(); }
   testing::Bytes& out;
 };
@@ -233,6 +234,35 @@ TEST(ButtonCommand, SeedsThenRewritesTheChosenFileWithTheSwitchesAsTheyStand) {
   }
 }
 
+// The window reads what the chosen file holds: what its own patches
+// redefine is kept, as the command line keeps it.
+TEST(ButtonCommand, KeepsWhatTheChosenFilesOwnPatchesRedefine) {
+  const std::vector<std::uint16_t> types = {3001, 3004, 9, 3001, 65, 3006, 3001, 2011, 2012};
+  testing::WadBuilder builder;
+  builder.Add("DEHACKED", testing::BytesOf("Thing 12 (Imp)\nHit points = 300\n"));
+  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes(types));
+  const testing::Bytes before = builder.Build();
+  testing::Bytes after;
+  FakeChooser chooser("/maps/mod.wad");
+  RandomSource random(ClockAtOne);
+  RunButtonCommand(random, chooser, FileAccess{[&](const std::string&) {
+                     return std::make_unique<CapturingFile>(before, after);
+                   }},
+                   [] { return CategorySwitches{}; });
+  // As the walk draws from the clock's seed.
+  MemoryFile expected(before);
+  RandomSource from_one;
+  from_one.RandomState = 1;
+  UpdateWadMaps(expected, {}, from_one);
+  EXPECT_EQ(after, expected.bytes());
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const std::uint16_t type = testing::Get16(after, builder.lump_offset(2) + 10 * i + 6);
+    // An imp stays one, and no other thing becomes one.
+    EXPECT_EQ(type == 3001, types[i] == 3001) << i << ": " << type;
+  }
+  EXPECT_NE(after, before);
+}
+
 TEST(ButtonCommand, SeedsAlsoWhenTheUserCancelsAndOpensNothing) {
   FakeChooser chooser(std::nullopt);
   RandomSource random(ClockAtOne);
@@ -259,6 +289,62 @@ TEST(ButtonCommand, LetsTheOpenErrorOut) {
                        }},
                        [] { return CategorySwitches{}; }),
       FileError);
+}
+
+// An archive whose every entry is encrypted, as far as the walk can tell.
+struct LockedArchive : Archive {
+  std::vector<ArchiveEntry> entries = {{"maps/MAP01.wad", 100, false}};
+  std::span<const ArchiveEntry> Entries() const override { return entries; }
+  void Extract(std::size_t index, RandomAccessFile&) override {
+    throw FileError::Damaged(FileFormat::kArchive, "/maps/a.pk3",
+                             "entry \"" + entries[index].name + "\": it is encrypted");
+  }
+  void Replace(std::size_t, RandomAccessFile&) override {}
+  void WriteTo(RandomAccessFile&, const std::function<bool()>&) override {}
+};
+
+// The window shows no report: a file not one map of which could be read is
+// an error in its box, where silence would read as success. A file that
+// holds no map of Doom's is no error.
+TEST(ButtonCommand, AFileNoMapOfWhichCouldBeReadIsAnErrorTheWindowShows) {
+  testing::WadBuilder damaged;
+  damaged.Add("MAP01").Add("TEXTMAP", testing::BytesOf("thing {")).Add("ENDMAP");
+  testing::WadBuilder hexen;
+  hexen.Add("MAP01").Add("TEXTMAP", testing::BytesOf("namespace = \"hexen\";")).Add("ENDMAP");
+  struct Case {
+    std::string path;
+    testing::Bytes bytes;
+    std::string error;  // the start of the message; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"/maps/d.wad", damaged.Build(),
+       "Cannot read file \"/maps/d.wad\". Its one map could not be read (MAP01: its TEXTMAP does "
+       "not parse: line 1, "},
+      {"/maps/a.pk3", testing::BytesOf("PK\3\4 an archive"),
+       "Cannot read file \"/maps/a.pk3\". Its one WAD entry could not be read (maps/MAP01.wad: it "
+       "is encrypted)"},
+      {"/maps/h.wad", hexen.Build(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FakeChooser chooser(c.path);
+    RandomSource random;
+    testing::Bytes after;
+    const FileAccess access{
+        [&](const std::string& path) {
+          return std::make_unique<CapturingFile>(c.bytes, after, path);
+        },
+        [](const std::string& path) { return std::make_unique<MemoryFileStore>(path); },
+        [](RandomAccessFile&) { return std::make_unique<LockedArchive>(); }};
+    try {
+      RunButtonCommand(random, chooser, access, [] { return CategorySwitches{}; });
+      EXPECT_EQ(c.error, "") << "no error";
+    } catch (const FileError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.error) && !c.error.empty())
+          << error.what();
+    }
+    EXPECT_EQ(after, c.bytes);
+  }
 }
 
 }  // namespace

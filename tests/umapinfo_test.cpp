@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -97,6 +98,15 @@ TEST(Umapinfo, ClearDropsTheListAndLaterEntriesAddAgain) {
   EXPECT_EQ(BossesOf("MAP MAP07 { bossaction = clear bossaction = Cyberdemon, 23, 1 }"), Types{16});
   EXPECT_EQ(BossesOf("MAP MAP07 { bossaction = CLEAR }"), Types{});
   EXPECT_THROW(ParseUmapinfo("MAP MAP07 { bossaction = clear, 1 }"), UmapinfoError);
+  // Cleared, as against naming bosses that no map places.
+  for (const auto& [text, cleared] : std::vector<std::pair<std::string, bool>>{
+           {"bossaction = clear", true},
+           {"bossaction = Fatso, 23, 1 bossaction = clear", true},
+           {"bossaction = clear bossaction = Rocket, 23, 1", false},
+           {"bossaction = Rocket, 23, 1", false}}) {
+    EXPECT_EQ(ParseUmapinfo("MAP MAP07 { " + text + " }").maps.at("MAP07").bosses_cleared, cleared)
+        << text;
+  }
 }
 
 TEST(Umapinfo, BossListsKeepOrderAndNoDuplicates) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/patch_files.h"
 #include "cli/report.h"
 #include "cli/run_file.h"
 #include "cli/stop_signals.h"
@@ -41,6 +42,12 @@ int main(int argc, char** argv) {
     PrintUsageError(problem);
     return 2;
   }
+  const auto patches = ReadPatchFiles(command);
+  if (const std::string* problem = std::get_if<std::string>(&patches)) {
+    PrintUsageError(*problem);
+    return 2;
+  }
+  const morvane::RedefinedTypes& redefined = std::get<morvane::RedefinedTypes>(patches);
 
   morvane::RandomSource random(morvane::HighResolutionCounter);
   if (command.seed) {
@@ -59,7 +66,7 @@ int main(int argc, char** argv) {
   const auto stop = [] { return StopSignal() != 0; };
   int status = 0;
   for (const std::string& name : command.files) {
-    const Outcome outcome = RunFile(name, command, random, report, stop);
+    const Outcome outcome = RunFile(name, command, redefined, random, report, stop);
     if (outcome == Outcome::kFailed) status = 1;
     if (outcome == Outcome::kStopped) break;
   }

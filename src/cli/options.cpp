@@ -29,6 +29,7 @@ enum class OptionId {
   kOutput,
   kBackup,
   kForce,
+  kDehacked,
   kHelp,
   kVersion,
   kCount
@@ -39,6 +40,7 @@ struct OptionInfo {
   std::string_view name;
   bool takes_value;
   std::string_view alias = {};
+  bool repeatable = false;  // each value counts, in the order given
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -46,8 +48,8 @@ constexpr OptionInfo kOptions[] = {
     {OptionId::kDryRun, "--dry-run", false},  {OptionId::kExact, "--exact", false},
     {OptionId::kGame, "--game", true},        {OptionId::kSafe, "--safe", false},
     {OptionId::kOutput, "--output", true},    {OptionId::kBackup, "--backup", false},
-    {OptionId::kForce, "--force", false},     {OptionId::kHelp, "--help", false, "-h"},
-    {OptionId::kVersion, "--version", false},
+    {OptionId::kForce, "--force", false},     {OptionId::kDehacked, "--dehacked", true, {}, true},
+    {OptionId::kHelp, "--help", false, "-h"}, {OptionId::kVersion, "--version", false},
 };
 
 constexpr bool ListedInIdOrder() {
@@ -74,12 +76,15 @@ Shuffles the monsters and items of every map of Doom WAD files and PK3/ZIP
 archives: each thing of a chosen category gets a type drawn at random from a
 list of like types. By default the maps stay playable: boss maps keep the
 monsters their exits wait for (or those UMAPINFO names), Doom 1 maps get only
-Doom 1 types, and maps of Heretic, Hexen or Strife are left alone.
+Doom 1 types, maps of Heretic, Hexen or Strife are left alone, and the things
+that the file's patches (DEHACKED, DECORATE, ZSCRIPT, MAPINFO DoomEdNums) or
+those given with --dehacked redefine are the mod's own: they are kept, and no
+draw gives them.
 
 FILE is a WAD file or a PK3/ZIP archive (.pk3, .ipk3, .pkz, .zip), told apart
 by its content: each is rewritten in place, or into OUT with --output, and a
 line for each map says what was done to it. SHUFFLE stands for any of
-[--seed N] [--only LIST] [--exact | --game doom].
+[--seed N] [--only LIST] [--exact | --game doom] [--dehacked PATCH]...
 
 Options:
   --seed N      Seed the random source with N, a decimal number from 0 to
@@ -91,10 +96,14 @@ Options:
                 of monsters,armor,ammo,powerups (default: all four).
   --dry-run     Walk each file and report as usual, with the file opened
                 read-only: nothing is written.
-  --exact       Draw from the plain lists on every map: none of the boss,
-                Doom 1 or other-game rules apply.
+  --exact       Draw from the plain lists on every map: no boss, Doom 1 or
+                patch rule applies, and no map is judged another game's by
+                its things. A UDMF map whose namespace is heretic, hexen or
+                strife still stays alone.
   --game doom   Take every map for Doom's, also those whose things look like
-                another game's; the boss and Doom 1 rules still apply.
+                another game's; the boss and Doom 1 rules still apply. A UDMF
+                map whose namespace is heretic, hexen or strife still stays
+                alone.
   --safe        Accepted for older scripts, and changes nothing: its playable
                 rules are the default.
   --output OUT  With one FILE, write the shuffled file as OUT: it is made
@@ -103,12 +112,19 @@ Options:
   --backup      Copy each FILE to FILE.bak before rewriting it; if the copy
                 fails, FILE is not touched.
   --force       Let --output or --backup replace a file that exists.
+  --dehacked PATCH
+                A DeHackEd or BEX patch (.deh, .bex) given to the engine
+                beside the files, as with its -deh: what it redefines is kept
+                in every FILE, as what the files' own patches redefine. May be
+                given more than once. A PATCH that cannot be opened is a usage
+                error; one that is not text, or is over 16 MiB, may redefine
+                anything, so nothing is shuffled.
   -h, --help    Print this help and exit.
   --version     Print the version and exit.
 
-Exit status: 0 when every file was rewritten, 1 when any failed (the others are
-still done), 2 for a usage error, 130 when stopped by SIGINT and 143 by
-SIGTERM.
+Exit status: 0 when every file was done, 1 when any failed or held maps not
+one of which could be read (the others are still done), 2 for a usage error,
+130 when stopped by SIGINT and 143 by SIGTERM.
 )";
 
 const OptionInfo& Info(OptionId id) { return kOptions[static_cast<std::size_t>(id)]; }
@@ -143,6 +159,7 @@ struct Given {
   bool seen = false;
   int position = 0;  // among the arguments, to name conflicting options in their order
   std::string value;
+  std::vector<std::string> values;  // of a repeatable option
 };
 
 }  // namespace
@@ -207,10 +224,10 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     Given& it = of(option->id);
     if (!option->takes_value) {
       if (equals != std::string::npos) return UsageError(name + " takes no value");
-      if (!it.seen) it = {true, position, {}};  // twice is once
+      if (!it.seen) it = {true, position, {}, {}};  // twice is once
       continue;
     }
-    if (it.seen) return UsageError(name + " is given twice");
+    if (it.seen && !option->repeatable) return UsageError(name + " is given twice");
     std::string value;
     if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
@@ -223,7 +240,10 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     }
     if (value.empty()) return UsageError(name + ": the value is empty");
     if (IsBlank(value)) return UsageError(name + ": the value is blank");
-    it = {true, position, value};
+    if (!it.seen) it.position = position;
+    it.seen = true;
+    it.values.push_back(value);
+    it.value = std::move(value);
   }
 
   if (of(OptionId::kHelp).seen) return Answer(kHelp);
@@ -263,6 +283,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
   command.output = of(OptionId::kOutput).value;
   command.backup = of(OptionId::kBackup).seen;
   command.force = of(OptionId::kForce).seen;
+  command.dehacked = of(OptionId::kDehacked).values;
 
   if (command.files.empty()) return UsageError("FILE is required");
   for (const std::string& file : command.files) {

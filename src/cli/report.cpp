@@ -10,6 +10,8 @@ namespace {
 
 // As wide as "maps/MAP01.wad", the way archives name their maps' entries.
 constexpr std::size_t kEntryColumn = 14;
+// As wide as a WAD's map markers, eight characters at the most.
+constexpr std::size_t kMapColumn = 8;
 
 // How many columns `text` takes on a terminal: its UTF-8 characters.
 std::size_t Columns(std::string_view text) {
@@ -58,12 +60,15 @@ std::vector<std::string> MapNotes(const MapResult& map) {
     }
     notes.push_back(note);
   }
-  if (map.other_game) {
+  if (!map.game_namespace.empty()) {
+    // Its namespace says whose it is: no option makes it Doom's.
+    notes.push_back("left alone: namespace \"" + map.game_namespace + "\"");
+  } else if (map.other_game) {
     notes.push_back("left alone: " + std::string(GameName(*map.other_game)) +
                     "'s map; --game doom shuffles it");
   }
   if (!map.damaged.empty()) notes.push_back("left alone: " + map.damaged);
-  if (map.rules.any()) {
+  if (map.rules.any() && !map.left_alone()) {
     std::string rules;
     auto add = [&](const std::string& what) { rules += (rules.empty() ? "" : "; ") + what; };
     auto count = [&](std::int64_t n, const char* what) {
@@ -72,7 +77,12 @@ std::vector<std::string> MapNotes(const MapResult& map) {
     count(map.rules.kept_bosses, "bosses kept for the exit");
     count(map.rules.narrowed, "drawn from Doom 1 types only");
     count(map.rules.kept_no_choice, "kept, no other Doom 1 type");
-    if (map.rules.umapinfo) add("bosses as UMAPINFO names them");
+    count(map.rules.kept_redefined, "kept for what a patch redefines");
+    if (map.rules.umapinfo_cleared) {
+      add("UMAPINFO clears the boss rule");
+    } else if (map.rules.umapinfo) {
+      add("bosses as UMAPINFO names them");
+    }
     notes.push_back("rules: " + rules);
   }
   return notes;
@@ -109,6 +119,7 @@ void Report::Note(const std::string& text) { Line(Printable(text)); }
 void Report::StartFile(const std::string& heading) {
   heading_ = Printable(heading);
   named_entry_.clear();
+  file_open_ = false;
 }
 
 void Report::Map(const MapResult& map) {
@@ -124,9 +135,16 @@ void Report::Map(const MapResult& map) {
       line += std::string(kEntryColumn + 2, ' ');
     }
   }
-  line +=
-      Format("%-8s  %-5s  things %7" PRId64 "  changed %7" PRId64, Printable(map.marker).c_str(),
-             std::string(MapFormatName(map.format)).c_str(), map.things, map.changed);
+  // A map named by its entry (maps/NAME.wad) may be named longer than a
+  // marker: the name takes a line of its own, as a long entry does.
+  std::string marker = Printable(map.marker);
+  if (Columns(marker) > kMapColumn) {
+    FileLine(line + marker);
+    line = std::string(map.entry.empty() ? 2 : kEntryColumn + 4, ' ');
+    marker.clear();
+  }
+  line += Format("%-8s  %-5s  things %7" PRId64 "  changed %7" PRId64, marker.c_str(),
+                 std::string(MapFormatName(map.format)).c_str(), map.things, map.changed);
   for (const std::string& note : MapNotes(map)) line += "  (" + note + ")";
   FileLine(line);
   named_entry_ = map.entry;
@@ -136,36 +154,59 @@ void Report::FileNote(const std::string& entry, const std::string& note) {
   FileLine("  note: " + Printable(entry.empty() ? note : entry + " " + note));
 }
 
-void Report::Total(const FileUpdateResult& result, bool dry_run) {
+void Report::Total(const FileUpdateResult& result, bool dry_run, const std::string& unwritten) {
   const WalkSummary& total = result.summary;
   FileLine(Format("  total: %" PRId64 " maps, %" PRId64 " things, %" PRId64 " changed", total.maps,
                   total.things, total.changed));
+  file_open_ = false;
   if (total.changed > 0) return;
-  std::string why;
-  if (total.maps == 0) {
+  std::string why = NoMapCouldBeRead(result);
+  if (!why.empty()) {
+    if (!unwritten.empty()) why += "; " + Printable(unwritten) + " was not written";
+  } else if (total.maps == 0) {
     why = result.archive && result.wad_entries == 0 ? "it holds no maps (no WAD entry)"
                                                     : "it holds no maps";
   } else if (total.other_game_maps == total.maps) {
-    why = "every map is another game's; --game doom shuffles them as Doom's";
+    // --game doom shuffles those the things judged, never those a namespace names.
+    const std::int64_t judged = total.other_game_maps - total.named_game_maps;
+    if (judged == 0) {
+      why = "every map is another game's, as its namespace says";
+    } else if (judged == total.maps) {
+      why = "every map is another game's; --game doom shuffles them as Doom's";
+    } else {
+      why = Format("every map is another game's; --game doom shuffles as Doom's the %" PRId64
+                   " judged by their things, not the %" PRId64 " a namespace names",
+                   judged, total.named_game_maps);
+    }
   } else if (total.damaged_maps + total.other_game_maps == total.maps) {
     why = "every map is damaged or another game's";
   } else {
     why = "no thing of a shuffled kind came out as another type";
   }
   FileLine(std::string(dry_run ? "  nothing would change: " : "  nothing changed: ") + why);
+  file_open_ = false;
 }
 
 void Report::Replaced(const FileUpdateResult& result) {
   FileLine(result.archive ? "  replaced by the rebuilt archive"
                           : "  replaced by a rebuilt file, as a TEXTMAP changed length");
+  file_open_ = false;
 }
 
 void Report::Interrupted(const std::string& how_far) {
   FileLine("  interrupted: " + Printable(how_far));
+  file_open_ = false;
+}
+
+void Report::Failed(const std::string& how_far) {
+  if (!file_open_) return;
+  FileLine("  failed: " + Printable(how_far));
+  file_open_ = false;
 }
 
 void Report::FileLine(const std::string& text) {
   named_entry_.clear();
+  file_open_ = true;
   if (heading_.empty()) return Line(text);
   Line(heading_ + "\n" + text);  // one write for the two
   heading_.clear();

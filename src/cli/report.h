@@ -44,12 +44,17 @@ class Report {
   void Map(const MapResult& map);
   // A remark on the file, or on an entry of an archive.
   void FileNote(const std::string& entry, const std::string& note);
-  // The total, and why nothing changed where nothing did.
-  void Total(const FileUpdateResult& result, bool dry_run);
+  // The total, and why nothing changed where nothing did. `unwritten`: the
+  // output that a file no map of which could be read leaves unwritten.
+  void Total(const FileUpdateResult& result, bool dry_run, const std::string& unwritten = {});
   // The file was rebuilt and the new one took its name.
   void Replaced(const FileUpdateResult& result);
   // In place of the total: how far the file got before the user stopped it.
   void Interrupted(const std::string& how_far);
+  // In place of the total, where the file's lines have begun: how far the
+  // file got before the error, and what that left of it. The lines above
+  // told what was drawn; this one tells what became of it.
+  void Failed(const std::string& how_far);
 
   // True while every line so far reached the output.
   bool Flush();
@@ -63,6 +68,7 @@ class Report {
   std::FILE* out_;
   std::string heading_;      // not printed yet
   std::string named_entry_;  // whose maps' lines follow the line that names it
+  bool file_open_ = false;   // the file's lines have begun, and not ended
   int error_ = 0;
   bool failed_ = false;
 };

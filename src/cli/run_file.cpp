@@ -21,6 +21,7 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 struct Context {
   const CommandLine& command;
+  const RedefinedTypes& redefined;  // by the --dehacked patches
   RandomSource& random;
   Report& report;
   // The run of the one file, which every layer under it counts into and
@@ -34,8 +35,8 @@ struct Context {
   std::string backup;  // the backup's full path
 };
 
-// How far a stopped run got, and what it left undone: "N of M maps
-// rewritten" where they stay; where the work was on a new file that is
+// How far a stopped or failed run got, and what it left undone: "N of M
+// maps rewritten" where they stay; where the work was on a new file that is
 // dropped, how far the walk got.
 std::string HowFar(const Context& context) {
   const RunProgress& progress = context.progress;
@@ -69,6 +70,7 @@ FileUpdateResult Walk(RandomAccessFile& file, FileStore& store, bool in_place,
   update.in_place = in_place;
   update.open_archive = OpenZipArchive;
   update.progress = &context.progress;
+  update.redefined = &context.redefined;
   return UpdateMapFile(file, context.command.walk, context.random, events, update);
 }
 
@@ -98,6 +100,10 @@ void RewriteInPlace(const std::string& name, Context& context) {
   // A rebuilt file takes the original's name, so it may replace it.
   const auto store = MakeFileStore(path, /*replace_existing=*/true);
   FileUpdateResult result = Walk(*file, *store, /*in_place=*/true, context);
+  if (!NoMapCouldBeRead(result).empty()) {
+    context.report.Total(result, command.walk.dry_run);
+    throw NoMapCouldBeReadError(path, result);
+  }
   if (result.replacement) {
     context.stage = Context::Stage::kCommit;
     context.progress.CheckStop();
@@ -119,6 +125,11 @@ void RewriteIntoOutput(const std::string& name, Context& context) {
   const auto store = MakeFileStore(output, command.force);
   context.report.StartFile(input->Path() + " -> " + output);
   FileUpdateResult result = Walk(*input, *store, /*in_place=*/false, context);
+  // Nothing asked for was done: OUT is not made a copy of FILE.
+  if (!NoMapCouldBeRead(result).empty()) {
+    context.report.Total(result, false, Quoted(output));
+    throw NoMapCouldBeReadError(input->Path(), result);
+  }
   context.stage = Context::Stage::kCommit;
   context.progress.CheckStop();
   std::unique_ptr<RandomAccessFile> nothing_held;
@@ -176,10 +187,11 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
   return "";
 }
 
-Outcome RunFile(const std::string& name, const CommandLine& command, RandomSource& random,
-                Report& report, const std::function<bool()>& stop) {
+Outcome RunFile(const std::string& name, const CommandLine& command,
+                const RedefinedTypes& redefined, RandomSource& random, Report& report,
+                const std::function<bool()>& stop) {
   RunProgress progress(FullPath(name), stop);
-  Context context{command, random, report, progress, Context::Stage::kWalk, {}};
+  Context context{command, redefined, random, report, progress, Context::Stage::kWalk, {}};
   try {
     if (command.output.empty()) {
       RewriteInPlace(name, context);
@@ -191,10 +203,12 @@ Outcome RunFile(const std::string& name, const CommandLine& command, RandomSourc
     report.Interrupted(HowFar(context));
     return Outcome::kStopped;
   } catch (const FileError& error) {
+    report.Failed(HowFar(context));
     PrintError(error.what());
     if (error.kind() == FileError::Kind::kExists) PrintError("--force replaces it");
     return Outcome::kFailed;
   } catch (const std::exception& error) {
+    report.Failed(HowFar(context));
     PrintError(Quoted(name) + ": " + error.what());
     return Outcome::kFailed;
   }

@@ -6,6 +6,7 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "random/random_source.h"
+#include "things/redefined_types.h"
 
 namespace morvane::cli {
 
@@ -21,10 +22,13 @@ enum class Outcome {
 };
 
 // Rewrites one FILE as the command says, in place or into --output, with
-// --backup taken first under the file's lock. New files are built beside
-// their names and take them only when whole; whatever fails or stops,
-// nothing half-made is left behind. `stop` is asked between blocks.
-Outcome RunFile(const std::string& name, const CommandLine& command, RandomSource& random,
-                Report& report, const std::function<bool()>& stop);
+// --backup taken first under the file's lock, keeping the types that
+// `redefined` (the --dehacked patches) and the file's own patches redefine.
+// New files are built beside their names and take them only when whole;
+// whatever fails or stops, nothing half-made is left behind. `stop` is asked
+// between blocks.
+Outcome RunFile(const std::string& name, const CommandLine& command,
+                const RedefinedTypes& redefined, RandomSource& random, Report& report,
+                const std::function<bool()>& stop);
 
 }  // namespace morvane::cli

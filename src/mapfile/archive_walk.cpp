@@ -1,7 +1,7 @@
 #include "mapfile/archive_walk.h"
 
 #include <algorithm>
-#include <cctype>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,35 +10,27 @@
 
 #include "io/file_copy.h"
 #include "io/file_error.h"
+#include "mapfile/archive_entry_names.h"
+#include "mapfile/archive_patches.h"
+#include "things/patch_lumps.h"
 #include "things/umapinfo.h"
 #include "wad/wad_format.h"
 
 namespace morvane {
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool EndsWithWad(std::string_view name) {
-  return name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".WAD";
-}
-
 // A root entry named UMAPINFO, with or without an extension.
 bool IsRootUmapinfo(const ArchiveEntry& entry) {
-  if (entry.is_directory || entry.name.find('/') != std::string::npos) return false;
-  const std::string_view stem = std::string_view(entry.name).substr(0, entry.name.find('.'));
-  return Upper(stem) == "UMAPINFO";
+  const std::optional<std::string_view> stem = RootStem(entry);
+  return stem && UpperAscii(*stem) == "UMAPINFO";
 }
 
 // maps/NAME.wad is the map NAME, as source ports load it.
 std::string MapNameOfEntry(std::string_view name) {
-  if (name.size() <= 9 || Upper(name.substr(0, 5)) != "MAPS/") return {};
+  if (name.size() <= 9 || UpperAscii(name.substr(0, 5)) != "MAPS/") return {};
   const std::string_view file = name.substr(5, name.size() - 9);
   if (file.find('/') != std::string_view::npos) return {};
-  return PrintableLumpName(Upper(file));
+  return PrintableLumpName(UpperAscii(file));
 }
 
 // A replacement that is only a scratch file: an entry's rebuilt WAD, which
@@ -73,6 +65,33 @@ class EntryStore : public FileStore {
   FileStore& outer_;
 };
 
+// "twice (entries 2 and 5)", "3 times (entries 1, 4 and 6)": the places,
+// from 1, in the central directory.
+std::string Occurrences(const std::vector<std::size_t>& places) {
+  std::string text = places.size() == 2 ? "twice" : std::to_string(places.size()) + " times";
+  text += " (entries ";
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
+    text += std::to_string(places[i] + 1);
+  }
+  return text + ")";
+}
+
+// For each WAD entry whose name another WAD entry shares, the places of all
+// of them; engines load the last. Other shared names are copied as stored
+// and need no word.
+std::map<std::string, std::vector<std::size_t>> SharedWadNames(
+    std::span<const ArchiveEntry> entries) {
+  std::map<std::string, std::vector<std::size_t>> places;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (IsWadEntry(entries[i])) {
+      places[entries[i].name].push_back(i);
+    }
+  }
+  std::erase_if(places, [](const auto& name) { return name.second.size() < 2; });
+  return places;
+}
+
 std::string ReadAll(RandomAccessFile& file) {
   std::string text(static_cast<std::size_t>(file.Size()), '\0');
   ReadExactly(file, 0, std::as_writable_bytes(std::span(text)));
@@ -85,8 +104,9 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
                                RandomSource& random, const WalkEvents& events,
                                const FileUpdateContext& context, RunProgress& progress) {
   if (!context.open_archive) {
-    throw FileError::Damaged(FileFormat::kArchive, file.Path(),
-                             "it is a ZIP archive, and archives cannot be read here");
+    // Nothing is wrong with the file: this caller reads no archives.
+    throw FileError(FileError::Kind::kOpen, file.Path(),
+                    "It is a ZIP archive, and archives cannot be read here");
   }
   if (context.store == nullptr) {
     throw FileError(FileError::Kind::kWrite, file.Path(), "No place was given for scratch files");
@@ -117,24 +137,38 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     break;  // the last one counts, as engines look lumps up
   }
 
+  // An archive's patches hold for all its maps: they are read before the
+  // first one is walked. The plain lists take no notice of them.
+  std::optional<ArchivePatches> patches;
+  if (!options.exact) {
+    patches.emplace(*archive, file.Path(), *context.store, context.redefined, progress);
+    TellRedefinitions(patches->redefined(), [&](const std::string& text) { note("", text); });
+  }
+
   FileUpdateResult result;
   result.archive = true;
   EntryStore entry_store(*context.store);
   std::vector<std::unique_ptr<RandomAccessFile>> kept;  // replaced entries' data
   bool replaced = false;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  // Walks the WAD of entry `i`; a copy that cannot be read is noted and
+  // left as it is stored.
+  auto walk_entry = [&](std::size_t i) {
     const ArchiveEntry& entry = entries[i];
-    if (entry.is_directory || !EndsWithWad(entry.name)) continue;
-    ++result.wad_entries;
-    progress.CheckStop();
+    auto unreadable = [&](const std::string& text, const std::string& reason) {
+      note(entry.name, text);
+      if (result.unreadable_entries++ == 0) result.first_unreadable = entry.name + ": " + reason;
+    };
     if (entry.size > kMaxWadSize) {
-      note(entry.name, "is larger than 2 GiB, more than a WAD file can address; left alone");
-      continue;
+      return unreadable("is larger than 2 GiB, more than a WAD file can address; left alone",
+                        "it is larger than 2 GiB");
     }
-    std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
+    // Taken out already where the patches were read.
+    std::unique_ptr<RandomAccessFile> scratch = patches ? patches->TakeExtracted(i) : nullptr;
+    const bool extracted = scratch != nullptr;
+    if (!extracted) scratch = context.store->CreateScratch();
     WalkResult walked;
     try {
-      archive->Extract(i, *scratch);
+      if (!extracted) archive->Extract(i, *scratch);
       WalkContext inner;
       inner.entry = entry.name;
       inner.first_map_name = MapNameOfEntry(entry.name);
@@ -143,16 +177,23 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       inner.in_place = true;
       inner.in_copy = true;  // nothing reaches the archive until it is written whole
       inner.progress = &progress;
+      inner.redefined = patches ? &patches->redefined() : nullptr;
+      inner.read_patches = false;
       walked = WadMapUpdate(*scratch, options, random, events, inner).Run();
     } catch (const FileError& error) {
       if (error.kind() != FileError::Kind::kDamaged) throw;
-      note(entry.name, error.format() == FileFormat::kNone
-                           ? error.reason() + ", left alone"
-                           : "is damaged, left alone: " + error.reason());
-      continue;
+      // The archive's own errors name the entry, which the note names first.
+      if (error.format() == FileFormat::kArchive) {
+        const std::string reason = WithoutEntryName(error.reason(), entry.name);
+        return unreadable("could not be read, left alone: " + reason, reason);
+      }
+      if (error.format() == FileFormat::kNone) {
+        return unreadable(error.reason() + ", left alone", "it " + error.reason());
+      }
+      return unreadable("is damaged, left alone: " + error.reason(), error.reason());
     }
     result.summary.Add(walked.summary);
-    if (options.dry_run || walked.summary.changed == 0) continue;
+    if (options.dry_run || walked.summary.changed == 0) return;
     if (walked.replacement) {
       archive->Replace(i, *walked.replacement);
       kept.push_back(std::move(walked.replacement));
@@ -161,6 +202,22 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     }
     kept.push_back(std::move(scratch));
     replaced = true;
+  };
+  const auto shared_names = SharedWadNames(entries);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ArchiveEntry& entry = entries[i];
+    if (!IsWadEntry(entry)) continue;
+    ++result.wad_entries;
+    progress.CheckStop();
+    walk_entry(i);
+    // Said below the last copy's lines, once they are all walked.
+    const auto shared = shared_names.find(entry.name);
+    if (shared != shared_names.end() && shared->second.back() == i) {
+      const bool two = shared->second.size() == 2;
+      note(entry.name, "is in the archive " + Occurrences(shared->second) +
+                           ", walked in that order; engines load the " + (two ? "later" : "last") +
+                           ", entry " + std::to_string(i + 1));
+    }
   }
 
   if (options.dry_run) return result;

@@ -1,6 +1,8 @@
 #include "mapfile/map_file_update.h"
 
+#include <cctype>
 #include <optional>
+#include <string>
 
 #include "archive/archive_signature.h"
 #include "io/file_error.h"
@@ -14,20 +16,60 @@ FileUpdateResult UpdateMapFile(RandomAccessFile& file, const WalkOptions& option
                                const FileUpdateContext& context) {
   std::optional<RunProgress> own_progress;
   RunProgress& progress = context.progress ? *context.progress : own_progress.emplace(file.Path());
+  // The first map that could not be read is kept, for an error that says why.
+  std::string first_damaged_map;
+  WalkEvents watched = events;
+  watched.map = [&](const MapResult& map) {
+    if (!map.damaged.empty() && first_damaged_map.empty()) {
+      first_damaged_map =
+          (map.entry.empty() ? "" : map.entry + ", ") + map.marker + ": " + map.damaged;
+    }
+    if (events.map) events.map(map);
+  };
+  FileUpdateResult result;
   if (LooksLikeZipArchive(file)) {
-    return UpdateArchive(file, options, random, events, context, progress);
-  }
-  if (!LooksLikeWadFile(file)) {
+    result = UpdateArchive(file, options, random, watched, context, progress);
+  } else if (!LooksLikeWadFile(file)) {
     throw FileError::Damaged(FileFormat::kNone, file.Path(),
                              "is neither a WAD file nor a ZIP archive");
+  } else {
+    WalkContext walk;
+    walk.store = context.store;
+    walk.in_place = context.in_place;
+    walk.progress = &progress;
+    walk.redefined = context.redefined;
+    static_cast<WalkResult&>(result) = WadMapUpdate(file, options, random, watched, walk).Run();
   }
-  WalkContext walk;
-  walk.store = context.store;
-  walk.in_place = context.in_place;
-  walk.progress = &progress;
-  FileUpdateResult result;
-  static_cast<WalkResult&>(result) = WadMapUpdate(file, options, random, events, walk).Run();
+  if (result.first_unreadable.empty()) result.first_unreadable = first_damaged_map;
   return result;
+}
+
+std::string NoMapCouldBeRead(const FileUpdateResult& result) {
+  const WalkSummary& summary = result.summary;
+  const std::int64_t entries = result.unreadable_entries;
+  if (summary.maps > summary.damaged_maps || summary.damaged_maps + entries == 0) return "";
+  const std::string of_entries = " of its " + std::to_string(result.wad_entries) + " WAD entries";
+  if (entries == result.wad_entries && entries > 0) {
+    return entries == 1 ? "its one WAD entry could not be read"
+                        : "none" + of_entries + " could be read";
+  }
+  if (entries == 0) {
+    return summary.maps == 1
+               ? "its one map could not be read"
+               : "none of its " + std::to_string(summary.maps) + " maps could be read";
+  }
+  const std::string unread = std::to_string(entries) + of_entries + " could not be read";
+  if (summary.maps == 0) return unread + ", and the rest hold no maps";
+  return unread + (summary.maps == 1
+                       ? ", nor the one map in the rest"
+                       : ", nor any of the " + std::to_string(summary.maps) + " maps in the rest");
+}
+
+FileError NoMapCouldBeReadError(const std::string& path, const FileUpdateResult& result) {
+  std::string reason = NoMapCouldBeRead(result);
+  if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(reason[0]));
+  if (!result.first_unreadable.empty()) reason += " (" + result.first_unreadable + ")";
+  return FileError(FileError::Kind::kRead, path, reason);
 }
 
 }  // namespace morvane

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archive/archive.h"
+#include "io/file_error.h"
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
 #include "random/random_source.h"
+#include "things/redefined_types.h"
 #include "wad/map_result.h"
 #include "wad/wad_map_update.h"
 #include "wad/walk_options.h"
@@ -25,12 +28,30 @@ struct FileUpdateContext {
   // The run's progress, which every walk under it counts into and asks to
   // stop; null: the command keeps its own, and is never stopped.
   RunProgress* progress = nullptr;
+  // Types that patches given beside the file redefine (the command line's
+  // --dehacked), on top of which the file's own patches are read; null for
+  // none. Must outlive the command.
+  const RedefinedTypes* redefined = nullptr;
 };
 
 struct FileUpdateResult : WalkResult {
   bool archive = false;
-  std::int64_t wad_entries = 0;  // of an archive: the WADs it holds
+  std::int64_t wad_entries = 0;         // of an archive: the WADs it holds
+  std::int64_t unreadable_entries = 0;  // of those, the ones that could not be read
+  // Why the first WAD entry that could not be read could not, or else the
+  // first map: "maps/MAP01.wad: it is encrypted", "MAP03: its TEXTMAP does
+  // not parse: ...".
+  std::string first_unreadable;
 };
+
+// Where the file holds maps, or WAD entries, and not one map in it could be
+// read, what a summary says of that ("none of its 3 maps could be read");
+// else "". Such a run fails, as for a file refused as damaged: nothing was
+// done of what was asked.
+std::string NoMapCouldBeRead(const FileUpdateResult& result);
+
+// The same as an error naming `path`, with the first reason.
+FileError NoMapCouldBeReadError(const std::string& path, const FileUpdateResult& result);
 
 // Shuffles the maps of one file: a WAD, or a ZIP archive (.pk3 and its kin,
 // told by content) whose WAD entries each get their maps shuffled, in the

@@ -66,6 +66,7 @@ PlayableMapRules PlayableMapRules::ForMap(std::string_view map_name, const Umapi
     if (entry != umapinfo->maps.end() && entry->second.boss_types) {
       rules.kept = *entry->second.boss_types;
       rules.from_umapinfo = true;
+      rules.umapinfo_cleared = entry->second.bosses_cleared;
       return rules;
     }
   }
@@ -85,12 +86,15 @@ void JoinedMapRules::Add(const PlayableMapRules& map) {
   }
   joined_.doom1_only |= map.doom1_only;
   joined_.from_umapinfo |= map.from_umapinfo;
+  joined_.umapinfo_cleared |= map.umapinfo_cleared;
   if (joined_.redefined == nullptr) joined_.redefined = map.redefined;
 }
 
 PlayableMapRules JoinedMapRules::rules() const {
   PlayableMapRules rules = joined_;
   rules.kept = kept_;
+  // Cleared only where no other map keeps a boss.
+  rules.umapinfo_cleared = joined_.umapinfo_cleared && kept_.empty();
   return rules;
 }
 

@@ -24,6 +24,7 @@ struct PlayableMapRules {
   std::span<const ThingType> kept;  // types that stay as they are
   bool doom1_only = false;          // E, digits, M, digits (E1M1, E1M10), in upper case
   bool from_umapinfo = false;       // `kept` is the map's UMAPINFO bossaction list
+  bool umapinfo_cleared = false;    // ... which `bossaction = clear` emptied
   // The file's redefined types, or null for none; when set it must outlive
   // the rules (a ThingChanger reads it only while it is built).
   const RedefinedTypes* redefined = nullptr;

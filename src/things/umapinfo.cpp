@@ -390,6 +390,7 @@ class Parser {
   void ApplyBossAction(const Token& key, const std::vector<Token>& values, UmapinfoMap& map) {
     if (values.size() == 1) {  // clear: no boss at all, defaults dropped
       map.boss_types.emplace();
+      map.bosses_cleared = true;
       return;
     }
     const std::string& name = values[0].text;
@@ -407,6 +408,7 @@ class Parser {
       return;
     }
     std::vector<ThingType>& types = map.boss_types ? *map.boss_types : map.boss_types.emplace();
+    map.bosses_cleared = false;
     if (*doomednum < 0) return;  // a class no map places: nothing to keep
     const auto type = static_cast<ThingType>(*doomednum);
     if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);

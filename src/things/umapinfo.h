@@ -20,6 +20,7 @@ struct UmapinfoMap {
   // for, replacing the map's defaults. Empty after `bossaction = clear`
   // alone.
   std::optional<std::vector<ThingType>> boss_types;
+  bool bosses_cleared = false;  // its last bossaction is `clear`: the map has no boss rule
 };
 
 struct Umapinfo {

@@ -16,9 +16,13 @@ struct RuleCounts {
   std::int64_t kept_bosses = 0;     // bosses an exit waits for, kept
   std::int64_t narrowed = 0;        // draws limited to Doom 1 types
   std::int64_t kept_no_choice = 0;  // kept: no other Doom 1 type to draw
+  std::int64_t kept_redefined = 0;  // kept: a patch redefines its type, or all but one of its list
   bool umapinfo = false;            // UMAPINFO named the map's bosses
+  bool umapinfo_cleared = false;    // ... as none: `bossaction = clear`
 
-  bool any() const { return kept_bosses + narrowed + kept_no_choice > 0 || umapinfo; }
+  bool any() const {
+    return kept_bosses + narrowed + kept_no_choice + kept_redefined > 0 || umapinfo;
+  }
 };
 
 // What the walk did to one map.
@@ -30,6 +34,7 @@ struct MapResult {
   std::int64_t changed = 0;  // things whose type is now another
   RuleCounts rules;
   std::optional<Game> other_game;  // left alone: that game's map
+  std::string game_namespace;      // set where the TEXTMAP's namespace named that game
   std::string damaged;             // left alone: why it could not be read
   // Its THINGS lump is also the lump of these maps after it (the same offset
   // and size), and is shuffled once, here, under the rules of them all.
@@ -48,6 +53,7 @@ struct WalkSummary {
   std::int64_t things = 0;
   std::int64_t changed = 0;
   std::int64_t other_game_maps = 0;
+  std::int64_t named_game_maps = 0;  // of those, the ones their namespace names
   std::int64_t damaged_maps = 0;
 
   void Add(const MapResult& map) {
@@ -55,6 +61,7 @@ struct WalkSummary {
     things += map.things;
     changed += map.changed;
     other_game_maps += map.other_game.has_value();
+    named_game_maps += !map.game_namespace.empty();
     damaged_maps += !map.damaged.empty();
   }
   void Add(const WalkSummary& other) {
@@ -62,6 +69,7 @@ struct WalkSummary {
     things += other.things;
     changed += other.changed;
     other_game_maps += other.other_game_maps;
+    named_game_maps += other.named_game_maps;
     damaged_maps += other.damaged_maps;
   }
 };

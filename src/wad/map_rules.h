@@ -20,14 +20,19 @@ namespace morvane {
 // maps share draws once, under the joined playable rules of all their names.
 class MapRules {
  public:
+  // `redefined` (may be null): the file's redefined types, which the map
+  // keeps and draws none of.
   MapRules(const WalkOptions& options, RandomSource& random, std::span<const std::string> maps,
-           const Umapinfo* umapinfo, RuleCounts& counts)
+           const Umapinfo* umapinfo, const RedefinedTypes* redefined, RuleCounts& counts)
       : options_(options),
         random_(random),
         counts_(counts),
-        rules_(Join(maps, umapinfo)),
+        rules_(Join(maps, umapinfo, redefined)),
         changer_(MakeChanger(options, rules_.rules())) {
-    if (!options_.exact) counts_.umapinfo = rules_.rules().from_umapinfo;
+    if (!options_.exact) {
+      counts_.umapinfo = rules_.rules().from_umapinfo;
+      counts_.umapinfo_cleared = rules_.rules().umapinfo_cleared;
+    }
   }
 
   // Whether the map may turn out another game's and be left alone.
@@ -48,6 +53,7 @@ class MapRules {
     counts_.kept_bosses = changer_.Count(PlayableOutcome::kKeptBoss);
     counts_.narrowed = changer_.Count(PlayableOutcome::kNarrowed);
     counts_.kept_no_choice = changer_.Count(PlayableOutcome::kKeptNoDoom1Choice);
+    counts_.kept_redefined = changer_.Count(PlayableOutcome::kKeptRedefined);
   }
 
  private:
@@ -55,10 +61,11 @@ class MapRules {
     if (options.exact) return ThingChanger(options.switches);
     return ThingChanger(options.switches, rules);
   }
-  static JoinedMapRules Join(std::span<const std::string> maps, const Umapinfo* umapinfo) {
-    JoinedMapRules joined(PlayableMapRules::ForMap(maps.front(), umapinfo));
+  static JoinedMapRules Join(std::span<const std::string> maps, const Umapinfo* umapinfo,
+                             const RedefinedTypes* redefined) {
+    JoinedMapRules joined(PlayableMapRules::ForMap(maps.front(), umapinfo, redefined));
     for (const std::string& map : maps.subspan(1)) {
-      joined.Add(PlayableMapRules::ForMap(map, umapinfo));
+      joined.Add(PlayableMapRules::ForMap(map, umapinfo, redefined));
     }
     return joined;
   }

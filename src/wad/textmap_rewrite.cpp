@@ -49,11 +49,17 @@ TextmapDraws TextmapRewrite::Shuffle(std::size_t n, RandomSource& random, MapRes
   }
   result.things = static_cast<std::int64_t>(textmap.things.size());
 
-  MapRules rules(options_, random, std::span(&result.marker, 1), umapinfo_, result.rules);
-  // The namespace names the game outright; only the evidence test is the
-  // user's to switch off.
+  MapRules rules(options_, random, std::span(&result.marker, 1), umapinfo_, redefined_,
+                 result.rules);
+  // The namespace names the game outright, whatever the options; only the
+  // test of the things is the user's to switch off.
   const std::string& name_space = textmap.name_space;
-  if (rules.judging() || GameOfNamespace(name_space)) {
+  if (const std::optional<Game> named = GameOfNamespace(name_space)) {
+    result.other_game = named;
+    result.game_namespace = name_space;
+    return draws;
+  }
+  if (rules.judging()) {
     GameJudge judge;
     for (const TextmapThing& thing : textmap.things) {
       if (const auto type = TypeOf(thing)) judge.Add(*type);

@@ -7,6 +7,7 @@
 
 #include "io/random_access_file.h"
 #include "random/random_source.h"
+#include "things/redefined_types.h"
 #include "things/umapinfo.h"
 #include "wad/map_result.h"
 #include "wad/wad_directory.h"
@@ -30,6 +31,8 @@ class TextmapRewrite {
 
   // Maps draw under their UMAPINFO entry, where one is given.
   void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
+  // The types the file's patches redefine (may be null), which maps keep.
+  void set_redefined(const RedefinedTypes* redefined) { redefined_ = redefined; }
 
   // Draws for the things of the `n`th map's TEXTMAP under the rules of
   // `result`'s map, from `random`; builds the new text when `build_text`. A
@@ -42,6 +45,7 @@ class TextmapRewrite {
   const WadDirectory& directory_;
   const WalkOptions& options_;
   const Umapinfo* umapinfo_ = nullptr;
+  const RedefinedTypes* redefined_ = nullptr;
 };
 
 }  // namespace morvane

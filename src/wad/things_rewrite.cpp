@@ -30,7 +30,7 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
   result.things = lump_size / record_size;
   if (result.things == 0) return;
 
-  MapRules rules(options_, random, rule_maps, umapinfo_, result.rules);
+  MapRules rules(options_, random, rule_maps, umapinfo_, redefined_, result.rules);
   const std::int64_t lump_bytes = result.things * record_size;
   const bool whole = lump_bytes <= kWholeLumpLimit;
   const std::int64_t block_records = static_cast<std::int64_t>(kBlockSize) / record_size;

@@ -8,6 +8,7 @@
 #include "io/byte_block.h"
 #include "io/random_access_file.h"
 #include "random/random_source.h"
+#include "things/redefined_types.h"
 #include "things/umapinfo.h"
 #include "wad/map_result.h"
 #include "wad/wad_directory.h"
@@ -29,6 +30,8 @@ class ThingsRewrite {
 
   // Maps draw under their UMAPINFO entry, where one is given.
   void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
+  // The types the file's patches redefine (may be null), which maps keep.
+  void set_redefined(const RedefinedTypes* redefined) { redefined_ = redefined; }
 
   // Rewrites the `n`th map's THINGS lump under the rules of the maps named
   // `rule_maps` (its own, and those of any that share it), drawing from
@@ -50,6 +53,7 @@ class ThingsRewrite {
   const WalkOptions& options_;
   const RunProgress& progress_;
   const Umapinfo* umapinfo_ = nullptr;
+  const RedefinedTypes* redefined_ = nullptr;
   ByteBlock block_{kBlockSize};
 };
 

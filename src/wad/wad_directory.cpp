@@ -4,6 +4,7 @@
 #include <array>
 
 #include "io/file_error.h"
+#include "things/patch_lumps.h"
 
 namespace morvane {
 namespace {
@@ -91,6 +92,8 @@ WadDirectory::WadDirectory(RandomAccessFile& file) : path_(file.Path()), file_si
       has_textmap_ |= textmap;
     } else if (LumpNameUpToNul(name) == kUmapinfoName) {
       umapinfo_ = i;
+    } else if (PatchLumpOfName(LumpNameUpToNul(name))) {
+      patch_lumps_.push_back(i);
     }
   }
   if (has_textmap_ && maps > kMaxListedMaps) {

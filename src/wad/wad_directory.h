@@ -103,6 +103,10 @@ class WadDirectory {
   bool has_textmap() const { return has_textmap_; }
   // The last entry named UMAPINFO, the one engines find.
   std::optional<std::int32_t> umapinfo() const { return umapinfo_; }
+  // The entries that may redefine things (DEHACKED, MAPINFO, ZMAPINFO,
+  // DECORATE, ZSCRIPT, in any case), in directory order, as engines read
+  // every one of them.
+  const std::vector<std::int32_t>& patch_lumps() const { return patch_lumps_; }
 
   // The map's name for a report: the entry before its lump, as printable text.
   std::string MarkerOf(const WadMap& map) const;
@@ -144,6 +148,7 @@ class WadDirectory {
   std::vector<WadMap> maps_;
   bool has_textmap_ = false;
   std::optional<std::int32_t> umapinfo_;
+  std::vector<std::int32_t> patch_lumps_;
 };
 
 }  // namespace morvane

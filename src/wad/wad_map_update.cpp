@@ -5,10 +5,12 @@
 
 #include "io/file_copy.h"
 #include "io/file_error.h"
+#include "things/patch_lumps.h"
 #include "wad/rebuild_plan.h"
 #include "wad/textmap_rewrite.h"
 #include "wad/things_rewrite.h"
 #include "wad/wad_directory.h"
+#include "wad/wad_patches.h"
 
 namespace morvane {
 namespace {
@@ -41,12 +43,15 @@ WalkResult WadMapUpdate::Run() {
   directory_ = std::make_unique<WadDirectory>(file_);
   if (directory_->entry_count() == 0) return result;
   LoadUmapinfo();
+  LoadPatches();
   if (directory_->has_textmap()) directory_->CheckForRebuild(options_.exact);
   progress_.AddMapsInFile(directory_->maps_in_file());
   things_ = std::make_unique<ThingsRewrite>(file_, *directory_, options_, progress_);
   textmaps_ = std::make_unique<TextmapRewrite>(file_, *directory_, options_);
   things_->set_umapinfo(umapinfo_ ? &*umapinfo_ : nullptr);
   textmaps_->set_umapinfo(umapinfo_ ? &*umapinfo_ : nullptr);
+  things_->set_redefined(&redefined_);
+  textmaps_->set_redefined(&redefined_);
   plan_ = std::make_unique<RebuildPlan>();
 
   if (options_.dry_run) {
@@ -121,6 +126,15 @@ void WadMapUpdate::LoadUmapinfo() {
     }
   }
   if (!umapinfo_ && context_.umapinfo) umapinfo_ = *context_.umapinfo;
+}
+
+void WadMapUpdate::LoadPatches() {
+  // The plain lists take no notice of patches.
+  if (options_.exact) return;
+  if (context_.redefined) redefined_ = *context_.redefined;
+  if (!context_.read_patches) return;
+  ReadWadPatches(file_, *directory_, "", redefined_);
+  TellRedefinitions(redefined_, [this](const std::string& note) { Note(note); });
 }
 
 std::string WadMapUpdate::MarkerOf(std::size_t n) const {

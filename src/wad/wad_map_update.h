@@ -11,6 +11,7 @@
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
 #include "random/random_source.h"
+#include "things/redefined_types.h"
 #include "things/umapinfo.h"
 #include "wad/map_result.h"
 #include "wad/walk_options.h"
@@ -40,6 +41,13 @@ struct WalkContext {
   // The run this walk is part of, which it counts its maps into and asks to
   // stop; null: a run of the walk's own, never stopped.
   RunProgress* progress = nullptr;
+  // Types that patches the walk does not read redefine: those given beside
+  // the file, or an archive's whole set; null for none. Must outlive the walk.
+  const RedefinedTypes* redefined = nullptr;
+  // True: the WAD's own patch lumps are read on top of `redefined`, and the
+  // whole set is told as notes before the first map. False in an archive,
+  // whose walk has read and told every patch of it already.
+  bool read_patches = true;
 };
 
 struct WalkResult {
@@ -83,6 +91,8 @@ class WadMapUpdate {
   WalkResult RunCopy();
   // The file's own UMAPINFO, else the archive's.
   void LoadUmapinfo();
+  // The types the file's patches redefine, told as notes.
+  void LoadPatches();
   void Note(const std::string& note);
   void WalkMaps(Pass pass, RandomSource& random, RandomAccessFile* out);
   void WalkThings(std::size_t n, Pass pass, RandomSource& random, RandomAccessFile* out,
@@ -108,6 +118,7 @@ class WadMapUpdate {
   std::unique_ptr<TextmapRewrite> textmaps_;
   std::unique_ptr<RebuildPlan> plan_;
   std::optional<Umapinfo> umapinfo_;
+  RedefinedTypes redefined_;
   // Of each map whose THINGS lump later maps share, as the pass walked it:
   // the game it was left alone as, if any.
   std::map<std::size_t, std::optional<Game>> shared_lumps_;

@@ -42,6 +42,11 @@ int main(int argc, char** argv) {
                  {.name = "open.wad", .data = wad}}));
   Save(folder, "bzip2.pk3",
        BuildZip({{.name = "maps/MAP03.wad", .data = wad, .method = ZIP_CM_BZIP2}}));
+  Save(folder, "shared-names.pk3",
+       BuildZip({{.name = "maps/MAP01.wad", .data = wad},
+                 {.name = "readme.txt", .data = "one"},
+                 {.name = "readme.txt", .data = "two", .method = ZIP_CM_STORE},
+                 {.name = "maps/MAP01.wad", .data = wad, .method = ZIP_CM_STORE}}));
   Bytes cut = maps;
   cut.resize(cut.size() / 2);
   Save(folder, "cut.pk3", cut);

@@ -5,11 +5,13 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bytes.h"
@@ -52,7 +54,41 @@ inline std::time_t LocalTime(int year, int month, int day, int hour, int minute,
   return std::mktime(&tm);
 }
 
+// Gives entry `index` of a built archive the name `name`, of the length its
+// own has, in its central and its local header: libzip itself would refuse a
+// name that another entry has.
+inline void SetEntryName(Bytes& zip, std::size_t index, const std::string& name) {
+  std::size_t end = zip.size() - 22;
+  while (Get32(zip, end) != 0x06054b50) {
+    if (end == 0) throw std::logic_error("no end record");
+    --end;
+  }
+  std::size_t central = Get32(zip, end + 16);
+  for (std::size_t i = 0; i < index; ++i) {
+    central += 46 + Get16(zip, central + 28) + Get16(zip, central + 30) + Get16(zip, central + 32);
+  }
+  const std::size_t local = Get32(zip, central + 42);
+  if (Get16(zip, central + 28) != name.size() || Get16(zip, local + 26) != name.size()) {
+    throw std::logic_error("a new name must be as long as the old");
+  }
+  std::memcpy(zip.data() + central + 46, name.data(), name.size());
+  std::memcpy(zip.data() + local + 30, name.data(), name.size());
+}
+
+// An archive of `entries`, in that order. Two files may share a name: the
+// later is added under a name of its own, of the same length, then renamed.
 inline Bytes BuildZip(const std::vector<ZipEntryDraft>& entries, const std::string& comment = {}) {
+  std::vector<std::string> names;
+  std::vector<std::pair<std::size_t, std::string>> shared;
+  for (const ZipEntryDraft& draft : entries) {
+    std::string name = draft.name;
+    for (char c = 'A'; std::find(names.begin(), names.end(), name) != names.end(); ++c) {
+      if (name.empty() || name.back() == '/' || c > 'Z') throw std::logic_error("cannot share");
+      name.back() = c;
+    }
+    if (name != draft.name) shared.emplace_back(names.size(), draft.name);
+    names.push_back(name);
+  }
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -60,13 +96,14 @@ inline Bytes BuildZip(const std::vector<ZipEntryDraft>& entries, const std::stri
   zip_source_keep(buffer);
   zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
   if (zip == nullptr) throw std::runtime_error(zip_error_strerror(&error));
-  for (const ZipEntryDraft& draft : entries) {
+  for (std::size_t n = 0; n < entries.size(); ++n) {
+    const ZipEntryDraft& draft = entries[n];
     zip_int64_t index;
     if (!draft.name.empty() && draft.name.back() == '/') {
       index = zip_dir_add(zip, draft.name.c_str(), ZIP_FL_ENC_UTF_8);
     } else {
       zip_source_t* data = zip_source_buffer(zip, draft.data.data(), draft.data.size(), 0);
-      index = zip_file_add(zip, draft.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+      index = zip_file_add(zip, names[n].c_str(), data, ZIP_FL_ENC_UTF_8);
     }
     ZipCheck(index >= 0, zip, "add");
     const auto i = static_cast<zip_uint64_t>(index);
@@ -103,6 +140,7 @@ inline Bytes BuildZip(const std::vector<ZipEntryDraft>& entries, const std::stri
   zip_source_read(buffer, out.data(), out.size());
   zip_source_close(buffer);
   zip_source_free(buffer);
+  for (const auto& [index, name] : shared) SetEntryName(out, index, name);
   return out;
 }
 
@@ -149,10 +187,21 @@ inline std::string ReadAll(zip_file_t* file) {
 inline ZipView ViewZip(const Bytes& bytes) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  auto open = [&](int flags) {
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* zip = zip_open_from_source(source, flags, &error);
+    if (zip == nullptr) zip_source_free(source);
+    return zip;
+  };
+  zip_t* zip = open(ZIP_RDONLY | ZIP_CHECKCONS);
+  // The checked open refuses a name two entries share only once their local
+  // headers have passed.
+  if (zip == nullptr && zip_error_code_zip(&error) == ZIP_ER_EXISTS) {
+    zip_error_fini(&error);
+    zip_error_init(&error);
+    zip = open(ZIP_RDONLY);
+  }
   if (zip == nullptr) {
-    zip_source_free(source);
     throw std::runtime_error(std::string("not an archive: ") + zip_error_strerror(&error));
   }
   ZipView view;

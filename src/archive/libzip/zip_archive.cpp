@@ -373,6 +373,11 @@ class ZipArchive : public Archive {
       throw FileError::Damaged(FileFormat::kArchive, file_.Path(), "the file is empty");
     }
     zip_.reset(OpenZip(ZIP_CHECKCONS));
+    // The checked open compares every local header with the directory first,
+    // and only then refuses a name that two entries share: past that, the
+    // archive is sound. Opened again unchecked, libzip keeps both entries,
+    // which are read and written by their place, never by name.
+    if (zip_ == nullptr && open_error_ == ZIP_ER_EXISTS) zip_.reset(OpenZip(0));
     if (zip_ == nullptr) ExplainRefusal();
     const zip_int64_t count = zip_get_num_entries(zip_.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {

@@ -17,6 +17,9 @@ void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAcce
   context.store = store.get();
   context.open_archive = access.open_archive;
   FileUpdateResult result = UpdateMapFile(*file, options, random, {}, context);
+  // The window shows no report: a file it could do nothing with is an error
+  // the user sees, not a silence that reads as success.
+  if (!NoMapCouldBeRead(result).empty()) throw NoMapCouldBeReadError(file->Path(), result);
   // Renamed over the original while it is still held, where the system allows.
   if (result.replacement) result.replacement->Commit(file);
 }

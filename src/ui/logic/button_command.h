@@ -38,7 +38,8 @@ struct FileAccess {
 // shuffle it with the switches as they stand, under the playable rules. A WAD
 // is rewritten in place, or rebuilt beside itself and renamed over the
 // original where a TEXTMAP changed; an archive is rebuilt. Errors leave as
-// FileError; on success nothing is reported.
+// FileError, and so does a file that holds maps or WAD entries none of which
+// could be read (NoMapCouldBeReadError); on success nothing is reported.
 void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,
                       const std::function<CategorySwitches()>& switches);
 

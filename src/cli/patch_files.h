@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "cli/options.h"
+#include "things/redefined_types.h"
+
+namespace morvane::cli {
+
+// The patches given with --dehacked, read once before anything is written,
+// for every FILE: the types they redefine, or the usage error that names a
+// patch that cannot be opened or read. Their INCLUDE lines name files from
+// the current folder, as the engines open them. With --exact the patches
+// are only opened: the plain lists take no notice of them.
+std::variant<RedefinedTypes, std::string> ReadPatchFiles(const CommandLine& command);
+
+}  // namespace morvane::cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/archive.h"
+
+namespace morvane {
+
+// What an archive's entry names say, as source ports read them.
+
+inline std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// An entry whose maps are walked: a file whose name ends in .wad, any case.
+inline bool IsWadEntry(const ArchiveEntry& entry) {
+  const std::string_view name = entry.name;
+  return !entry.is_directory && name.size() > 4 &&
+         UpperAscii(name.substr(name.size() - 4)) == ".WAD";
+}
+
+// A file in the archive's root by its name up to the first dot, which is the
+// lump it stands for ("UMAPINFO.txt", "dehacked.deh"); nullopt for a folder
+// or an entry in one.
+inline std::optional<std::string_view> RootStem(const ArchiveEntry& entry) {
+  if (entry.is_directory || entry.name.find('/') != std::string::npos) return std::nullopt;
+  return std::string_view(entry.name).substr(0, entry.name.find('.'));
+}
+
+// `reason` without the "entry "NAME": " an archive's error starts with, for
+// a line that names the entry already.
+inline std::string WithoutEntryName(const std::string& reason, const std::string& name) {
+  const std::string prefix = "entry \"" + name + "\": ";
+  return reason.starts_with(prefix) ? reason.substr(prefix.size()) : reason;
+}
+
+}  // namespace morvane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/archive.h"
+#include "io/random_access_file.h"
+#include "io/replacement_file.h"
+#include "things/patch_lumps.h"
+#include "things/redefined_types.h"
+#include "wad/walk_progress.h"
+
+namespace morvane {
+
+// The types an archive's patches redefine, which hold for all its maps, as
+// engines load every patch of what they are given: its root entries named
+// DEHACKED, MAPINFO, ZMAPINFO, DECORATE or ZSCRIPT up to the first dot, in
+// any case ("dehacked.deh"), and the patch lumps of its WAD entries, in the
+// order of the central directory. A root entry's includes name other entries
+// by their full names, in any case; a WAD entry's name its own lumps.
+//
+// Each WAD entry is taken out into a scratch file to be read, and kept there
+// for the walk of its maps, so the archive is taken apart once: the scratch
+// files of all its WAD entries are held at once, and memory holds one patch
+// text at a time. An entry that cannot be taken out or read as a WAD is
+// left to the walk, which says why.
+class ArchivePatches {
+ public:
+  // Reads the patches of `archive`, the file at `path`, on top of `given`
+  // (may be null: none), with scratch files from `store`, asking `progress`
+  // to stop between entries.
+  ArchivePatches(Archive& archive, const std::string& path, FileStore& store,
+                 const RedefinedTypes* given, const RunProgress& progress);
+
+  const RedefinedTypes& redefined() const { return redefined_; }
+
+  // The scratch file that entry `index` was taken out into, its bytes as in
+  // the archive; null where there is none, or it was taken already.
+  std::unique_ptr<RandomAccessFile> TakeExtracted(std::size_t index);
+
+ private:
+  void ReadRootEntry(std::size_t index);
+  void ReadWadEntry(std::size_t index, FileStore& store);
+  // The text of a root entry or an included one, named `source`; nullopt,
+  // with the set made unreadable, where it cannot be read.
+  std::optional<std::string> EntryText(std::size_t index, std::string_view source);
+
+  Archive& archive_;
+  std::string archive_path_;
+  RedefinedTypes redefined_;
+  IncludeBudget include_budget_;                              // for all its root entries' includes
+  std::vector<std::unique_ptr<RandomAccessFile>> extracted_;  // by entry
+};
+
+}  // namespace morvane

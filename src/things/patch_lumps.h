@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/random_access_file.h"
+#include "things/redefined_types.h"
+
+namespace morvane {
+
+// The lumps of a file that can give a thing number another meaning.
+enum class PatchLump {
+  kDehacked,  // DEHACKED: a DeHackEd or BEX patch
+  kMapinfo,   // MAPINFO or ZMAPINFO
+  kDecorate,
+  kZscript,
+};
+
+// The kind of lump named `name` (a lump's name, or an archive root entry's
+// name without its extension), in any letter case; nullopt for any other.
+std::optional<PatchLump> PatchLumpOfName(std::string_view name);
+
+// Reads one patch lump named `source` into `redefined`. A DEHACKED lump
+// includes nothing, as engines follow INCLUDE only in patch files; the
+// ZDoom lumps' includes go through `resolve_include`.
+void ReadPatchLump(PatchLump kind, std::string_view text, std::string_view source,
+                   const IncludeResolver& resolve_include, RedefinedTypes& redefined);
+
+// The `size` bytes at `offset` of `file`, a patch named `source`; nullopt,
+// with `redefined` made unreadable, for one over kMaxPatchSize, which is
+// not read at all. The caller has checked that the bytes lie in the file.
+std::optional<std::string> ReadPatchBytes(RandomAccessFile& file, std::int64_t offset,
+                                          std::int64_t size, std::string_view source,
+                                          RedefinedTypes& redefined);
+
+// What the includes of all one file's patches may come to in all, as those
+// of one patch may (kMaxIncludedSize): else a file of many small lumps that
+// each include its largest ones would be read for hours.
+class IncludeBudget {
+ public:
+  // False, with `redefined` made unreadable the first time, once `size`
+  // more bytes would pass it; `file` names the file for the reason.
+  bool Take(std::int64_t size, std::string_view file, RedefinedTypes& redefined);
+
+ private:
+  std::int64_t taken_ = 0;
+  bool spent_ = false;
+};
+
+// Reads a patch file given beside the maps (a .deh or .bex file), whose
+// INCLUDE lines go through `resolve_include`.
+void ReadDehackedFile(RandomAccessFile& file, std::string_view source,
+                      const IncludeResolver& resolve_include, RedefinedTypes& redefined);
+
+// What the report says of `redefined`, a line at a time: each patch that
+// redefines listed types, with them; each unreadable one, and that nothing is
+// shuffled; then what the readers passed over. Nothing for a set that
+// redefines no listed type and passed nothing over.
+void TellRedefinitions(const RedefinedTypes& redefined,
+                       const std::function<void(const std::string&)>& tell);
+
+}  // namespace morvane

@@ -1,0 +1,321 @@
+// WADs whose patch lumps redefine things: what the walk reads of them, what
+// it keeps, what it draws and what it tells.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/memory_file.h"
+#include "mapfile/map_file_update.h"
+#include "support/expected_groups.h"
+#include "support/playable_reference.h"
+#include "support/wad_builder.h"
+#include "support/wad_lumps.h"
+#include "things/dehacked.h"
+
+namespace morvane {
+namespace {
+
+using testing::Bytes;
+using testing::BytesOf;
+using testing::DoomThingsOfTypes;
+using testing::WadBuilder;
+
+struct Walked {
+  Bytes after;
+  std::vector<MapResult> maps;
+  std::vector<std::string> notes;
+};
+
+Walked WalkWad(const Bytes& wad, std::uint32_t seed, const WalkOptions& options = {},
+               const RedefinedTypes* given = nullptr) {
+  MemoryFile file(wad, "test.wad");
+  MemoryFileStore store("test.wad");
+  Walked walked;
+  WalkEvents events;
+  events.map = [&](const MapResult& map) { walked.maps.push_back(map); };
+  events.note = [&](const std::string& entry, const std::string& note) {
+    EXPECT_EQ(entry, "");
+    walked.notes.push_back(note);
+  };
+  FileUpdateContext context;
+  context.store = &store;
+  context.redefined = given;
+  RandomSource random;
+  random.RandomState = seed;
+  UpdateMapFile(file, options, random, events, context);
+  walked.after = file.bytes();
+  return walked;
+}
+
+// Every listed type a few times over, and some that no list holds.
+std::vector<std::uint16_t> AllListedTypes() {
+  std::vector<std::uint16_t> types = {1, 2035, 16, 0, 65535};
+  for (int round = 0; round < 3; ++round) {
+    for (const testing::ExpectedGroup& group : testing::ExpectedGroups()) {
+      for (std::uint16_t type : group.inputs) types.push_back(type);
+    }
+  }
+  return types;
+}
+
+std::vector<std::vector<std::uint16_t>> MapTypes(const Bytes& wad) {
+  std::vector<std::vector<std::uint16_t>> maps;
+  testing::ForEachThingsLump(wad, [&](const testing::ThingsLump& lump) {
+    maps.push_back(testing::ThingTypes(wad, lump));
+  });
+  return maps;
+}
+
+// What one map of `types` becomes under `rule`, drawn from `seed`.
+std::vector<std::uint16_t> ByTheRule(const testing::Reference& rule,
+                                     const std::vector<std::uint16_t>& types, std::uint32_t seed) {
+  RandomSource random;
+  random.RandomState = seed;
+  std::vector<std::uint16_t> expected;
+  for (std::uint16_t type : types) {
+    bool kept = false;
+    expected.push_back(rule.Change(type, {}, random, kept));
+  }
+  return expected;
+}
+
+// The imp (Thing 12), the demon's frame that the spectre shares, the
+// stimpack (Thing 54), which leaves the medikit nothing else to draw, and
+// the armor bonus's cap.
+const char kPatch[] =
+    "Patch File for DeHackEd v3.0\n"
+    "Doom version = 21\n\n"
+    "Thing 12 (Imp)\nHit points = 120\n\n"
+    "Frame 480\nDuration = 3\n\n"
+    "Thing 54 (Stimpack)\nSpeed = 1\n\n"
+    "Misc 0\nMax Armor = 250\n";
+const std::vector<std::uint16_t> kPatchRedefines = {3001, 3002, 58, 2011, 2015};
+
+TEST(PatchedWalk, DrawsAsAnIndependentWalkOfTheRuleThingByThing) {
+  const std::vector<std::uint16_t> types = AllListedTypes();
+  WadBuilder builder;
+  builder.Add("DEHACKED", BytesOf(kPatch));
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+  builder.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+  builder.Add("E1M1").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+  const Bytes wad = builder.Build();
+  const std::vector<testing::Reference> rules = {
+      {{}, false, kPatchRedefines},
+      {{67, 68}, false, kPatchRedefines},
+      {{}, true, kPatchRedefines},
+  };
+  for (const std::uint32_t seed : {1u, 77u, 0x9E3779B9u}) {
+    const Walked walked = WalkWad(wad, seed);
+    EXPECT_TRUE(
+        testing::ChangesOutsideTypeFields(wad, walked.after, builder.type_fields()).empty());
+    const std::vector<std::vector<std::uint16_t>> after = MapTypes(walked.after);
+    ASSERT_EQ(after.size(), 3u);
+    ASSERT_EQ(walked.maps.size(), 3u);
+    RandomSource reference;
+    reference.RandomState = seed;
+    for (std::size_t m = 0; m < 3; ++m) {
+      std::vector<std::uint16_t> expected;
+      std::int64_t kept = 0;
+      for (std::uint16_t type : types) {
+        bool kept_redefined = false;
+        expected.push_back(rules[m].Change(type, {}, reference, kept_redefined));
+        kept += kept_redefined;
+      }
+      EXPECT_EQ(after[m], expected) << "map " << m << ", seed " << seed;
+      EXPECT_EQ(walked.maps[m].rules.kept_redefined, kept) << "map " << m;
+    }
+  }
+}
+
+TEST(PatchedWalk, TellsEachRedefinedListedTypeOnceBeforeTheFirstMap) {
+  WadBuilder builder;
+  builder.Add("DEHACKED", BytesOf(kPatch));
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3001, 3004, 2011}));
+  const Walked walked = WalkWad(builder.Build(), 3);
+  EXPECT_EQ(
+      walked.notes,
+      (std::vector<std::string>{
+          "redefined by DEHACKED: 3001 (Thing 12, DoomImp), 3002 (Frame 480), 58 (Frame 480), "
+          "2011 (Thing 54, Stimpack), 2015 (Misc Max Armor); kept, and drawn by nothing"}));
+  // Two imps and the stimpack kept; the zombieman draws.
+  EXPECT_EQ(walked.maps.at(0).rules.kept_redefined, 3);
+}
+
+TEST(PatchedWalk, TwoDehackedLumpsAddUpInDirectoryOrder) {
+  WadBuilder builder;
+  builder.Add("DEHACKED", BytesOf("Thing 12\nSpeed = 9\n"));
+  builder.Add("MAP01").AddDoomThings("THINGS",
+                                     DoomThingsOfTypes({3001, 3004, 9, 3001, 3004, 9, 65, 3006}));
+  builder.Add("dehacked", BytesOf("Thing 2\nSpeed = 9\n"));  // any letter case
+  const Bytes wad = builder.Build();
+  const Walked walked = WalkWad(wad, 11);
+  EXPECT_EQ(walked.notes,
+            (std::vector<std::string>{
+                "redefined by DEHACKED: 3001 (Thing 12, DoomImp); kept, and drawn by "
+                "nothing",
+                "redefined by dehacked: 3004 (Thing 2, ZombieMan); kept, and drawn by "
+                "nothing"}));
+  EXPECT_EQ(MapTypes(walked.after).at(0),
+            ByTheRule({{}, false, {3001, 3004}}, MapTypes(wad).at(0), 11));
+}
+
+// A patch the walk cannot read may redefine anything: every listed thing
+// stays, and the report says why.
+TEST(PatchedWalk, AnUnreadablePatchLeavesEveryListedThingAlone) {
+  const std::vector<std::uint16_t> types = AllListedTypes();
+  struct Case {
+    const char* what;
+    std::int32_t offset;  // of the patch's lump, -1 for where the builder puts it
+    std::int32_t size;
+    Bytes data;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"a NUL byte", -1, -1, BytesOf(std::string("Thing 12\nSpeed = 1\n\0\n", 21)),
+       "DEHACKED: unreadable (a NUL byte at offset 19, so it is no text); every listed type counts "
+       "as redefined, so nothing is shuffled"},
+      // Its size is checked first: it is not read, nor found outside the file.
+      {"over 16 MiB", -1, (16 << 20) + 1, BytesOf("Thing 12\n"),
+       "DEHACKED: unreadable (16777217 bytes, over the 16 MiB a patch may have); every listed type "
+       "counts as redefined, so nothing is shuffled"},
+      {"past the end of the file", -1, 4096, BytesOf("Thing 12\n"),
+       "DEHACKED: unreadable (the lump lies outside the file); every listed type counts as "
+       "redefined, so nothing is shuffled"},
+      {"at a negative offset", -5, 9, BytesOf("Thing 12\n"),
+       "DEHACKED: unreadable (the lump lies outside the file); every listed type counts as "
+       "redefined, so nothing is shuffled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WadBuilder builder;
+    builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+    builder.Add("DEHACKED", c.data);
+    Bytes wad = builder.Build();
+    const std::size_t entry = testing::Get32(wad, 8) + 2 * 16;
+    if (c.offset != -1) testing::Set32(wad, entry, static_cast<std::uint32_t>(c.offset));
+    if (c.size != -1) testing::Set32(wad, entry + 4, static_cast<std::uint32_t>(c.size));
+    for (const std::uint32_t seed : {1u, 2u}) {
+      const Walked walked = WalkWad(wad, seed);
+      EXPECT_EQ(walked.after, wad);
+      EXPECT_EQ(walked.notes, std::vector<std::string>{c.note});
+      ASSERT_EQ(walked.maps.size(), 1u);
+      EXPECT_EQ(walked.maps[0].changed, 0);
+      EXPECT_EQ(walked.maps[0].rules.kept_redefined,
+                static_cast<std::int64_t>(types.size()) - 5);  // all but the five unlisted
+    }
+  }
+}
+
+// Lumps that each include the largest ones: past 64 MiB of includes in all
+// the file may redefine anything.
+TEST(PatchedWalk, IncludesPastTheirBoundForTheWholeFileMakeItUnreadable) {
+  WadBuilder builder;
+  builder.Add("BIG", Bytes(16 << 20, std::byte{' '}));
+  for (int i = 0; i < 5; ++i) builder.Add("DECORATE", BytesOf("#include \"BIG\"\n"));
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9}));
+  const Bytes wad = builder.Build();
+  const Walked walked = WalkWad(wad, 1);
+  EXPECT_EQ(walked.notes, std::vector<std::string>{
+                              "test.wad: unreadable (its patches' includes come to over 64 MiB in "
+                              "all); every listed type counts as redefined, so nothing is "
+                              "shuffled"});
+  EXPECT_EQ(walked.after, wad);
+}
+
+// DECORATE, ZSCRIPT and MAPINFO lumps count as DEHACKED ones do, and their
+// includes name other lumps.
+TEST(PatchedWalk, ZdoomLumpsCountWithTheLumpsTheyInclude) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> lumps;
+    std::vector<std::uint16_t> kept;  // of 3001, 3004, 3002, 2011
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"DECORATE including a lump by its name, in any case",
+       {{"DECORATE", "#include \"monsters\"\nactor Other 20000 {}\n"},
+        {"MONSTERS", "actor FastImp : DoomImp replaces DoomImp {}\n"}},
+       {3001},
+       {"redefined by monsters: 3001 (actor FastImp replaces DoomImp); kept, and drawn by "
+        "nothing"}},
+      {"the last lump of the name is read, as engines look lumps up",
+       {{"MONSTERS", "actor A replaces ZombieMan {}\n"},
+        {"ZSCRIPT", "#include \"MONSTERS\"\n"},
+        {"MONSTERS", "class B : Actor replaces Demon {}\n"}},
+       {3002},
+       {"redefined by MONSTERS: 3002 (class B replaces Demon); kept, and drawn by nothing"}},
+      {"ZMAPINFO's DoomEdNums, included",
+       {{"ZMAPINFO", "include EDNUMS\n"}, {"EDNUMS", "DoomEdNums { 2011 = \"Bandage\" }\n"}},
+       {2011},
+       {"redefined by EDNUMS: 2011 (DoomEdNums: Bandage); kept, and drawn by nothing"}},
+      {"a name no lump can have",
+       {{"DECORATE", "#include \"actors/monsters.txt\"\nactor Z replaces ZombieMan {}\n"}},
+       {3004},
+       {"redefined by DECORATE: 3004 (actor Z replaces ZombieMan); kept, and drawn by nothing",
+        "DECORATE: include \"actors/monsters.txt\" passed over (no such file)"}},
+      {"a DEHACKED lump includes nothing, as engines include nothing from a lump",
+       {{"DEHACKED", "INCLUDE IMP\n"}, {"IMP", "Thing 12\nSpeed = 1\n"}},
+       {},
+       {"DEHACKED: include \"IMP\" passed over (no files are included from here)"}},
+  };
+  const std::vector<std::uint16_t> types = {3001, 3004, 3002, 2011, 3001, 3004, 3002, 2011};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WadBuilder builder;
+    for (const auto& [name, text] : c.lumps) builder.Add(name, BytesOf(text));
+    builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+    const Bytes wad = builder.Build();
+    const Walked walked = WalkWad(wad, 21);
+    EXPECT_EQ(walked.notes, c.notes);
+    EXPECT_EQ(MapTypes(walked.after).at(0), ByTheRule({{}, false, c.kept}, types, 21));
+  }
+}
+
+// --exact takes no notice of patches, the file's or those given beside it.
+TEST(PatchedWalk, ExactDrawsThePlainListsAndTellsNothing) {
+  const std::vector<std::uint16_t> types = AllListedTypes();
+  WadBuilder builder;
+  builder.Add("DEHACKED", BytesOf(kPatch));
+  builder.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+  const Bytes wad = builder.Build();
+  RedefinedTypes given;
+  ReadDehacked("Thing 2\nSpeed = 3\n", "given.deh", given);
+  WalkOptions exact;
+  exact.exact = true;
+  const Walked walked = WalkWad(wad, 5, exact, &given);
+  EXPECT_TRUE(walked.notes.empty());
+  WadBuilder plain;
+  plain.Add("DEHACKED", BytesOf("Thing 12\nAlert sound = 1\n"));  // redefines nothing
+  plain.Add("MAP07").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+  EXPECT_EQ(MapTypes(walked.after), MapTypes(WalkWad(plain.Build(), 5, exact).after));
+  EXPECT_NE(MapTypes(walked.after), MapTypes(WalkWad(wad, 5).after));
+}
+
+// Types that patches given beside the file redefine count with the file's
+// own, and are told with them.
+TEST(PatchedWalk, PatchesGivenBesideTheFileCountWithItsOwn) {
+  WadBuilder builder;
+  builder.Add("DEHACKED", BytesOf("Thing 12\nSpeed = 9\n"));
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9, 65, 3006, 84}));
+  RedefinedTypes given;
+  ReadDehacked("Thing 2\nSpeed = 3\n", "given.deh", given);
+  const Walked walked = WalkWad(builder.Build(), 8, {}, &given);
+  EXPECT_EQ(walked.notes, (std::vector<std::string>{
+                              "redefined by given.deh: 3004 (Thing 2, ZombieMan); kept, and drawn "
+                              "by nothing",
+                              "redefined by DEHACKED: 3001 (Thing 12, DoomImp); kept, and drawn by "
+                              "nothing"}));
+  EXPECT_EQ(walked.maps.at(0).rules.kept_redefined, 2);
+  const std::vector<std::uint16_t> after = MapTypes(walked.after).at(0);
+  EXPECT_EQ(after[0], 3001);
+  EXPECT_EQ(after[1], 3004);
+  for (std::size_t i = 2; i < after.size(); ++i) {
+    EXPECT_NE(after[i], 3001);
+    EXPECT_NE(after[i], 3004);
+  }
+}
+
+}  // namespace
+}  // namespace morvane
