@@ -132,7 +132,9 @@ TEST(Freedoom, AThingsLumpTwoMapsShareKeepsTheBossesOfBoth) {
         UpdateWadMaps(file, {}, random, [&](const MapResult& map) { maps.push_back(map); });
     const std::vector<std::uint16_t> after = testing::ThingTypes(file.bytes(), map07);
     for (std::size_t r = 0; r < before.size(); ++r) {
-      if (before[r] == 67 || before[r] == 68) ASSERT_EQ(after[r], before[r]) << r;
+      if (before[r] == 67 || before[r] == 68) {
+        ASSERT_EQ(after[r], before[r]) << r;
+      }
     }
     ASSERT_EQ(maps.size(), 32u);
     EXPECT_EQ(maps[5].rules.kept_bosses, bosses);

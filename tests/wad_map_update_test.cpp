@@ -434,7 +434,9 @@ TEST_P(DamagedThingsLump, IsLeftAloneAndTheOtherMapsGoOn) {
     for (std::size_t m = 0; m < 3; ++m) {
       SCOPED_TRACE(run.maps[m].marker);
       EXPECT_EQ(run.maps[m].damaged, d.left_alone[m]);
-      if (*d.left_alone[m] != '\0') EXPECT_EQ(run.maps[m].things, 0);
+      if (*d.left_alone[m] != '\0') {
+        EXPECT_EQ(run.maps[m].things, 0);
+      }
     }
     EXPECT_EQ(ChangesOutsideTypeFields(wad.bytes, run.bytes, fields), std::vector<std::size_t>{});
     for (std::size_t field : fields)
@@ -570,7 +572,9 @@ TEST(WadMapUpdate, AThingsLumpThatMapsShareIsShuffledOnceUnderTheRulesOfEach) {
     SCOPED_TRACE(seed);
     const WalkRun run = Walk(before, {}, seed);
     for (std::size_t r = 0; r < types.size(); ++r) {
-      if (types[r] == 67 || types[r] == 68) EXPECT_EQ(TypeAt(run.bytes, lump, r), types[r]) << r;
+      if (types[r] == 67 || types[r] == 68) {
+        EXPECT_EQ(TypeAt(run.bytes, lump, r), types[r]) << r;
+      }
     }
     ASSERT_EQ(run.maps.size(), 2u);
     EXPECT_EQ(run.maps[0].marker, "MAP06");
