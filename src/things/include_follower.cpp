@@ -17,7 +17,8 @@ void IncludeFollower::Follow(std::string_view source, std::string_view name, con
   if (open_.size() > static_cast<std::size_t>(kMaxIncludeDepth))
     return PassOver(source, name, "nested deeper than " + std::to_string(kMaxIncludeDepth));
   if (followed_ >= kMaxIncludes)
-    return PassOver(source, name, "more than " + std::to_string(kMaxIncludes) + " includes");
+    return PassOver(source, name,
+                    std::string("more than ") + std::to_string(kMaxIncludes) + " includes");
   ++followed_;
   const std::optional<std::string> text = resolve_(name);
   if (!text) return PassOver(source, name, "no such file");

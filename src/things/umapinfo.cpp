@@ -283,7 +283,7 @@ class Parser {
 
   void Expect(std::string_view punctuation, std::string_view after) {
     if (token_.kind != TokenKind::kPunctuation || token_.text != punctuation)
-      Fail(token_, "expected \"" + std::string(punctuation) + "\" " + std::string(after) +
+      Fail(token_, std::string("expected \"").append(punctuation) + "\" " + std::string(after) +
                        ", found " + Describe(token_));
     Advance();
   }
