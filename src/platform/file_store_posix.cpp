@@ -179,7 +179,7 @@ class PosixFileStore : public FileStore {
     const std::filesystem::path target(target_);
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
       name =
-          (target.parent_path() / ("." + target.filename().string() + ".morvane-" +
+          (target.parent_path() / (std::string(".") + target.filename().string() + ".morvane-" +
                                    std::to_string(::getpid()) + "-" + std::to_string(counter_++)))
               .string();
       const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
