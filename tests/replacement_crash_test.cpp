@@ -16,8 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 
 #include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
@@ -436,24 +438,21 @@ TEST_F(DiskReplacement, AKillJustBeforeTheRenameLeavesTheOldFileAndALeftoverTheN
 namespace morvane {
 namespace {
 
-// What a process has written so far, from /proc; -1 once it cannot be read.
-std::int64_t BytesWritten(pid_t pid) {
-  const std::string io = testing::ReadText("/proc/" + std::to_string(pid) + "/io");
-  const std::size_t at = io.find("wchar: ");
-  return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
-}
-
-bool HasEnded(pid_t pid) {
-  siginfo_t info{};
-  return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
-// Large files, so a run lasts long enough to be caught at many moments.
+// Large files, so a run writes many blocks to stop between.
 const std::vector<Sample>& LargeSamples() {
   static const std::vector<Sample> samples = {{"big.wad", testing::UdmfWad(4, 15000)},
                                               {"big.pk3", testing::MapsPk3(8, 20000)}};
   return samples;
 }
+
+// Where a run of morvane-cli is held still by the preloaded shim
+// (support/stop_at_shim.cpp): after so many bytes written to files, or just
+// after its rename. The moment is the program's own, so a busy machine
+// cannot move it.
+struct StopPoint {
+  std::string where;  // "written:N" or "rename"
+  std::string Describe() const { return "stopped at " + where; }
+};
 
 class CliInterruptions : public ::testing::Test {
  protected:
@@ -471,47 +470,63 @@ class CliInterruptions : public ::testing::Test {
   testing::ProgramResult Run(const std::string& path, std::uint32_t seed) {
     return testing::RunProgram(MORVANE_CLI, {"--seed", std::to_string(seed), path}, output_);
   }
-  bool HasNewFile(const std::string& name) const {
-    for (const std::string& other : Others(name)) {
-      std::error_code gone;
-      if (std::filesystem::file_size(work_.File(other), gone) > 0 && !gone) return true;
-    }
-    return false;
+  std::unique_ptr<testing::RunningProgram> Start(const std::string& path,
+                                                 const std::vector<std::string>& settings) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // AddressSanitizer would stop a program whose first library is not its own.
+    const std::string asan_options =
+        std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    std::vector<std::string> args = {"LD_PRELOAD=" MORVANE_STOP_AT_SHIM,
+                                     "ASAN_OPTIONS=" + asan_options};
+    args.insert(args.end(), settings.begin(), settings.end());
+    for (const std::string& arg :
+         {std::string(MORVANE_CLI), std::string("--seed"), std::to_string(kSeed), path})
+      args.push_back(arg);
+    return std::make_unique<testing::RunningProgram>("/usr/bin/env", args, output_);
   }
-  // What a whole run writes, and what it had written when its new file
-  // appeared holding data, read from /proc (the ended process before it is
-  // reaped).
+
+  // What a whole run writes to files, and what it had written once its new
+  // file held data, as the shim counts them.
   struct Progress {
     std::int64_t at_new_file = -1, whole = -1;
   };
   Progress MeasureAWholeRun(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
-    testing::RunningProgram run(MORVANE_CLI, {"--seed", std::to_string(kSeed), path}, output_);
+    const std::string log = output_.File(".writes");
+    std::filesystem::remove(log);
+    const testing::ProgramResult run = Start(path, {"MORVANE_WRITE_LOG=" + log})->Wait();
+    EXPECT_EQ(run.status, 0) << run.err;
     Progress progress;
-    while (!HasEnded(run.pid())) {
-      if (progress.at_new_file < 0 && HasNewFile(name))
-        progress.at_new_file = BytesWritten(run.pid());
-      ::usleep(200);
+    std::istringstream lines(testing::ReadText(log));
+    std::int64_t total = 0;
+    std::string target;
+    while (lines >> total && std::getline(lines >> std::ws, target)) {
+      progress.whole = total;
+      const std::string written = std::filesystem::path(target).filename().string();
+      if (progress.at_new_file < 0 && std::regex_match(written, std::regex(NewFileName(name))))
+        progress.at_new_file = total;
     }
-    progress.whole = BytesWritten(run.pid());
-    EXPECT_EQ(run.Wait().status, 0);
     return progress;
   }
-  // Sends `signal` once the run has written `bytes`, or once its new file
-  // has appeared under its hidden name holding data (`bytes` < 0).
-  testing::ProgramResult SignalWhen(const std::string& path, std::int64_t bytes, int signal) {
-    const std::string name = std::filesystem::path(path).filename().string();
-    testing::RunningProgram run(MORVANE_CLI, {"--seed", std::to_string(kSeed), path}, output_);
-    while (!HasEnded(run.pid())) {
-      if (bytes >= 0 ? BytesWritten(run.pid()) >= bytes : HasNewFile(name)) break;
-      ::usleep(200);
+  // Runs the command until the shim holds it at `stop`, then sends `signal`
+  // (and lets it go on, for a signal it may handle).
+  testing::ProgramResult SignalAt(const std::string& path, const StopPoint& stop, int signal) {
+    std::unique_ptr<testing::RunningProgram> run = Start(path, {"MORVANE_STOP_AT=" + stop.where});
+    siginfo_t info{};
+    const bool held = ::waitid(P_PID, run->pid(), &info, WSTOPPED | WEXITED | WNOWAIT) == 0 &&
+                      info.si_code == CLD_STOPPED;
+    EXPECT_TRUE(held) << "the run ended before it was " << stop.Describe();
+    if (held) {
+      // Take the stop's notice, so that waiting for the end sees the end.
+      ::waitid(P_PID, run->pid(), &info, WSTOPPED);
+      ::kill(run->pid(), signal);
+      ::kill(run->pid(), SIGCONT);
     }
-    ::kill(run.pid(), signal);
-    return run.Wait();
+    return run->Wait();
   }
 
   testing::TempDir work_;    // the files rewritten, alone
-  testing::TempDir output_;  // what the runs print
+  testing::TempDir output_;  // what the runs print, and the shim's log
 };
 
 TEST_F(CliInterruptions,
@@ -525,58 +540,68 @@ TEST_F(CliInterruptions,
     const Progress progress = MeasureAWholeRun(path);
     ASSERT_TRUE(testing::ReadBytes(path) == rewritten);
     ASSERT_GT(progress.at_new_file, 0);
-    // Early in the run, then from the new file's first bytes to the end of
-    // the run, when the report's last lines follow the rename.
-    std::vector<std::int64_t> moments = {progress.whole / 8};
+    ASSERT_GT(progress.whole, progress.at_new_file) << "the new file took one write";
+    // Early in the run, then from the new file's first bytes to its last,
+    // and once it has taken the name.
+    struct Moment {
+      StopPoint stop;
+      bool new_file_made;  // a new file holds data by then
+      bool renamed;
+    };
+    std::vector<Moment> moments = {{{"written:" + std::to_string(progress.whole / 8)},
+                                    progress.whole / 8 >= progress.at_new_file,
+                                    false}};
     for (int quarter = 0; quarter <= 4; ++quarter) {
-      moments.push_back(progress.at_new_file +
-                        (progress.whole - progress.at_new_file) * quarter / 4);
+      const std::int64_t bytes =
+          progress.at_new_file + (progress.whole - progress.at_new_file) * quarter / 4;
+      moments.push_back({{"written:" + std::to_string(bytes)}, true, false});
     }
-    int leftovers = 0, old_files = 0;
-    for (const std::int64_t moment : moments) {
-      SCOPED_TRACE("killed after writing " + std::to_string(moment) + " of " +
+    moments.push_back({{"rename"}, true, true});
+    for (const Moment& moment : moments) {
+      SCOPED_TRACE("killed when " + moment.stop.Describe() + " of " +
                    std::to_string(progress.whole) + " bytes");
       testing::WriteBytes(path, sample.bytes);
-      const testing::ProgramResult killed = SignalWhen(path, moment, SIGKILL);
+      const testing::ProgramResult killed = SignalAt(path, moment.stop, SIGKILL);
+      EXPECT_NE(killed.status, 0) << "the run was not killed";
       const Bytes now = testing::ReadBytes(path);
-      const bool old = now == sample.bytes;
-      ASSERT_TRUE(old || now == rewritten) << "the file is neither the old nor the new one";
-      old_files += old;
-      const std::vector<std::string> left = Others(sample.name);
-      if (killed.status == 0) {
-        EXPECT_TRUE(left.empty() && !old) << "a run that ended left a new file or the old one";
+      if (moment.renamed) {
+        EXPECT_TRUE(now == rewritten) << "the renamed file is not the whole new one";
+      } else {
+        EXPECT_TRUE(now == sample.bytes) << "the old file changed before the rename";
       }
+      const std::vector<std::string> left = Others(sample.name);
+      EXPECT_EQ(left.size(), moment.new_file_made && !moment.renamed ? 1u : 0u)
+          << "a kill before the rename leaves the new file, and only then";
       std::vector<Bytes> left_bytes;
       for (const std::string& name : left) {
         EXPECT_TRUE(std::regex_match(name, std::regex(NewFileName(sample.name)))) << name;
         EXPECT_NE(Inode(work_.File(name)), Inode(path)) << name << " is the file itself";
         left_bytes.push_back(testing::ReadBytes(work_.File(name)));
       }
-      leftovers += !left.empty();
 
       const testing::ProgramResult later = Run(path, kLaterSeed);
       EXPECT_EQ(later.status, 0) << later.err;
-      EXPECT_TRUE(testing::ReadBytes(path) == (old ? later_of_old : later_of_new));
+      EXPECT_TRUE(testing::ReadBytes(path) == (moment.renamed ? later_of_new : later_of_old));
       EXPECT_EQ(Others(sample.name), left) << "the next run touched the leftovers";
       for (std::size_t i = 0; i < left.size(); ++i) {
         EXPECT_TRUE(testing::ReadBytes(work_.File(left[i])) == left_bytes[i]) << left[i];
         std::filesystem::remove(work_.File(left[i]));
       }
     }
-    RecordProperty(sample.name + "_kills_leaving_a_new_file", leftovers);
-    // Else the kills came too late to show anything.
-    EXPECT_GE(leftovers, 3);
-    EXPECT_GE(old_files, 4);
     std::filesystem::remove(path);
   }
 }
 
 TEST_F(CliInterruptions, ASignalWhileTheNewFileIsWrittenLeavesTheOldFileAndNoNewOne) {
   for (const Sample& sample : LargeSamples()) {
+    const std::string path = Place(sample);
+    const Progress progress = MeasureAWholeRun(path);
+    ASSERT_GT(progress.at_new_file, 0);
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
       SCOPED_TRACE(sample.name + ", signal " + std::to_string(signal));
-      const std::string path = Place(sample);
-      const testing::ProgramResult stopped = SignalWhen(path, -1, signal);
+      testing::WriteBytes(path, sample.bytes);
+      const testing::ProgramResult stopped =
+          SignalAt(path, {"written:" + std::to_string(progress.at_new_file)}, signal);
       EXPECT_EQ(stopped.status, status) << stopped.err;
       EXPECT_EQ(stopped.err, "");
       // Stopped before the first map or after some: none of them is in the file.
@@ -588,8 +613,8 @@ TEST_F(CliInterruptions, ASignalWhileTheNewFileIsWrittenLeavesTheOldFileAndNoNew
                                 std::min<std::size_t>(400, stopped.out.size()));
       EXPECT_TRUE(testing::ReadBytes(path) == sample.bytes) << "the old file changed";
       EXPECT_EQ(Others(sample.name), std::vector<std::string>{});
-      std::filesystem::remove(path);
     }
+    std::filesystem::remove(path);
   }
 }
 
