@@ -182,6 +182,39 @@ TEST_F(CliMaps, AnArchiveIsRebuiltWithItsOtherEntriesAsTheyWereStored) {
 
 // The map lines of an archive keep their columns whatever its entries' names:
 // a name wider than the entry column has a line of its own above its maps.
+// Every replaced entry's data is held until the archive is written whole;
+// under a low limit of open files, an archive of hundreds of maps must not
+// need a descriptor for each.
+TEST_F(CliMaps, AnArchiveOfManyMapsIsRebuiltWithinALowLimitOfOpenFiles) {
+  std::vector<testing::ZipEntryDraft> drafts;
+  for (int i = 0; i < 300; ++i) {
+    WadBuilder wad;
+    wad.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3004, 9, 3001, 2011}));
+    drafts.push_back({.name = "maps/M" + std::to_string(1000 + i) + ".wad",
+                      .data = TextOf(wad.Build()),
+                      .method = i % 2 ? ZIP_CM_DEFLATE : ZIP_CM_STORE});
+  }
+  const Bytes pk3 = testing::BuildZip(drafts);
+  const std::string path = Write("many.pk3", pk3);
+
+  const auto result = testing::RunProgram(
+      "/bin/sh", {"-c", "ulimit -n 64 && exec \"$0\" \"$@\"", MORVANE_CLI, "--seed", "5", path},
+      dir_);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\n  total: 300 maps, 1200 things"), std::string::npos) << result.out;
+  const testing::ZipView expected = testing::ViewZip(testing::CoreRewrite(pk3, 5));
+  const testing::ZipView after = testing::ViewZip(ReadBytes(path));
+  ASSERT_EQ(after.entries.size(), expected.entries.size());
+  int changed = 0;
+  for (std::size_t i = 0; i < after.entries.size(); ++i) {
+    EXPECT_EQ(after.entries[i].name, expected.entries[i].name);
+    EXPECT_EQ(after.entries[i].method, expected.entries[i].method) << after.entries[i].name;
+    EXPECT_TRUE(after.entries[i].data == expected.entries[i].data) << after.entries[i].name;
+    changed += after.entries[i].data != drafts[i].data;
+  }
+  EXPECT_GT(changed, 250) << "too few entries were replaced to show anything";
+}
+
 TEST_F(CliMaps, AnArchivesMapLinesKeepTheirColumnsWhateverTheEntriesNames) {
   struct Entry {
     std::string name;

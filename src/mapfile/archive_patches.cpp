@@ -84,7 +84,12 @@ void ArchivePatches::ReadWadEntry(std::size_t index, FileStore& store) {
     if (error.kind() != FileError::Kind::kDamaged) throw;
     return;
   }
-  extracted_[index] = std::move(scratch);
+  // Each file held is a descriptor open until the walk: past a few, the
+  // walk takes its entry out again rather than meet the process's limit.
+  if (held_ < kMaxHeldExtracted) {
+    extracted_[index] = std::move(scratch);
+    ++held_;
+  }
 }
 
 }  // namespace morvane

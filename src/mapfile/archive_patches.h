@@ -23,13 +23,15 @@ namespace morvane {
 // order of the central directory. A root entry's includes name other entries
 // by their full names, in any case; a WAD entry's name its own lumps.
 //
-// Each WAD entry is taken out into a scratch file to be read, and kept there
-// for the walk of its maps, so the archive is taken apart once: the scratch
-// files of all its WAD entries are held at once, and memory holds one patch
-// text at a time. An entry that cannot be taken out or read as a WAD is
+// Each WAD entry is taken out into a scratch file to be read, and the first
+// kMaxHeldExtracted of them are kept there for the walk of their maps, so a
+// usual archive is taken apart once; the walk takes the others out again.
+// Memory holds one patch text at a time. An entry that cannot be taken out or read as a WAD is
 // left to the walk, which says why.
 class ArchivePatches {
  public:
+  static constexpr int kMaxHeldExtracted = 16;
+
   // Reads the patches of `archive`, the file at `path`, on top of `given`
   // (may be null: none), with scratch files from `store`, asking `progress`
   // to stop between entries.
@@ -54,6 +56,7 @@ class ArchivePatches {
   RedefinedTypes redefined_;
   IncludeBudget include_budget_;                              // for all its root entries' includes
   std::vector<std::unique_ptr<RandomAccessFile>> extracted_;  // by entry
+  int held_ = 0;                                              // of extracted_, not null
 };
 
 }  // namespace morvane

@@ -10,6 +10,7 @@
 
 #include "io/file_copy.h"
 #include "io/file_error.h"
+#include "io/file_slice.h"
 #include "mapfile/archive_entry_names.h"
 #include "mapfile/archive_patches.h"
 #include "things/patch_lumps.h"
@@ -18,6 +19,9 @@
 
 namespace morvane {
 namespace {
+
+// Replaced entries whose data stays in the files it was walked in.
+constexpr int kMaxEntriesInTheirOwnFiles = 8;
 
 // A root entry named UMAPINFO, with or without an extension.
 bool IsRootUmapinfo(const ArchiveEntry& entry) {
@@ -148,7 +152,14 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
   FileUpdateResult result;
   result.archive = true;
   EntryStore entry_store(*context.store);
-  std::vector<std::unique_ptr<RandomAccessFile>> kept;  // replaced entries' data
+  // The replaced entries' data must last until the archive is written. The
+  // first few stay in their own files; the rest are copied back to back into
+  // one, so an archive of thousands of maps holds a few descriptors only.
+  std::vector<std::unique_ptr<RandomAccessFile>> kept;
+  std::unique_ptr<RandomAccessFile> spool;
+  std::int64_t spool_size = 0;
+  std::vector<std::unique_ptr<FileSlice>> spooled;  // views of spool: declared after it
+  int kept_entries = 0;
   bool replaced = false;
   // Walks the WAD of entry `i`; a copy that cannot be read is noted and
   // left as it is stored.
@@ -194,14 +205,22 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     }
     result.summary.Add(walked.summary);
     if (options.dry_run || walked.summary.changed == 0) return;
-    if (walked.replacement) {
-      archive->Replace(i, *walked.replacement);
-      kept.push_back(std::move(walked.replacement));
-    } else {
-      archive->Replace(i, *scratch);
-    }
-    kept.push_back(std::move(scratch));
     replaced = true;
+    std::unique_ptr<RandomAccessFile> data =
+        walked.replacement ? std::move(walked.replacement) : std::move(scratch);
+    if (kept_entries < kMaxEntriesInTheirOwnFiles) {
+      ++kept_entries;
+      archive->Replace(i, *data);
+      kept.push_back(std::move(data));
+      kept.push_back(std::move(scratch));
+      return;
+    }
+    if (!spool) spool = context.store->CreateScratch();
+    const std::int64_t size = data->Size();
+    CopyRange(*data, 0, size, *spool, spool_size, [&progress] { progress.CheckStop(); });
+    spooled.push_back(std::make_unique<FileSlice>(*spool, spool_size, size));
+    spool_size += size;
+    archive->Replace(i, *spooled.back());
   };
   const auto shared_names = SharedWadNames(entries);
   for (std::size_t i = 0; i < entries.size(); ++i) {
