@@ -30,6 +30,7 @@
 #include "support/folder_listing.h"
 #include "support/rebuilt_samples.h"
 #include "support/run_program.h"
+#include "support/stop_at_shim.h"
 
 namespace morvane {
 namespace {
@@ -472,13 +473,7 @@ class CliInterruptions : public ::testing::Test {
   }
   std::unique_ptr<testing::RunningProgram> Start(const std::string& path,
                                                  const std::vector<std::string>& settings) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // AddressSanitizer would stop a program whose first library is not its own.
-    const std::string asan_options =
-        std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-    std::vector<std::string> args = {"LD_PRELOAD=" MORVANE_STOP_AT_SHIM,
-                                     "ASAN_OPTIONS=" + asan_options};
-    args.insert(args.end(), settings.begin(), settings.end());
+    std::vector<std::string> args = testing::WithStopAtShim(MORVANE_STOP_AT_SHIM, settings);
     for (const std::string& arg :
          {std::string(MORVANE_CLI), std::string("--seed"), std::to_string(kSeed), path})
       args.push_back(arg);

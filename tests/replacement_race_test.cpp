@@ -16,6 +16,7 @@
 #include "support/folder_listing.h"
 #include "support/rebuilt_samples.h"
 #include "support/run_program.h"
+#include "support/stop_at_shim.h"
 
 namespace morvane {
 namespace {
@@ -83,13 +84,9 @@ class ReplacementRace : public ::testing::Test {
   std::unique_ptr<testing::RunningProgram> Start(const std::vector<std::string>& only,
                                                  const std::string& path,
                                                  const std::string& stop_at) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // AddressSanitizer would stop a program whose first library is not its own.
-    const std::string asan_options =
-        std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-    std::vector<std::string> args = {"LD_PRELOAD=" MORVANE_STOP_AT_SHIM,
-                                     "MORVANE_STOP_AT=" + stop_at, "ASAN_OPTIONS=" + asan_options,
-                                     MORVANE_CLI};
+    std::vector<std::string> args =
+        testing::WithStopAtShim(MORVANE_STOP_AT_SHIM, {"MORVANE_STOP_AT=" + stop_at});
+    args.push_back(MORVANE_CLI);
     for (const std::string& arg : Args(only, path)) args.push_back(arg);
     return std::make_unique<testing::RunningProgram>("/usr/bin/env", args, output_, stop_at);
   }
