@@ -4,6 +4,7 @@
 // platform layer opens or creates.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,11 +48,10 @@ enum class Writeback {
 template <typename Base>
 class DescriptorFile : public Base, public HasDescriptor {
  public:
-  DescriptorFile(int fd, std::string path, std::int64_t size, std::string note = "",
+  DescriptorFile(int fd, std::string path, std::string note = "",
                  Writeback writeback = Writeback::kEarly)
       : fd_(fd),
         path_(std::move(path)),
-        size_(size),
         note_(std::move(note)),
         early_writeback_(writeback == Writeback::kEarly) {}
   ~DescriptorFile() override {
@@ -61,7 +61,15 @@ class DescriptorFile : public Base, public HasDescriptor {
   DescriptorFile& operator=(const DescriptorFile&) = delete;
 
   const std::string& Path() const override { return path_; }
-  std::int64_t Size() const override { return size_; }
+  // Asked of the system each time: another program that ignores the lock
+  // may cut the file short or grow it, and an in-place rewrite must see that.
+  std::int64_t Size() const override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) {
+      throw FileError(FileError::Kind::kRead, path_, Reason(ErrnoText(errno)));
+    }
+    return static_cast<std::int64_t>(info.st_size);
+  }
 
   std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
     std::size_t done = 0;
@@ -76,7 +84,7 @@ class DescriptorFile : public Base, public HasDescriptor {
     return done;
   }
 
-  // Writes past the end grow the file, and Size() follows.
+  // Writes past the end grow the file.
   void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -88,7 +96,6 @@ class DescriptorFile : public Base, public HasDescriptor {
         throw FileError(FileError::Kind::kWrite, path_, Reason(reason), done);
       }
       done += static_cast<std::size_t>(n);
-      size_ = std::max(size_, offset + static_cast<std::int64_t>(done));
     }
     if (early_writeback_) StartWriteback(offset, offset + static_cast<std::int64_t>(done));
   }
@@ -108,7 +115,6 @@ class DescriptorFile : public Base, public HasDescriptor {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += n;
-      size_ = std::max(size_, offset + done);
     }
     if (early_writeback_ && done > 0) StartWriteback(offset, offset + done);
     return done;
@@ -145,7 +151,6 @@ class DescriptorFile : public Base, public HasDescriptor {
 
   int fd_;
   std::string path_;
-  std::int64_t size_;
   std::string note_;
   bool early_writeback_;
   std::int64_t pending_begin_ = 0;  // what was written since writeback was last started
