@@ -269,5 +269,58 @@ INSTANTIATE_TEST_SUITE_P(Moments, InPlaceResized,
                                            ResizeCase{"GrownAfterTheLastBlock", 5, 200107, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file read into a new one, a rebuild or a copy for --output, is not
+// written; cut short while it is read, it gives a short read, and no new
+// file takes its name.
+TEST(CopiedFileCutShort, IsAShortReadAndLeavesNoNewFile) {
+  struct Case {
+    const char* what;
+    Bytes wad;
+    bool in_place;
+    std::int64_t cut_after_read_at;  // the file is cut once a read here or past it returns
+    std::int64_t size;               // to this
+  };
+  std::string textmap = "namespace = \"zdoom\";\n";
+  for (const int type : {3001, 9, 2011, 2048, 3004, 2049, 2014, 3002}) {
+    textmap += "thing { x = 0.0; y = 0.0; type = " + std::to_string(type) + "; }\n";
+  }
+  WadBuilder udmf;
+  udmf.Add("MAP01").Add("TEXTMAP", testing::BytesOf(textmap));
+  udmf.Add("ENDMAP").Add("DEMO1", Bytes(3000, std::byte{0x40}));
+  WadBuilder binary;
+  binary.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(Repeated({3001, 2048}, 10000)));
+  const std::vector<Case> cases = {
+      // Once the planning pass has read the TEXTMAP, before its copy begins.
+      {"a rebuild", udmf.Build(/*directory_first=*/true), true,
+       static_cast<std::int64_t>(udmf.lump_offset(1)), 40},
+      // Once the first 64 KiB block is copied.
+      {"a copy", binary.Build(), false, 0, 70000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FailingFile file(
+        c.wad, "memory.wad",
+        {.kind = testing::Fault::Kind::kResized, .offset = c.cut_after_read_at, .size = c.size});
+    MemoryFileStore store;
+    RandomSource random;
+    random.RandomState = 9;
+    WalkContext context;
+    context.store = &store;
+    context.in_place = c.in_place;
+    try {
+      WadMapUpdate(file, {}, random, {}, context).Run();
+      ADD_FAILURE() << "the walk reported success";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileError::Kind::kRead) << error.what();
+      EXPECT_TRUE(error.reason().starts_with("The file ended early")) << error.what();
+    }
+    EXPECT_EQ(file.disk().writes(), 0);
+    EXPECT_EQ(static_cast<std::int64_t>(file.bytes().size()), c.size);
+    EXPECT_EQ(store.replacements_created(), 1);
+    EXPECT_FALSE(store.committed());
+    EXPECT_EQ(store.live_files(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace morvane
