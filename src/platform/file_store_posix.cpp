@@ -67,7 +67,7 @@ class Descriptor {
 class PosixReplacement : public DescriptorFile<ReplacementFile> {
  public:
   PosixReplacement(int fd, std::string temporary, std::string target, bool replace_existing)
-      : DescriptorFile(fd, target, " (in the new file " + Quoted(temporary) + ")"),
+      : DescriptorFile(fd, target, 0, " (in the new file " + Quoted(temporary) + ")"),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
         replace_existing_(replace_existing) {}
@@ -169,7 +169,8 @@ class PosixFileStore : public FileStore {
                         ErrnoText(error) + " (removing the name of " + Quoted(name) + ")");
       }
     }
-    return std::make_unique<DescriptorFile<RandomAccessFile>>(fd, target_, note, Writeback::kLate);
+    return std::make_unique<DescriptorFile<RandomAccessFile>>(fd, target_, 0, note,
+                                                              Writeback::kLate);
   }
 
  private:

@@ -24,7 +24,7 @@ class WindowsReplacement : public HandleFile<ReplacementFile> {
  public:
   WindowsReplacement(HANDLE handle, std::wstring temporary, std::string target,
                      bool replace_existing)
-      : HandleFile(handle, target, " (in the new file " + Quoted(temporary) + ")"),
+      : HandleFile(handle, target, 0, " (in the new file " + Quoted(temporary) + ")"),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
         replace_existing_(replace_existing) {}
@@ -86,7 +86,7 @@ class WindowsFileStore : public FileStore {
   std::unique_ptr<RandomAccessFile> CreateScratch() override {
     std::wstring name;
     const HANDLE handle = CreateNamed(name, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
-    return std::make_unique<HandleFile<RandomAccessFile>>(handle, target_,
+    return std::make_unique<HandleFile<RandomAccessFile>>(handle, target_, 0,
                                                           " (in a scratch file beside it)");
   }
 

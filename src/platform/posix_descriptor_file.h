@@ -48,10 +48,11 @@ enum class Writeback {
 template <typename Base>
 class DescriptorFile : public Base, public HasDescriptor {
  public:
-  DescriptorFile(int fd, std::string path, std::string note = "",
+  DescriptorFile(int fd, std::string path, std::int64_t size, std::string note = "",
                  Writeback writeback = Writeback::kEarly)
       : fd_(fd),
         path_(std::move(path)),
+        size_(size),
         note_(std::move(note)),
         early_writeback_(writeback == Writeback::kEarly) {}
   ~DescriptorFile() override {
@@ -61,9 +62,8 @@ class DescriptorFile : public Base, public HasDescriptor {
   DescriptorFile& operator=(const DescriptorFile&) = delete;
 
   const std::string& Path() const override { return path_; }
-  // Asked of the system each time: another program that ignores the lock
-  // may cut the file short or grow it, and an in-place rewrite must see that.
-  std::int64_t Size() const override {
+  std::int64_t Size() const override { return size_; }
+  std::int64_t SizeNow() const override {
     struct stat info;
     if (::fstat(fd_, &info) != 0) {
       throw FileError(FileError::Kind::kRead, path_, Reason(ErrnoText(errno)));
@@ -84,7 +84,7 @@ class DescriptorFile : public Base, public HasDescriptor {
     return done;
   }
 
-  // Writes past the end grow the file.
+  // Writes past the end grow the file, and Size() follows.
   void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -96,6 +96,7 @@ class DescriptorFile : public Base, public HasDescriptor {
         throw FileError(FileError::Kind::kWrite, path_, Reason(reason), done);
       }
       done += static_cast<std::size_t>(n);
+      size_ = std::max(size_, offset + static_cast<std::int64_t>(done));
     }
     if (early_writeback_) StartWriteback(offset, offset + static_cast<std::int64_t>(done));
   }
@@ -115,6 +116,7 @@ class DescriptorFile : public Base, public HasDescriptor {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += n;
+      size_ = std::max(size_, offset + done);
     }
     if (early_writeback_ && done > 0) StartWriteback(offset, offset + done);
     return done;
@@ -151,6 +153,7 @@ class DescriptorFile : public Base, public HasDescriptor {
 
   int fd_;
   std::string path_;
+  std::int64_t size_;
   std::string note_;
   bool early_writeback_;
   std::int64_t pending_begin_ = 0;  // what was written since writeback was last started

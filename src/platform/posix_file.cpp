@@ -32,8 +32,8 @@ std::function<void(const std::string&)>& BeforeLockHook() {
 
 class PosixWadFile : public DescriptorFile<WadFile> {
  public:
-  PosixWadFile(int fd, std::string path, FileIdentity identity)
-      : DescriptorFile(fd, std::move(path)), identity_(identity) {}  // closing drops the lock
+  PosixWadFile(int fd, std::string path, std::int64_t size, FileIdentity identity)
+      : DescriptorFile(fd, std::move(path), size), identity_(identity) {}  // closing drops the lock
 
   FileIdentity Identity() const override { return identity_; }
 
@@ -112,7 +112,8 @@ std::unique_ptr<WadFile> OpenWadFile(const std::string& path, OpenMode mode) {
     if (::stat(full.c_str(), &now) != 0 || IdentityOf(now) != IdentityOf(info)) continue;
 
     guard.fd = -1;
-    return std::make_unique<PosixWadFile>(fd, full, IdentityOf(info));
+    return std::make_unique<PosixWadFile>(fd, full, static_cast<std::int64_t>(info.st_size),
+                                          IdentityOf(info));
   }
   return fail("Another program replaced the file each time it was opened");
 }

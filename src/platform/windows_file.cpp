@@ -17,8 +17,8 @@ std::optional<FileIdentity> IdentityOf(HANDLE handle) {
 
 class WindowsWadFile : public HandleFile<WadFile> {
  public:
-  WindowsWadFile(HANDLE handle, std::string path, FileIdentity identity)
-      : HandleFile(handle, std::move(path)), identity_(identity) {}
+  WindowsWadFile(HANDLE handle, std::string path, std::int64_t size, FileIdentity identity)
+      : HandleFile(handle, std::move(path), size), identity_(identity) {}
 
   FileIdentity Identity() const override { return identity_; }
 
@@ -75,9 +75,11 @@ std::unique_ptr<WadFile> OpenWadFile(const std::string& path, OpenMode mode) {
     throw FileError(FileError::Kind::kOpen, full, reason);
   };
   if (::GetFileType(handle) != FILE_TYPE_DISK) return fail("It is not a regular file");
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(handle, &size)) return fail(SystemErrorText(::GetLastError()));
   const auto identity = IdentityOf(handle);
   if (!identity) return fail(SystemErrorText(::GetLastError()));
-  return std::make_unique<WindowsWadFile>(handle, full, *identity);
+  return std::make_unique<WindowsWadFile>(handle, full, size.QuadPart, *identity);
 }
 
 }  // namespace morvane

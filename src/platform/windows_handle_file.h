@@ -22,16 +22,15 @@ namespace morvane {
 template <typename Base>
 class HandleFile : public Base {
  public:
-  HandleFile(HANDLE handle, std::string path, std::string note = "")
-      : handle_(handle), path_(std::move(path)), note_(std::move(note)) {}
+  HandleFile(HANDLE handle, std::string path, std::int64_t size, std::string note = "")
+      : handle_(handle), path_(std::move(path)), size_(size), note_(std::move(note)) {}
   ~HandleFile() override { Close(); }
   HandleFile(const HandleFile&) = delete;
   HandleFile& operator=(const HandleFile&) = delete;
 
   const std::string& Path() const override { return path_; }
-  // Asked of the system each time, as the file's size is what an in-place
-  // rewrite checks before each block.
-  std::int64_t Size() const override {
+  std::int64_t Size() const override { return size_; }
+  std::int64_t SizeNow() const override {
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(handle_, &size)) {
       throw FileError(FileError::Kind::kRead, path_, Reason(SystemErrorText(::GetLastError())));
@@ -55,7 +54,7 @@ class HandleFile : public Base {
     return done;
   }
 
-  // Writes past the end grow the file.
+  // Writes past the end grow the file, and Size() follows.
   void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -70,6 +69,7 @@ class HandleFile : public Base {
         throw FileError(FileError::Kind::kWrite, path_, Reason("Nothing could be written"), done);
       }
       done += put;
+      size_ = std::max(size_, offset + static_cast<std::int64_t>(done));
     }
   }
 
@@ -108,6 +108,7 @@ class HandleFile : public Base {
 
   HANDLE handle_;
   std::string path_;
+  std::int64_t size_;
   std::string note_;
 };
 

@@ -99,7 +99,7 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
 }
 
 void ThingsRewrite::CheckUnchanged() const {
-  if (file_.Size() != directory_.file_size()) {
+  if (file_.SizeNow() != directory_.file_size()) {
     throw FileError(FileError::Kind::kWrite, file_.Path(),
                     "The file changed while it was being rewritten");
   }

@@ -253,7 +253,7 @@ TEST(WindowsFile, AWriteThatSucceedsWithNothingWrittenIsAnErrorOfItsOwn) {
   const HANDLE handle = ::CreateFileW(dir.Path("stall.wad").c_str(), GENERIC_READ | GENERIC_WRITE,
                                       0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  StallingFile file(handle, "stall.wad");
+  StallingFile file(handle, "stall.wad", 0);
   try {
     file.WriteAt(0, BytesOf("ten bytes!"));
     ADD_FAILURE() << "a stalled write reported success";
