@@ -522,17 +522,20 @@ TEST_F(CliDestinations, ADestinationThatIsTheFileItselfIsRefusedInEveryForm) {
   }
   cases.push_back(
       {{"--force", "--output", path, dir_.File("hard.wad")}, "It is the input file itself"});
-  auto backup_case = [&](const std::function<void()>& make_bak) {
+  // The backup is named as it was looked for, not as the link resolves.
+  auto backup_case = [&](const std::function<void()>& make_bak, const std::string& why) {
     std::filesystem::remove(path + ".bak");
     make_bak();
     const auto result = Run({"--backup", "--force", path});
     EXPECT_EQ(result.status, 1) << result.out;
-    EXPECT_NE(result.err.find("It is \"" + full + "\" itself"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err, "morvane-cli: Cannot make the copy \"" + full + ".bak\". " + why + "\n");
     EXPECT_EQ(ReadBytes(path), SampleBytes());
     EXPECT_TRUE(std::filesystem::equivalent(path + ".bak", path));
   };
-  backup_case([&] { std::filesystem::create_symlink("x.wad", path + ".bak"); });
-  backup_case([&] { std::filesystem::create_hard_link(path, path + ".bak"); });
+  backup_case([&] { std::filesystem::create_symlink("x.wad", path + ".bak"); },
+              "It is a link to \"" + full + "\" itself");
+  backup_case([&] { std::filesystem::create_hard_link(path, path + ".bak"); },
+              "It is another name for \"" + full + "\" (a hard link)");
   // Run from the folder so "./x.wad" is the file itself.
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir_.path());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -183,6 +184,143 @@ INSTANTIATE_TEST_SUITE_P(Files, InPlaceWrites,
                                            WritesCase{"EverySwitchClearedAcrossBlocks",
                                                       LumpsAcrossBlocks, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace morvane
+
+// -- A file that another program cuts short or grows mid-rewrite -------------
+
+namespace morvane {
+namespace {
+
+// When, during the walk, the other program changes the file's size, and to
+// what.
+struct ResizeCase {
+  const char* name;
+  // The file is resized once this many writes have landed; 0: once the walk
+  // has read MAP01's THINGS lump, before its first block is written.
+  int after_write;
+  std::int64_t size;      // the file's new size, of 200,106 bytes
+  std::size_t map_lines;  // the maps told before the walk stopped
+  friend void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InPlaceResized : public ::testing::TestWithParam<ResizeCase> {};
+
+// MAP01's THINGS lump takes four 64 KiB blocks, MAP02's one. Not a write
+// after the change, not a byte past the end the file has then, and the
+// error says why.
+TEST_P(InPlaceResized, StopsBeforeTheNextWriteAndNeverGrowsTheFileBack) {
+  const ResizeCase& param = GetParam();
+  WadBuilder builder;
+  builder.Add("MAP01").AddDoomThings("THINGS",
+                                     DoomThingsOfTypes(Repeated({3001, 2048, 2011}, 20000)));
+  builder.Add("MAP02").AddDoomThings("THINGS", DoomThingsOfTypes({3004, 9, 2049}));
+  // The directory first, so that the lumps are read last.
+  const Bytes wad = builder.Build(/*directory_first=*/true);
+  ASSERT_EQ(wad.size(), 200106u);
+  std::vector<WrittenRange> all = BlockSpans(builder.lump_offset(1), 20000, false);
+  Append(all, BlockSpans(builder.lump_offset(3), 3, false));
+  ASSERT_EQ(all.size(), 5u);
+
+  testing::Fault fault{.kind = testing::Fault::Kind::kResized, .size = param.size};
+  fault.call = param.after_write;
+  if (param.after_write == 0) fault.offset = static_cast<std::int64_t>(builder.lump_offset(1));
+  // A file that grows as a real one does when written past its end.
+  testing::FailingFile file(wad, "/maps/cut.wad", fault, testing::FailingFile::Growth::kGrows);
+  RandomSource random;
+  random.RandomState = 9;
+  std::size_t map_lines = 0;
+  try {
+    UpdateWadMaps(file, {}, random, [&](const MapResult&) { ++map_lines; });
+    ADD_FAILURE() << "the rewrite reported success";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kWrite);
+    EXPECT_STREQ(error.what(),
+                 "Cannot write file \"/maps/cut.wad\". The file changed while it was being "
+                 "rewritten");
+  }
+  const auto writes = static_cast<std::ptrdiff_t>(param.after_write);
+  EXPECT_EQ(file.disk().written(), std::vector<WrittenRange>(all.begin(), all.begin() + writes));
+  EXPECT_EQ(static_cast<std::int64_t>(file.bytes().size()), param.size) << "the file grew back";
+  EXPECT_EQ(map_lines, param.map_lines);
+  // What is left of the file is the original but for the blocks written, and
+  // what the other program added is as it left it.
+  const auto kept = static_cast<std::ptrdiff_t>(std::min(wad.size(), file.bytes().size()));
+  std::set<std::size_t> fields;
+  for (const std::size_t field : builder.type_fields()) {
+    if (static_cast<std::ptrdiff_t>(field) < kept) fields.insert(field);
+  }
+  EXPECT_EQ(testing::ChangesOutsideTypeFields(
+                Bytes(wad.begin(), wad.begin() + kept),
+                Bytes(file.bytes().begin(), file.bytes().begin() + kept), fields),
+            std::vector<std::size_t>{});
+  EXPECT_TRUE(std::all_of(file.bytes().begin() + kept, file.bytes().end(),
+                          [](std::byte b) { return b == std::byte{0}; }));
+}
+
+// 100,076 bytes: halfway into MAP01's lump, inside its second block.
+INSTANTIATE_TEST_SUITE_P(Moments, InPlaceResized,
+                         ::testing::Values(ResizeCase{"CutBeforeTheFirstBlock", 0, 100076, 0},
+                                           ResizeCase{"CutBetweenBlocks", 1, 100076, 0},
+                                           ResizeCase{"CutAfterAMapsLastBlock", 4, 100076, 0},
+                                           ResizeCase{"CutAfterTheLastBlock", 5, 200100, 1},
+                                           ResizeCase{"GrownBetweenBlocks", 2, 204202, 0},
+                                           ResizeCase{"GrownAfterTheLastBlock", 5, 200107, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file read into a new one, a rebuild or a copy for --output, is not
+// written; cut short while it is read, it gives a short read, and no new
+// file takes its name.
+TEST(CopiedFileCutShort, IsAShortReadAndLeavesNoNewFile) {
+  struct Case {
+    const char* what;
+    Bytes wad;
+    bool in_place;
+    std::int64_t cut_after_read_at;  // the file is cut once a read here or past it returns
+    std::int64_t size;               // to this
+  };
+  std::string textmap = "namespace = \"zdoom\";\n";
+  for (const int type : {3001, 9, 2011, 2048, 3004, 2049, 2014, 3002}) {
+    textmap += "thing { x = 0.0; y = 0.0; type = " + std::to_string(type) + "; }\n";
+  }
+  WadBuilder udmf;
+  udmf.Add("MAP01").Add("TEXTMAP", testing::BytesOf(textmap));
+  udmf.Add("ENDMAP").Add("DEMO1", Bytes(3000, std::byte{0x40}));
+  WadBuilder binary;
+  binary.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(Repeated({3001, 2048}, 10000)));
+  const std::vector<Case> cases = {
+      // Once the planning pass has read the TEXTMAP, before its copy begins.
+      {"a rebuild", udmf.Build(/*directory_first=*/true), true,
+       static_cast<std::int64_t>(udmf.lump_offset(1)), 40},
+      // Once the first 64 KiB block is copied.
+      {"a copy", binary.Build(), false, 0, 70000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FailingFile file(
+        c.wad, "memory.wad",
+        {.kind = testing::Fault::Kind::kResized, .offset = c.cut_after_read_at, .size = c.size});
+    MemoryFileStore store;
+    RandomSource random;
+    random.RandomState = 9;
+    WalkContext context;
+    context.store = &store;
+    context.in_place = c.in_place;
+    try {
+      WadMapUpdate(file, {}, random, {}, context).Run();
+      ADD_FAILURE() << "the walk reported success";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileError::Kind::kRead) << error.what();
+      EXPECT_TRUE(error.reason().starts_with("The file ended early")) << error.what();
+    }
+    EXPECT_EQ(file.disk().writes(), 0);
+    EXPECT_EQ(static_cast<std::int64_t>(file.bytes().size()), c.size);
+    EXPECT_EQ(store.replacements_created(), 1);
+    EXPECT_FALSE(store.committed());
+    EXPECT_EQ(store.live_files(), 0);
+  }
+}
 
 }  // namespace
 }  // namespace morvane

@@ -44,6 +44,27 @@ TEST(PosixFile, RewritesAFileAsTheInMemoryFileDoes) {
   EXPECT_NE(memory.bytes(), SampleBytes());
 }
 
+// Another program that ignores the lock may cut the file short or grow it:
+// SizeNow() says so, as the system has it, where Size() keeps what this
+// object knows.
+TEST(PosixFile, SizeNowIsTheSystemsWhateverAnotherProgramDid) {
+  TempDir dir;
+  const std::string path = dir.File("map.wad");
+  const Bytes bytes = SampleBytes();
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  testing::WriteBytes(path, bytes);
+  auto file = OpenWadFile(path, OpenMode::kReadWrite);
+  EXPECT_EQ(file->SizeNow(), size);
+  ASSERT_EQ(::truncate(path.c_str(), 20), 0);
+  EXPECT_EQ(file->SizeNow(), 20);
+  EXPECT_EQ(file->Size(), size);
+  ASSERT_EQ(::truncate(path.c_str(), size + 7), 0);
+  EXPECT_EQ(file->SizeNow(), size + 7);
+  file->WriteAt(size + 10, Bytes(2));
+  EXPECT_EQ(file->SizeNow(), size + 12);
+  EXPECT_EQ(file->Size(), size + 12);
+}
+
 TEST(PosixFile, NamesTheFullPathOfAMissingFile) {
   TempDir dir;
   const auto previous = std::filesystem::current_path();

@@ -471,31 +471,35 @@ class CliInterruptions : public ::testing::Test {
   testing::ProgramResult Run(const std::string& path, std::uint32_t seed) {
     return testing::RunProgram(MORVANE_CLI, {"--seed", std::to_string(seed), path}, output_);
   }
-  std::unique_ptr<testing::RunningProgram> Start(const std::string& path,
+  // morvane-cli --seed kSeed with `command` (options and FILEs) after it.
+  std::unique_ptr<testing::RunningProgram> Start(const std::vector<std::string>& command,
                                                  const std::vector<std::string>& settings) {
     std::vector<std::string> args = testing::WithStopAtShim(MORVANE_STOP_AT_SHIM, settings);
     for (const std::string& arg :
-         {std::string(MORVANE_CLI), std::string("--seed"), std::to_string(kSeed), path})
+         {std::string(MORVANE_CLI), std::string("--seed"), std::to_string(kSeed)})
       args.push_back(arg);
+    args.insert(args.end(), command.begin(), command.end());
     return std::make_unique<testing::RunningProgram>("/usr/bin/env", args, output_);
   }
 
-  // What a whole run writes to files, and what it had written once its new
-  // file held data, as the shim counts them.
+  // What a whole run writes to files, what it had written after each write,
+  // and once its new file held data, as the shim counts them.
   struct Progress {
     std::int64_t at_new_file = -1, whole = -1;
+    std::vector<std::int64_t> writes;
   };
   Progress MeasureAWholeRun(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
     const std::string log = output_.File(".writes");
     std::filesystem::remove(log);
-    const testing::ProgramResult run = Start(path, {"MORVANE_WRITE_LOG=" + log})->Wait();
+    const testing::ProgramResult run = Start({path}, {"MORVANE_WRITE_LOG=" + log})->Wait();
     EXPECT_EQ(run.status, 0) << run.err;
     Progress progress;
     std::istringstream lines(testing::ReadText(log));
     std::int64_t total = 0;
     std::string target;
     while (lines >> total && std::getline(lines >> std::ws, target)) {
+      progress.writes.push_back(total);
       progress.whole = total;
       const std::string written = std::filesystem::path(target).filename().string();
       if (progress.at_new_file < 0 && std::regex_match(written, std::regex(NewFileName(name))))
@@ -503,10 +507,12 @@ class CliInterruptions : public ::testing::Test {
     }
     return progress;
   }
-  // Runs the command until the shim holds it at `stop`, then sends `signal`
-  // (and lets it go on, for a signal it may handle).
-  testing::ProgramResult SignalAt(const std::string& path, const StopPoint& stop, int signal) {
-    std::unique_ptr<testing::RunningProgram> run = Start(path, {"MORVANE_STOP_AT=" + stop.where});
+  // Runs the command until the shim holds it at `stop`, does `while_held`
+  // to it, and lets it go on.
+  testing::ProgramResult HeldAt(const std::vector<std::string>& command, const StopPoint& stop,
+                                const std::function<void(pid_t)>& while_held) {
+    std::unique_ptr<testing::RunningProgram> run =
+        Start(command, {"MORVANE_STOP_AT=" + stop.where});
     siginfo_t info{};
     const bool held = ::waitid(P_PID, run->pid(), &info, WSTOPPED | WEXITED | WNOWAIT) == 0 &&
                       info.si_code == CLD_STOPPED;
@@ -514,10 +520,16 @@ class CliInterruptions : public ::testing::Test {
     if (held) {
       // Take the stop's notice, so that waiting for the end sees the end.
       ::waitid(P_PID, run->pid(), &info, WSTOPPED);
-      ::kill(run->pid(), signal);
+      while_held(run->pid());
       ::kill(run->pid(), SIGCONT);
     }
     return run->Wait();
+  }
+  // Sends `signal` where the run is held (and lets it go on, for a signal it
+  // may handle).
+  testing::ProgramResult SignalAt(const std::vector<std::string>& command, const StopPoint& stop,
+                                  int signal) {
+    return HeldAt(command, stop, [signal](pid_t pid) { ::kill(pid, signal); });
   }
 
   testing::TempDir work_;    // the files rewritten, alone
@@ -556,7 +568,7 @@ TEST_F(CliInterruptions,
       SCOPED_TRACE("killed when " + moment.stop.Describe() + " of " +
                    std::to_string(progress.whole) + " bytes");
       testing::WriteBytes(path, sample.bytes);
-      const testing::ProgramResult killed = SignalAt(path, moment.stop, SIGKILL);
+      const testing::ProgramResult killed = SignalAt({path}, moment.stop, SIGKILL);
       EXPECT_NE(killed.status, 0) << "the run was not killed";
       const Bytes now = testing::ReadBytes(path);
       if (moment.renamed) {
@@ -596,7 +608,7 @@ TEST_F(CliInterruptions, ASignalWhileTheNewFileIsWrittenLeavesTheOldFileAndNoNew
       SCOPED_TRACE(sample.name + ", signal " + std::to_string(signal));
       testing::WriteBytes(path, sample.bytes);
       const testing::ProgramResult stopped =
-          SignalAt(path, {"written:" + std::to_string(progress.at_new_file)}, signal);
+          SignalAt({path}, {"written:" + std::to_string(progress.at_new_file)}, signal);
       EXPECT_EQ(stopped.status, status) << stopped.err;
       EXPECT_EQ(stopped.err, "");
       // Stopped before the first map or after some: none of them is in the file.
@@ -610,6 +622,150 @@ TEST_F(CliInterruptions, ASignalWhileTheNewFileIsWrittenLeavesTheOldFileAndNoNew
       EXPECT_EQ(Others(sample.name), std::vector<std::string>{});
     }
     std::filesystem::remove(path);
+  }
+}
+
+// Two binary maps rewritten in place: MAP01 in one write, MAP02 in ten
+// 64 KiB blocks.
+struct InPlaceSample {
+  Sample sample;
+  std::size_t map02_lump = 0;  // MAP02's THINGS lump's offset
+};
+const InPlaceSample& TwoBinaryMaps() {
+  static const InPlaceSample made = [] {
+    testing::WadBuilder builder;
+    builder.Add("MAP01").AddDoomThings("THINGS",
+                                       testing::DoomThingsOfTypes(testing::MixedTypes(100, 0)));
+    builder.Add("MAP02").AddDoomThings("THINGS",
+                                       testing::DoomThingsOfTypes(testing::MixedTypes(60000, 1)));
+    return InPlaceSample{{"binary.wad", builder.Build()}, builder.lump_offset(3)};
+  }();
+  return made;
+}
+
+// `original` as `rewritten` has it up to MAP02's first block, which was
+// written from its first type field on: `written` bytes, of which MAP01's
+// took `before`.
+Bytes RewrittenUpToMap02Block(const Bytes& original, const Bytes& rewritten, std::int64_t before,
+                              std::int64_t written) {
+  Bytes bytes = original;
+  const std::size_t end =
+      TwoBinaryMaps().map02_lump + 6 + static_cast<std::size_t>(written - before);
+  std::copy_n(rewritten.begin(), end, bytes.begin());
+  return bytes;
+}
+
+// Another program, ignoring the lock, cuts the file short while MAP02's
+// first block is out: not a block more is written, so the file stays as
+// short as it was cut, and the run fails and says why.
+TEST_F(CliInterruptions, AFileCutShortMidRewriteStaysCutAndTheRunFails) {
+  const Sample& sample = TwoBinaryMaps().sample;
+  const std::string path = Place(sample);
+  const Bytes rewritten = testing::CoreRewrite(sample.bytes, kSeed);
+  const Progress progress = MeasureAWholeRun(path);
+  ASSERT_EQ(progress.writes.size(), 11u);
+  testing::WriteBytes(path, sample.bytes);
+
+  const std::size_t cut = TwoBinaryMaps().map02_lump + 100000;
+  const testing::ProgramResult run =
+      HeldAt({path}, {"written:" + std::to_string(progress.writes[1])}, [&](pid_t) {
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0) << std::strerror(errno);
+      });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "morvane-cli: Cannot write file \"" + FullPath(path) +
+                         "\". The file changed while it was being rewritten\n");
+  EXPECT_TRUE(run.out.ends_with("\n  failed: 1 of 2 maps rewritten\n")) << run.out;
+  const Bytes whole =
+      RewrittenUpToMap02Block(sample.bytes, rewritten, progress.writes[0], progress.writes[1]);
+  const Bytes now = testing::ReadBytes(path);
+  EXPECT_TRUE(now == Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)))
+      << "the file is " << now.size() << " bytes long";
+  EXPECT_EQ(Others(sample.name), std::vector<std::string>{});
+}
+
+// A signal once the result is committed (just after the rename, or at the
+// last write in place) stops nothing: the run is done and says so. One that
+// leaves work undone, a block or a FILE, ends the run as `interrupted`.
+TEST_F(CliInterruptions, ASignalStopsTheRunOnlyWhereItLeavesWorkUndone) {
+  const Sample& udmf = LargeSamples()[0];
+  const Sample& pk3 = LargeSamples()[1];
+  const Sample& binary = TwoBinaryMaps().sample;
+  enum class Left { kNew, kUpToMap02Block };
+  struct Moment {
+    std::string what;
+    const Sample* sample;
+    std::string option;  // "--output": into out.wad; "second": a second FILE after it
+    std::string stop;    // "rename", "mid" (MAP02's first block) or "last" (write)
+    int signal;
+    int status;
+    std::string last_line;  // of the report, as a pattern
+    Left left;              // what FILE, or out.wad, holds
+  };
+  const std::string total = "  total: [0-9]+ maps, [0-9]+ things, [0-9]+ changed";
+  const std::vector<Moment> moments = {
+      {"a rebuilt WAD just after its rename", &udmf, "", "rename", SIGINT, 0,
+       "  replaced by a rebuilt file, as a TEXTMAP changed length", Left::kNew},
+      {"a rebuilt archive just after its rename", &pk3, "", "rename", SIGTERM, 0,
+       "  replaced by the rebuilt archive", Left::kNew},
+      {"an output just after its rename", &udmf, "--output", "rename", SIGINT, 0, total,
+       Left::kNew},
+      {"in place, at the last write", &binary, "", "last", SIGINT, 0, total, Left::kNew},
+      {"in place, in the middle of MAP02", &binary, "", "mid", SIGTERM, 143,
+       "  interrupted: 1 of 2 maps rewritten", Left::kUpToMap02Block},
+      {"the first of two FILEs, just after its rename", &udmf, "second", "rename", SIGINT, 130,
+       "  interrupted: 0 of 2 maps rewritten", Left::kNew},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.what);
+    const Sample& sample = *moment.sample;
+    const std::string path = Place(sample);
+    const Bytes rewritten = testing::CoreRewrite(sample.bytes, kSeed);
+    const Progress progress = MeasureAWholeRun(path);
+    testing::WriteBytes(path, sample.bytes);
+    StopPoint stop{moment.stop};
+    if (moment.stop != "rename") {
+      stop.where = "written:" +
+                   std::to_string(moment.stop == "mid" ? progress.writes.at(1) : progress.whole);
+    }
+    std::vector<std::string> command = {path};
+    std::vector<std::string> names = {sample.name};
+    const std::string out = work_.File("out.wad");
+    const std::string second = work_.File("second.wad");
+    if (moment.option == "--output") {
+      command.insert(command.begin(), {"--output", out});
+      names.push_back("out.wad");
+    } else if (moment.option == "second") {
+      testing::WriteBytes(second, binary.bytes);
+      command.push_back(second);
+      names.push_back("second.wad");
+    }
+
+    const testing::ProgramResult run = SignalAt(command, stop, moment.signal);
+    EXPECT_EQ(run.status, moment.status);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\n" + moment.last_line + "\n$")))
+        << run.out.substr(run.out.size() - std::min<std::size_t>(300, run.out.size()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(testing::FolderListing(work_.path()), names);
+    const Bytes left = testing::ReadBytes(moment.option == "--output" ? out : path);
+    switch (moment.left) {
+      case Left::kNew:
+        EXPECT_TRUE(left == rewritten) << "not the whole run's result";
+        break;
+      case Left::kUpToMap02Block:
+        EXPECT_TRUE(left == RewrittenUpToMap02Block(sample.bytes, rewritten, progress.writes.at(0),
+                                                    progress.writes.at(1)));
+        break;
+    }
+    if (moment.option == "--output") {
+      EXPECT_TRUE(testing::ReadBytes(path) == sample.bytes) << "FILE changed";
+    }
+    if (moment.option == "second") {
+      EXPECT_TRUE(testing::ReadBytes(second) == binary.bytes) << "the second FILE changed";
+    }
+    for (const std::string& name : testing::FolderListing(work_.path())) {
+      std::filesystem::remove(work_.File(name));
+    }
   }
 }
 

@@ -321,6 +321,89 @@ TEST(UdmfWalk, ALumpOverTheDirectoryOrTheHeaderKeepsEveryTextmapAsItIs) {
   }
 }
 
+// Two UDMF maps, then a binary one.
+Bytes TwoTextmapsWad(bool directory_first) {
+  WadBuilder builder;
+  builder.Add("MAP01").Add("TEXTMAP", BytesOf(TextmapOf(kMap01))).Add("ENDMAP");
+  builder.Add("MAP02").Add("TEXTMAP", BytesOf(TextmapOf(kMap02))).Add("ENDMAP");
+  builder.Add("MAP03").AddDoomThings("THINGS", DoomThingsOfTypes(kMap03));
+  return builder.Build(directory_first);
+}
+
+// A lump that runs past the end of the file has no bytes an engine could
+// read, so it covers nothing, whatever lies after it (the directory, where
+// it is last): its map is left alone and the others go on, in either layout.
+// But a lump that starts before a TEXTMAP and runs past the end would come
+// to end inside a rebuilt file whose TEXTMAP grew: that TEXTMAP keeps its
+// length.
+TEST(UdmfWalk, ALumpPastTheEndIsJudgedSoWhereverTheDirectoryLies) {
+  struct Case {
+    const char* what;
+    Bytes (*make)(bool directory_first);
+    std::int32_t entry;                // of the lump made to run past the end
+    std::int64_t offset;               // its new offset; -1: as it was
+    std::vector<std::string> damaged;  // of MAP01, MAP02, MAP03
+    bool rebuilt;
+  };
+  const std::string past = " reaches past the end of the file";
+  const std::string shares = "its TEXTMAP shares bytes with the lump ";
+  const std::vector<Case> cases = {
+      {"MAP02's TEXTMAP", MixedWad, 4, -1, {"", "its TEXTMAP" + past, ""}, false},
+      {"MAP02's TEXTMAP at a negative offset",
+       MixedWad,
+       4,
+       -40,
+       {"", "its TEXTMAP has a negative offset", ""},
+       false},
+      {"MAP03's THINGS lump", MixedWad, 8, -1, {"", "", "its THINGS lump" + past}, true},
+      {"MAP01's THINGS lump",
+       MixedWad,
+       1,
+       -1,
+       {"its THINGS lump" + past, shares + "THINGS", ""},
+       false},
+      {"MAP01's LINEDEFS", MixedWad, 2, -1, {"", shares + "LINEDEFS", ""}, false},
+      {"a TEXTMAP before another",
+       TwoTextmapsWad,
+       1,
+       -1,
+       {"its TEXTMAP" + past, shares + "TEXTMAP", ""},
+       false},
+  };
+  for (const bool directory_first : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (directory_first ? ", directory first" : ""));
+      Bytes wad = c.make(directory_first);
+      const std::int32_t at = testing::Get32(wad, 8) + c.entry * 16;
+      if (c.offset != -1) testing::Set32(wad, at, static_cast<std::uint32_t>(c.offset));
+      const std::int64_t offset = static_cast<std::int32_t>(testing::Get32(wad, at));
+      testing::Set32(wad, at + 4, static_cast<std::uint32_t>(std::ssize(wad) - offset + 10));
+      Walked walked;
+      try {
+        walked = WalkWithStore(wad);
+      } catch (const FileError& error) {
+        ADD_FAILURE() << "refused: " << error.what();
+        continue;
+      }
+      ASSERT_EQ(walked.maps.size(), 3u);
+      for (std::size_t m = 0; m < 3; ++m) {
+        EXPECT_EQ(walked.maps[m].damaged, c.damaged[m]) << "map " << m;
+        if (c.damaged[m].empty()) {
+          EXPECT_GT(walked.maps[m].changed, 0) << "map " << m;
+        }
+      }
+      EXPECT_EQ(walked.result != nullptr, c.rebuilt);
+      if (c.rebuilt) continue;
+      std::set<std::size_t> fields;
+      for (const testing::ThingsLump& lump : testing::ThingsLumps(wad)) {
+        for (std::int64_t r = 0; r < lump.records; ++r) fields.insert(lump.TypeAt(r));
+      }
+      EXPECT_EQ(testing::ChangesOutsideTypeFields(wad, walked.in_place, fields),
+                std::vector<std::size_t>{});
+    }
+  }
+}
+
 TEST(UdmfWalk, ThingsLumpsThatShareBytesAreLeftAloneAndTheTextmapIsStillRebuilt) {
   Bytes wad = MixedWad();
   // MAP03's THINGS lump starts where MAP01's does, and is shorter.

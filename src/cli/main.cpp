@@ -65,16 +65,21 @@ int main(int argc, char** argv) {
 
   const auto stop = [] { return StopSignal() != 0; };
   int status = 0;
+  bool stopped = false;
   for (const std::string& name : command.files) {
     const Outcome outcome = RunFile(name, command, redefined, random, report, stop);
     if (outcome == Outcome::kFailed) status = 1;
-    if (outcome == Outcome::kStopped) break;
+    if (outcome == Outcome::kStopped) {
+      stopped = true;
+      break;
+    }
   }
   if (!report.Flush()) {
     PrintError("Cannot write to standard output. " + report.FailureReason());
     status = 1;
   }
-  // 128 and the signal's number, as a shell reports a command the signal ended.
-  if (StopSignal() != 0) return 128 + StopSignal();
+  // 128 and the signal's number, as a shell reports a command the signal
+  // ended. A signal that came once every file was done left nothing undone.
+  if (stopped) return 128 + StopSignal();
   return status;
 }

@@ -85,7 +85,13 @@ void RewriteInPlace(const std::string& name, Context& context) {
     // Taken under the file's lock, so it is exactly what the rewrite starts from.
     const std::string backup = FullPath(path + ".bak");
     if (IdentifyFile(backup) == file->Identity()) {
-      throw FileError(FileError::Kind::kCopy, backup, "It is " + Quoted(path) + " itself");
+      // Named as it was looked for: resolved, a link's name is the file's.
+      const std::string name = path + ".bak";
+      std::error_code ignored;
+      throw FileError(FileError::Kind::kCopy, name,
+                      std::filesystem::is_symlink(name, ignored)
+                          ? "It is a link to " + Quoted(path) + " itself"
+                          : "It is another name for " + Quoted(path) + " (a hard link)");
     }
     context.stage = Context::Stage::kBackup;
     context.backup = backup;

@@ -25,6 +25,8 @@ class MemoryFile : public RandomAccessFile {
   void WriteAt(std::int64_t offset, std::span<const std::byte> data) override;
 
   const std::vector<std::byte>& bytes() const { return bytes_; }
+  // Cuts the file short, or grows it with zeros, as another program might.
+  void Resize(std::size_t size) { bytes_.resize(size); }
 
  private:
   std::vector<std::byte> bytes_;

@@ -17,7 +17,13 @@ class RandomAccessFile {
   // The full path, for messages.
   virtual const std::string& Path() const = 0;
 
+  // As this object knows it: from the open, and grown by its own writes.
   virtual std::int64_t Size() const = 0;
+
+  // As the system has it now, which another program that ignores the lock
+  // may have changed by cutting the file short or growing it. An in-place
+  // rewrite asks before each block; where no system holds the file, Size().
+  virtual std::int64_t SizeNow() const { return Size(); }
 
   // Reads up to out.size() bytes at `offset`; returns how many were read,
   // fewer only at the end of the file.

@@ -4,6 +4,7 @@
 // platform layer opens or creates.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,13 @@ class DescriptorFile : public Base, public HasDescriptor {
 
   const std::string& Path() const override { return path_; }
   std::int64_t Size() const override { return size_; }
+  std::int64_t SizeNow() const override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) {
+      throw FileError(FileError::Kind::kRead, path_, Reason(ErrnoText(errno)));
+    }
+    return static_cast<std::int64_t>(info.st_size);
+  }
 
   std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
     std::size_t done = 0;

@@ -30,6 +30,13 @@ class HandleFile : public Base {
 
   const std::string& Path() const override { return path_; }
   std::int64_t Size() const override { return size_; }
+  std::int64_t SizeNow() const override {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_, &size)) {
+      throw FileError(FileError::Kind::kRead, path_, Reason(SystemErrorText(::GetLastError())));
+    }
+    return static_cast<std::int64_t>(size.QuadPart);
+  }
 
   std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
     std::size_t done = 0;

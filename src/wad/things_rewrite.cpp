@@ -66,6 +66,9 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
     }
   }
 
+  // Written where it lies: the file must keep the size it had when the walk
+  // began, or a block could land past a new end and grow the file back.
+  const bool in_place = out == &file_;
   for (std::int64_t done = 0; done < result.things;) {
     const std::int64_t count = std::min(block_records, result.things - done);
     const auto bytes = static_cast<std::size_t>(count * record_size);
@@ -85,12 +88,21 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
                                               bytes - layout.record_size + sizeof(Le16));
       const std::int64_t target =
           out_offset + done * record_size + static_cast<std::int64_t>(layout.type_offset);
+      if (in_place) CheckUnchanged();
       WriteTypeFields(*out, target, fields, layout.record_size);
     }
     done += count;
     if (done < result.things) progress_.CheckStop();
   }
+  if (in_place) CheckUnchanged();
   rules.Tally();
+}
+
+void ThingsRewrite::CheckUnchanged() const {
+  if (file_.SizeNow() != directory_.file_size()) {
+    throw FileError(FileError::Kind::kWrite, file_.Path(),
+                    "The file changed while it was being rewritten");
+  }
 }
 
 void ThingsRewrite::ReadBlock(std::int64_t offset, std::size_t bytes) {

@@ -39,12 +39,18 @@ class ThingsRewrite {
   // (the walked file itself, where the lump lies, or a rebuilt one), or
   // nowhere when `out` is null. A map judged another game's is not written,
   // and what its judging drew is the caller's to give back. Asks to stop
-  // between blocks.
+  // between blocks. Written into the walked file itself, the file must keep
+  // the size the directory found, before each block and after the last
+  // (else FileError kWrite): another program may have cut it short or grown
+  // it, ignoring the lock.
   void Replace(std::size_t n, RandomAccessFile* out, std::int64_t out_offset, RandomSource& random,
                std::span<const std::string> rule_maps, MapResult& result);
 
  private:
   void ReadBlock(std::int64_t offset, std::size_t bytes);
+  // Throws FileError kWrite when the walked file's size is not the one the
+  // directory found.
+  void CheckUnchanged() const;
   void WriteTypeFields(RandomAccessFile& out, std::int64_t offset,
                        std::span<const std::byte> fields, std::size_t record_size);
 

@@ -281,8 +281,12 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
     }
     const LumpRange range = Range(map.entry);
     const std::int32_t size = LumpSize(map.entry);
+    // One that is not wholly inside the file is left alone, whatever lies
+    // after its offset: no engine reads it, and a rebuild writes the header
+    // and the directory anew. Below it is judged as any other lump.
     if (size > 0 && range.size() != size) {
-      Note(map, LumpDamage::kPastTheEnd);
+      Note(map, LumpOffset(map.entry) < 0 ? LumpDamage::kNegativeOffset : LumpDamage::kPastTheEnd);
+      continue;
     }
     if (range.Overlaps(header) || range.Overlaps(directory)) {
       throw FileError::Damaged(
@@ -309,10 +313,11 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
   if (textmaps.empty()) return;
   std::size_t next_map = 0;
   for (std::int32_t i = 0; i < entry_count(); ++i) {
-    if (next_map < maps_.size() && maps_[next_map].entry == i) {
-      if (maps_[next_map++].format == MapFormat::kUdmf) continue;
-    }
     const LumpRange range = Range(i);
+    // A TEXTMAP past the end is a lump like any other here.
+    if (next_map < maps_.size() && maps_[next_map].entry == i) {
+      if (maps_[next_map++].format == MapFormat::kUdmf && range.size() == LumpSize(i)) continue;
+    }
     if (range.empty()) continue;
     if (range.size() == LumpSize(i) && (range.Overlaps(header) || range.Overlaps(directory))) {
       const LumpDamage damage = range.Overlaps(header) ? LumpDamage::kLumpOverTheHeader

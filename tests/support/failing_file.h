@@ -34,6 +34,9 @@ struct Fault {
     kFlushFails,         // Flush throws "Input/output error"
     kCommitFails,        // Commit, the rename, throws "Input/output error (renaming)"
     kSizeDiffers,        // Size() says `size`, whatever the file holds
+    kResized,            // another program cuts the file short or grows it to `size`
+                         // bytes, once the `call`th write has landed or, with `call`
+                         // 0, once the first read at `offset` or past it has returned
   };
   Kind kind = Kind::kNone;
   // The read or write it hits, counting each from 1 over the disk; 0: every
@@ -42,11 +45,11 @@ struct Fault {
   std::int64_t offset = 0;
   std::size_t landed = 0;  // kWriteStopsPartWay
   std::int64_t room = 0;   // kDiskFull
-  std::int64_t size = 0;   // kSizeDiffers
+  std::int64_t size = 0;   // kSizeDiffers, kResized
 
   friend void PrintTo(const Fault& f, std::ostream* os) {
     *os << "kind " << static_cast<int>(f.kind) << " call " << f.call << " offset " << f.offset
-        << " landed " << f.landed << " room " << f.room;
+        << " landed " << f.landed << " room " << f.room << " size " << f.size;
   }
 };
 
@@ -93,6 +96,7 @@ class FaultyDisk {
   int flushes_ = 0;
   std::vector<WrittenRange> written_;
   int live_files_ = 0;
+  bool resized_ = false;  // kResized has happened
   std::optional<Bytes> committed_;
 };
 
@@ -135,7 +139,9 @@ class FailingFile : public ReplacementFile {
     if (disk_.Hits(Fault::Kind::kShortRead, call, offset)) {
       return data_.ReadAt(offset, out.first(out.size() / 2));
     }
-    return data_.ReadAt(offset, out);
+    const std::size_t got = data_.ReadAt(offset, out);
+    if (disk_.fault_.call == 0 && disk_.Hits(Fault::Kind::kResized, call, offset)) Resize();
+    return got;
   }
 
   void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
@@ -155,6 +161,7 @@ class FailingFile : public ReplacementFile {
       disk_.room_ -= static_cast<std::int64_t>(data.size());
     }
     data_.WriteAt(offset, data);
+    if (disk_.fault_.call != 0 && disk_.Hits(Fault::Kind::kResized, call, offset)) Resize();
   }
 
   void Flush() override {
@@ -172,6 +179,13 @@ class FailingFile : public ReplacementFile {
   }
 
  private:
+  // Once only: the other program is done with the file.
+  void Resize() {
+    if (disk_.resized_) return;
+    disk_.resized_ = true;
+    data_.Resize(static_cast<std::size_t>(disk_.fault_.size));
+  }
+
   [[noreturn]] void StopPartWay(std::int64_t offset, std::span<const std::byte> data,
                                 std::size_t landed) {
     if (landed > 0) data_.WriteAt(offset, data.first(landed));

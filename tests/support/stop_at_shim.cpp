@@ -2,8 +2,9 @@
 // (SIGSTOP) at one point of its run, for the test to act while it waits
 // there, until the test sends SIGCONT or kills it. MORVANE_STOP_AT says where:
 //   flock      before its first flock: the file is open and not yet locked;
-//   rename     just after its first rename that succeeded: the new file has
-//              the name, and the old one is still open and locked;
+//   rename     just after its first rename (or renameat2) that succeeded:
+//              the new file has the name, and the old one is still open and
+//              locked;
 //   written:N  just after the write to a file (pwrite, copy_file_range) that
 //              brings what it has written to files to N bytes or more.
 // MORVANE_WRITE_LOG=FILE adds a line to FILE for each write to a file: the
@@ -86,6 +87,16 @@ extern "C" int flock(int fd, int operation) {
 extern "C" int rename(const char* from, const char* to) {
   static const auto next = Next<int (*)(const char*, const char*)>("rename");
   const int result = next(from, to);
+  if (result == 0 && StopsHere("rename")) std::raise(SIGSTOP);
+  return result;
+}
+
+// A new file that may not replace one is renamed so.
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to,
+                         unsigned int flags) {
+  static const auto next =
+      Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  const int result = next(from_folder, from, to_folder, to, flags);
   if (result == 0 && StopsHere("rename")) std::raise(SIGSTOP);
   return result;
 }
