@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
