@@ -229,16 +229,17 @@ class Reader {
       std::uint64_t compressed = Get32(at + 20);
       std::uint64_t size = Get32(at + 24);
       std::uint64_t local = Get32(at + 42);
-      ReadExtraFields(i, reader.Take(extra_size), size, compressed, local);
+      const std::size_t index = directory_.entries.size() - 1;
+      ReadExtraFields(index, reader.Take(extra_size), size, compressed, local);
       reader.Take(comment_size);
       constexpr auto kLargest =
           static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
       if (size > kLargest || compressed > kLargest) {
-        throw EntryDamaged(i, "its directory declares an impossible size");
+        throw EntryDamaged(index, "its directory declares an impossible size");
       }
       entry.size = static_cast<std::int64_t>(size);
       entry.compressed_size = static_cast<std::int64_t>(compressed);
-      CheckLocalHeader(i, local);
+      CheckLocalHeader(index, local);
       entry.local_header = static_cast<std::int64_t>(local);
     }
   }
