@@ -327,6 +327,64 @@ TEST(ZipArchive, EntriesThatShareANameAreEachReadAndWrittenInTheirPlace) {
   EXPECT_EQ(after.entries[3].data, new_map);
 }
 
+// A new archive whose directory reads back as libzip did not mean to write
+// it: its reads change what was written, as a library that renamed an entry
+// would have.
+class ReadsBackOtherwise : public MemoryFile {
+ public:
+  explicit ReadsBackOtherwise(std::function<void(std::span<std::byte>)> change)
+      : MemoryFile({}, "/maps/set.pk3.new", Growth::kGrows), change_(std::move(change)) {}
+  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
+    const std::size_t got = MemoryFile::ReadAt(offset, out);
+    change_(out.first(got));
+    return got;
+  }
+
+ private:
+  std::function<void(std::span<std::byte>)> change_;
+};
+
+TEST(ZipArchive, ARebuiltArchiveThatDoesNotReadBackWithItsEntriesIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(std::span<std::byte>)> change;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"an entry renamed",
+       [](std::span<std::byte> bytes) {
+         const std::string name = "maps/MAP02.wad";
+         for (std::size_t at = 0; at + name.size() <= bytes.size(); ++at) {
+           if (TextOf(Bytes(bytes.begin() + at, bytes.begin() + at + name.size())) == name) {
+             bytes[at + 8] = std::byte{'X'};
+           }
+         }
+       },
+       "The rebuilt archive would not list the entries as the archive does: entry 3 "
+       "(\"maps/MAP02.wad\") would be named \"maps/MAPX2.wad\""},
+      {"no directory at all",
+       [](std::span<std::byte> bytes) { std::fill(bytes.begin(), bytes.end(), std::byte{0}); },
+       "The rebuilt archive cannot be read back: it is not a ZIP archive, or it is cut short: it "
+       "has no end record of a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFile file(SampleZip(), kArchivePath);
+    const auto archive = OpenZipArchive(file);
+    MemoryFile data(BytesOf("new map"), "/tmp/MAP01.wad");
+    archive->Replace(1, data);
+    ReadsBackOtherwise out(c.change);
+    try {
+      archive->WriteTo(out);
+      ADD_FAILURE() << "written";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), Kind::kWrite);
+      EXPECT_EQ(error.path(), kArchivePath);
+      EXPECT_EQ(error.reason(), c.reason);
+    }
+  }
+}
+
 TEST(ZipArchive, IsSpentAfterItWasWritten) {
   MemoryFile file(SampleZip(), kArchivePath);
   const auto archive = OpenZipArchive(file);
@@ -430,12 +488,12 @@ INSTANTIATE_TEST_SUITE_P(
                Damage::kOpen, 0, ""},
         Damage{"split_over_several_files", [](Bytes& b) { Set16(b, EndRecord(b) + 4, 1); },
                Damage::kOpen, 0, "several files"},
-        Damage{"local_header_offset_into_the_data",
-               [](Bytes& b) {
-                 Set32(b, CentralHeader(b, 1) + 42,
-                       static_cast<std::uint32_t>(EntryData(b, 1) + 3));
-               },
-               Damage::kOpen, 0, "the local header of an entry is missing or damaged"},
+        Damage{
+            "local_header_offset_into_the_data",
+            [](Bytes& b) {
+              Set32(b, CentralHeader(b, 1) + 42, static_cast<std::uint32_t>(EntryData(b, 1) + 3));
+            },
+            Damage::kOpen, 0, "entry \"maps/MAP02.wad\": its local header is missing or damaged"},
         Damage{"local_header_offset_past_the_end",
                [](Bytes& b) { Set32(b, CentralHeader(b, 3) + 42, 0x7fff0000); }, Damage::kOpen, 0,
                ""},
@@ -449,13 +507,13 @@ INSTANTIATE_TEST_SUITE_P(
                  b[LocalHeader(b, 1) + 30 + 5] = std::byte{'X'};
                },
                Damage::kOpen, 0, "does not match the archive's directory"},
-        Damage{"shared_name_and_local_header_offset_into_the_data",
-               [](Bytes& b) {
-                 testing::SetEntryName(b, 1, "maps/MAP01.wad");
-                 Set32(b, CentralHeader(b, 0) + 42,
-                       static_cast<std::uint32_t>(EntryData(b, 0) + 3));
-               },
-               Damage::kOpen, 0, "the local header of an entry is missing or damaged"},
+        Damage{
+            "shared_name_and_local_header_offset_into_the_data",
+            [](Bytes& b) {
+              testing::SetEntryName(b, 1, "maps/MAP01.wad");
+              Set32(b, CentralHeader(b, 0) + 42, static_cast<std::uint32_t>(EntryData(b, 0) + 3));
+            },
+            Damage::kOpen, 0, "entry \"maps/MAP01.wad\": its local header is missing or damaged"},
         Damage{"compressed_size_past_the_directory",
                [](Bytes& b) { SetBoth32(b, 1, 18, 20, 0x00ffffff); }, Damage::kOpen, 0, ""},
         Damage{"flipped_data_byte", [](Bytes& b) { b[EntryData(b, 0) + 100] ^= std::byte{1}; },

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <tuple>
 
 #include "support/cli_folder.h"
 #include "support/core_rewrite.h"
 #include "support/folder_listing.h"
+#include "support/hand_zip.h"
 #include "support/run_program.h"
 #include "support/wad_lumps.h"
 #include "support/zip_builder.h"
@@ -282,6 +284,48 @@ TEST_F(CliMaps, ADamagedArchiveIsRefusedAndLeftUntouched) {
             std::string::npos)
       << result.err;
   EXPECT_EQ(ReadBytes(path), pk3);
+  EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
+}
+
+// An archive whose last directory lists a map twice, after an earlier
+// directory of fewer entries that libzip would take; or one with bytes after
+// its end: refused, saying what is wrong, with every byte left as it was.
+TEST_F(CliMaps, AnArchiveWithTwoDirectoriesOrBytesPastItsEndIsRefusedAndLeftUntouched) {
+  const std::string map = TextOf(WadBuilder()
+                                     .Add("MAP01")
+                                     .AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9}))
+                                     .Build());
+  testing::HandZip two;
+  two.Add("maps/MAP01.wad", map);
+  two.Add("maps/MAP02.wad", map);
+  two.Add("readme.txt", "a text");
+  two.Directory({0, 2});
+  two.Directory({0, 1, 1, 2});
+  Bytes trailing = SamplePk3(BytesOf(map));
+  trailing.resize(trailing.size() + 8);
+  const std::vector<std::tuple<std::string, Bytes, std::string>> cases = {
+      {"two.pk3", two.bytes,
+       "the directory engines read, the one its last end record points to, lists 4 entries, and "
+       "another that this program's ZIP library found lists 2"},
+      {"trailing.pk3", trailing,
+       "8 bytes after the end of the archive's directory, which a rebuilt archive would not "
+       "keep"},
+  };
+  for (const auto& [name, bytes, reason] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = Write(name, bytes);
+    for (const bool dry : {false, true}) {
+      std::vector<std::string> args = {"--seed", "1", path};
+      if (dry) args.insert(args.begin(), "--dry-run");
+      const auto result = Run(args);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, dry ? "seed 1 (dry run: nothing written)\n" : "seed 1\n");
+      EXPECT_EQ(result.err, "morvane-cli: The archive \"" +
+                                std::filesystem::canonical(path).string() +
+                                "\" is damaged: " + reason + "\n");
+      EXPECT_EQ(ReadBytes(path), bytes);
+    }
+  }
   EXPECT_EQ(testing::TemporaryNames(dir_.path()), std::vector<std::string>{});
 }
 

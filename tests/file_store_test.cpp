@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <regex>
+#include <stdexcept>
 
 #include "io/file_error.h"
+#include "platform/posix_descriptor_file.h"
 #include "platform/wad_file.h"
 #include "support/folder_listing.h"
 #include "support/lock_holder.h"
@@ -208,6 +212,86 @@ TEST(FileStore, AScratchFileHasNoNameAndHoldsWhatIsWritten) {
   }
   EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"map.wad"});
   EXPECT_EQ(ReadBytes(dir.File("map.wad")), BytesOf("original"));
+}
+
+// TMPDIR set to `folder` while it lives, and as it was after.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolder() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// What a descriptor names, as the system shows it.
+std::string NameOf(const RandomAccessFile& file) {
+  const auto* held = dynamic_cast<const HasDescriptor*>(&file);
+  if (held == nullptr) return "";
+  const std::string link = "/proc/self/fd/" + std::to_string(held->FileDescriptor());
+  std::error_code error;
+  return std::filesystem::read_symlink(link, error).string();
+}
+
+TEST(DryRunStore, MakesScratchFilesInTheTemporaryFolderAndNothingBesideTheTarget) {
+  TempDir dir, temporary;
+  WriteBytes(dir.File("map.pk3"), BytesOf("original"));
+  const TemporaryFolder set(temporary.path().string());
+  auto store = MakeDryRunStore(dir.File("map.pk3"));
+  auto scratch = store->CreateScratch();
+  scratch->WriteAt(0, BytesOf("work"));
+  Bytes back(4);
+  EXPECT_EQ(scratch->ReadAt(0, back), 4u);
+  EXPECT_EQ(back, BytesOf("work"));
+  EXPECT_TRUE(NameOf(*scratch).starts_with(temporary.path().string() + "/")) << NameOf(*scratch);
+  EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"map.pk3"});
+  EXPECT_EQ(FolderListing(temporary.path()), std::vector<std::string>{});
+  EXPECT_THROW(store->CreateReplacement(), std::logic_error);
+  EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"map.pk3"});
+}
+
+// Where no file can be made in the temporary folder, scratch files are held
+// in memory, 64 MiB in all; past that a write fails, saying where it looked.
+TEST(DryRunStore, HoldsScratchFilesInMemoryWhereTheTemporaryFolderTakesNone) {
+  TempDir dir;
+  const std::string missing = dir.File("no-such-folder");
+  const TemporaryFolder set(missing);
+  const std::string target = dir.File("map.pk3");
+  WriteBytes(target, BytesOf("original"));
+  auto store = MakeDryRunStore(target);
+  constexpr std::int64_t kMiB = 1 << 20;
+  auto first = store->CreateScratch();
+  first->WriteAt(0, Bytes(40 * kMiB));
+  first->WriteAt(10, BytesOf("work"));  // within what it holds: no more room taken
+  auto second = store->CreateScratch();
+  second->WriteAt(24 * kMiB - 4, BytesOf("last"));
+  Bytes back(4);
+  EXPECT_EQ(first->ReadAt(10, back), 4u);
+  EXPECT_EQ(back, BytesOf("work"));
+  EXPECT_EQ(second->Size(), 24 * kMiB);
+  try {
+    second->WriteAt(24 * kMiB, BytesOf("x"));
+    FAIL() << "held more than 64 MiB";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kRead);
+    EXPECT_EQ(error.path(), target);
+    EXPECT_EQ(error.reason(), "Found no scratch room: no file can be made in \"" + missing +
+                                  "\" (No such file or directory), and no more than 64 MiB of "
+                                  "scratch work is held in memory");
+  }
+  EXPECT_EQ(second->Size(), 24 * kMiB) << "a write that failed took room";
+  first.reset();  // gives its room back
+  second->WriteAt(24 * kMiB, Bytes(40 * kMiB));
+  EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"map.pk3"});
 }
 
 }  // namespace

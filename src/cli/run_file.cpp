@@ -103,8 +103,10 @@ void RewriteInPlace(const std::string& name, Context& context) {
     context.stage = Context::Stage::kWalk;
     context.report.Note("backed up " + path + " to " + backup);
   }
-  // A rebuilt file takes the original's name, so it may replace it.
-  const auto store = MakeFileStore(path, /*replace_existing=*/true);
+  // A rebuilt file takes the original's name, so it may replace it. A dry
+  // run makes none, nor any file beside the original.
+  const auto store =
+      command.walk.dry_run ? MakeDryRunStore(path) : MakeFileStore(path, /*replace_existing=*/true);
   FileUpdateResult result = Walk(*file, *store, /*in_place=*/true, context);
   if (!NoMapCouldBeRead(result).empty()) {
     context.report.Total(result, command.walk.dry_run);

@@ -21,6 +21,15 @@ namespace morvane {
 // names it too.
 std::unique_ptr<FileStore> MakeFileStore(const std::string& target, bool replace_existing);
 
+// The store of a dry run, which writes nothing: it makes no replacement
+// (CreateReplacement throws std::logic_error), and its scratch files are
+// never beside `target`: they go to the system's temporary folder (TMPDIR,
+// else /tmp; on Windows, the folder GetTempPath names), or where no file can
+// be made there, into memory, up to 64 MiB in all. Past that a write fails
+// with FileError(kRead) naming `target`: it found no scratch room, and where
+// it looked.
+std::unique_ptr<FileStore> MakeDryRunStore(const std::string& target);
+
 // The store for rebuilding a file that is then renamed over itself.
 inline std::unique_ptr<FileStore> MakeReplacingStore(const std::string& target) {
   return MakeFileStore(target, /*replace_existing=*/true);

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "io/file_error.h"
 #include "platform/file_store.h"
 #include "platform/posix_descriptor_file.h"
+#include "platform/temporary_scratch.h"
 #include "platform/wad_file.h"
 
 namespace morvane {
@@ -203,6 +205,38 @@ class PosixFileStore : public FileStore {
 
 std::unique_ptr<FileStore> MakeFileStore(const std::string& target, bool replace_existing) {
   return std::make_unique<PosixFileStore>(FullPath(target), replace_existing);
+}
+
+std::unique_ptr<RandomAccessFile> CreateTemporaryScratch(const std::string& target,
+                                                         std::string& folder, std::string& why) {
+  const char* variable = std::getenv("TMPDIR");
+  folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int error = errno;
+  if (fd < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+    // A file system without unnamed files: a name, dropped at once.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+      const std::string name =
+          (std::filesystem::path(folder) /
+           (".morvane-scratch-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+              .string();
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+      error = errno;
+      if (fd >= 0 && ::unlink(name.c_str()) != 0) {
+        error = errno;
+        ::close(fd);
+        fd = -1;
+      }
+      if (fd >= 0 || error != EEXIST) break;
+    }
+  }
+  if (fd < 0) {
+    why = ErrnoText(error);
+    return nullptr;
+  }
+  return std::make_unique<DescriptorFile<RandomAccessFile>>(
+      fd, target, 0, " (in a scratch file in " + Quoted(folder) + ")", Writeback::kLate);
 }
 
 void SetBeforeRenameHook(std::function<int(const std::string& target)> hook) {

@@ -4,6 +4,7 @@
 
 #include "io/file_error.h"
 #include "platform/file_store.h"
+#include "platform/temporary_scratch.h"
 #include "platform/wad_file.h"
 #include "platform/windows_handle_file.h"
 #include "platform/windows_text.h"
@@ -123,6 +124,39 @@ class WindowsFileStore : public FileStore {
 
 std::unique_ptr<FileStore> MakeFileStore(const std::string& target, bool replace_existing) {
   return std::make_unique<WindowsFileStore>(FullPath(target), replace_existing);
+}
+
+std::unique_ptr<RandomAccessFile> CreateTemporaryScratch(const std::string& target,
+                                                         std::string& folder, std::string& why) {
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+  if (length == 0 || length > MAX_PATH) {
+    folder = "the temporary folder";
+    why = TrimReason(SystemErrorText(::GetLastError()));
+    return nullptr;
+  }
+  std::wstring base(buffer, length);
+  while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+  folder = Narrow(base);
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    const std::wstring name = base + L"\\morvane-" + std::to_wstring(::GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(counter++) + L".tmp";
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      return std::make_unique<HandleFile<RandomAccessFile>>(
+          handle, target, 0, " (in a scratch file in " + Quoted(base) + ")");
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      why = TrimReason(SystemErrorText(error));
+      return nullptr;
+    }
+  }
+  why = "no name is free for a new file there";
+  return nullptr;
 }
 
 void SetBeforeRenameHook(std::function<int(const std::string&)>) {}

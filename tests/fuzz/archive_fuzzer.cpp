@@ -1,9 +1,14 @@
 // Opens arbitrary bytes as a ZIP archive and does what the walk will do with
 // one: lists it, extracts every entry of a bounded size, replaces one entry
 // and writes the archive. After every run: any refusal is FileError(kDamaged);
-// nothing extracted is larger than its entry declares; an archive without a
-// replacement is written byte for byte; one with a replacement reads back
-// with the same entries, the new data, and every other entry's data.
+// an archive opened lists the entries of the directory engines read (the one
+// its last end record points to), and has nothing past that record's end
+// and no NUL byte in a name; nothing extracted is larger than its entry
+// declares; an archive without a replacement is written byte for byte; one
+// with a replacement reads back, by the directory engines read, with the
+// same entries in the same order under the same names byte for byte, the
+// others stored as they were, and through libzip with the new data and
+// every other entry's data.
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "archive/libzip/zip_archive.h"
+#include "archive/zip_directory.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
 
@@ -58,6 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto entries = archive->Entries();
+  // The entries are those engines read, as they read them.
+  morvane::ZipDirectory directory;
+  try {
+    directory = morvane::ReadZipDirectory(file);
+  } catch (const morvane::FileError&) {
+    std::abort();  // opened, yet its directory cannot be read
+  }
+  Check(directory.bytes_after == 0);
+  Check(directory.entries.size() == entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const morvane::ZipDirectoryEntry& read = directory.entries[i];
+    Check(entries[i].name == read.name);
+    Check(read.name.find('\0') == std::string::npos);
+    Check(entries[i].size == read.size);
+    Check(entries[i].data_offset == read.local_header);
+  }
   std::vector<Bytes> extracted(entries.size());
   std::vector<bool> readable(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -98,8 +120,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  // What we wrote, we read back.
+  // What we wrote, engines read with the same entries.
   morvane::MemoryFile written(out.bytes(), "out.pk3");
+  morvane::ZipDirectory rebuilt;
+  try {
+    rebuilt = morvane::ReadZipDirectory(written);
+  } catch (const morvane::FileError&) {
+    std::abort();
+  }
+  Check(rebuilt.bytes_after == 0);
+  Check(rebuilt.entries.size() == directory.entries.size());
+  for (std::size_t i = 0; i < directory.entries.size(); ++i) {
+    const morvane::ZipDirectoryEntry& before = directory.entries[i];
+    const morvane::ZipDirectoryEntry& after = rebuilt.entries[i];
+    Check(after.name == before.name);
+    if (i == replaced) {
+      Check(after.size == replacement.Size());
+    } else {
+      Check(after.size == before.size && after.compressed_size == before.compressed_size &&
+            after.crc == before.crc && after.method == before.method);
+    }
+  }
+
+  // And libzip reads back what we wrote.
   std::unique_ptr<morvane::Archive> again;
   try {
     again = morvane::OpenZipArchive(written);

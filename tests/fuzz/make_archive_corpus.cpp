@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/hand_zip.h"
 #include "support/temp_dir.h"
 #include "support/wad_builder.h"
 #include "support/zip_builder.h"
@@ -50,5 +51,31 @@ int main(int argc, char** argv) {
   Bytes cut = maps;
   cut.resize(cut.size() / 2);
   Save(folder, "cut.pk3", cut);
+
+  // Two directories, each with its end record: the last lists a map twice,
+  // or fewer entries than the first.
+  for (const bool last_longer : {true, false}) {
+    HandZip zip;
+    zip.Add("maps/MAP01.wad", wad);
+    zip.Add("maps/MAP02.wad", wad);
+    zip.Add("readme.txt", "a text");
+    zip.Directory(last_longer ? std::vector<std::size_t>{0, 2} : std::vector<std::size_t>{0, 1, 2});
+    zip.Directory(last_longer ? std::vector<std::size_t>{0, 1, 1, 2} : std::vector<std::size_t>{2});
+    Save(folder, last_longer ? "two-directories.pk3" : "two-directories-last-shorter.pk3",
+         zip.bytes);
+  }
+  Bytes trailing = maps;
+  trailing.resize(trailing.size() + 8);
+  Save(folder, "bytes-after.pk3", trailing);
+  HandZip zip64;
+  zip64.Add("maps/MAP01.wad", wad);
+  zip64.Add("readme.txt", "a text");
+  zip64.Directory({0, 1}, "a comment", /*zip64=*/true);
+  Save(folder, "zip64.pk3", zip64.bytes);
+  HandZip nul;
+  nul.Add("maps/MAP01.wad", wad);
+  nul.Add(std::string("sprites/A\0B.lmp", 15), "x");
+  nul.Directory({0, 1});
+  Save(folder, "nul-name.pk3", nul.bytes);
   return 0;
 }

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "archive/zip_directory.h"
 #include "io/byte_block.h"
 #include "io/file_copy.h"
 #include "io/file_error.h"
@@ -229,6 +229,11 @@ std::string MethodPhrase(zip_int32_t method) {
   return std::string("the ") + name + " method";
 }
 
+// "1 entry", "2 entries".
+std::string EntryCount(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
 // libzip's error, in words a user can act on.
 std::string Reason(int code) {
   switch (code) {
@@ -323,6 +328,7 @@ class ZipArchive : public Archive {
       throw Damaged(index, Reason(code));
     }
     ++replaced_;
+    replaced_entries_[index] = true;
   }
 
   void WriteTo(RandomAccessFile& out, const std::function<bool()>& stop) override {
@@ -348,7 +354,11 @@ class ZipArchive : public Archive {
     if (closed == 0) {
       zip_.release();  // zip_close freed it
       // libzip writes nothing where it sees no change.
-      if (!began_writing) CopyWhole(out, stop);
+      if (!began_writing) {
+        CopyWhole(out, stop);
+      } else {
+        CheckWritten(out);
+      }
       return;
     }
     zip_register_cancel_callback_with_state(zip_.get(), nullptr, nullptr, nullptr);
@@ -372,28 +382,105 @@ class ZipArchive : public Archive {
     if (file_.Size() == 0) {
       throw FileError::Damaged(FileFormat::kArchive, file_.Path(), "the file is empty");
     }
+    // The directory engines read, which every entry list below must match.
+    directory_ = ReadZipDirectory(file_);
+    if (directory_.bytes_after > 0) {
+      const std::int64_t after = directory_.bytes_after;
+      throw FileError::Damaged(FileFormat::kArchive, file_.Path(),
+                               std::to_string(after) + (after == 1 ? " byte" : " bytes") +
+                                   " after the end of the archive's directory, which a rebuilt "
+                                   "archive would not keep");
+    }
+    for (std::size_t i = 0; i < directory_.entries.size(); ++i) {
+      const std::string& name = directory_.entries[i].name;
+      if (name.find('\0') != std::string::npos) {
+        throw FileError::Damaged(FileFormat::kArchive, file_.Path(),
+                                 "entry " + std::to_string(i + 1) +
+                                     " has a NUL byte in its name (\"" + PrintableEntryName(name) +
+                                     "\"), which this program's ZIP library would turn into a "
+                                     "space");
+      }
+    }
     zip_.reset(OpenZip(ZIP_CHECKCONS));
     // The checked open compares every local header with the directory first,
     // and only then refuses a name that two entries share: past that, the
     // archive is sound. Opened again unchecked, libzip keeps both entries,
-    // which are read and written by their place, never by name.
+    // which are read and written by their place, never by name. It may then
+    // take another directory, which the comparison below refuses.
     if (zip_ == nullptr && open_error_ == ZIP_ER_EXISTS) zip_.reset(OpenZip(0));
     if (zip_ == nullptr) ExplainRefusal();
+    ListEntries();
+  }
+
+  // The entries as libzip lists them, which must be those of the directory
+  // engines read, one for one: libzip looks for a directory its own way, and
+  // an archive may hold more than one.
+  void ListEntries() {
+    const std::vector<ZipDirectoryEntry>& read = directory_.entries;
     const zip_int64_t count = zip_get_num_entries(zip_.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      const auto index = static_cast<zip_uint64_t>(i);
+    const std::string ours = "the directory engines read, the one its last end record points to";
+    const std::string theirs = "another that this program's ZIP library found";
+    if (count < 0 || static_cast<std::uint64_t>(count) != read.size()) {
+      throw FileError::Damaged(FileFormat::kArchive, file_.Path(),
+                               ours + ", lists " + EntryCount(read.size()) + ", and " + theirs +
+                                   " lists " + std::to_string(count));
+    }
+    for (std::size_t i = 0; i < read.size(); ++i) {
       zip_stat_t stat;
-      if (zip_stat_index(zip_.get(), index, 0, &stat) != 0) {
+      if (zip_stat_index(zip_.get(), i, ZIP_FL_ENC_RAW, &stat) != 0) {
         throw FileError::Damaged(FileFormat::kArchive, file_.Path(), Reason(ZipErrorCode()));
       }
-      ArchiveEntry& entry = entries_.emplace_back();
-      entry.name = stat.name != nullptr ? stat.name : "";
-      entry.is_directory = !entry.name.empty() && entry.name.back() == '/';
-      if (stat.size > static_cast<zip_uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        throw Damaged(entries_.size() - 1, "its directory declares an impossible size");
+      const ZipDirectoryEntry& entry = read[i];
+      const std::string name = stat.name != nullptr ? stat.name : "";
+      const std::string place = "entry " + std::to_string(i + 1);
+      if (name != entry.name && entry.unicode_name_field) {
+        throw FileError::Damaged(
+            FileFormat::kArchive, file_.Path(),
+            place + " (\"" + PrintableEntryName(entry.name) + "\") gives another name, \"" +
+                PrintableEntryName(name) +
+                "\", in an Info-ZIP Unicode path field, which this program's ZIP library would "
+                "write in place of the name engines read");
       }
-      entry.size = static_cast<std::int64_t>(stat.size);
+      if (name != entry.name) {
+        throw FileError::Damaged(FileFormat::kArchive, file_.Path(),
+                                 place + " is \"" + PrintableEntryName(entry.name) + "\" in " +
+                                     ours + ", and \"" + PrintableEntryName(name) + "\" in " +
+                                     theirs);
+      }
+      if (stat.size != static_cast<zip_uint64_t>(entry.size) ||
+          stat.comp_size != static_cast<zip_uint64_t>(entry.compressed_size) ||
+          stat.crc != entry.crc || stat.comp_method != entry.method) {
+        throw FileError::Damaged(FileFormat::kArchive, file_.Path(),
+                                 place + " (\"" + PrintableEntryName(entry.name) +
+                                     "\") is stored otherwise in " + ours + " than in " + theirs);
+      }
+      ArchiveEntry& listed = entries_.emplace_back();
+      listed.name = entry.name;
+      listed.is_directory = !listed.name.empty() && listed.name.back() == '/';
+      listed.size = entry.size;
+      listed.data_offset = entry.local_header;
       details_.push_back({stat.comp_method, stat.encryption_method != ZIP_EM_NONE, stat.mtime});
+    }
+    replaced_entries_.assign(entries_.size(), false);
+  }
+
+  // The rebuilt archive, read back as engines will read it, must list the
+  // entries this one does, with the same names byte for byte, and those not
+  // replaced stored as they were; else it is refused, and the caller drops it.
+  void CheckWritten(RandomAccessFile& out) {
+    ZipDirectory written;
+    try {
+      written = ReadZipDirectory(out);
+    } catch (const FileError& error) {
+      if (error.kind() != FileError::Kind::kDamaged) throw;
+      throw FileError(FileError::Kind::kWrite, file_.Path(),
+                      "The rebuilt archive cannot be read back: " + error.reason());
+    }
+    const std::string differs = WrittenEntriesDiffer(directory_, written, replaced_entries_);
+    if (!differs.empty()) {
+      throw FileError(
+          FileError::Kind::kWrite, file_.Path(),
+          "The rebuilt archive would not list the entries as the archive does: " + differs);
     }
   }
 
@@ -484,8 +571,10 @@ class ZipArchive : public Archive {
   RandomAccessFile& file_;
   FileSource source_;
   std::vector<std::unique_ptr<FileSource>> data_sources_;
+  ZipDirectory directory_;
   std::vector<ArchiveEntry> entries_;
   std::vector<Details> details_;
+  std::vector<bool> replaced_entries_;
   int open_error_ = ZIP_ER_OK;
   int replaced_ = 0;
   const std::function<bool()>* stop_ = nullptr;
