@@ -174,12 +174,12 @@ std::vector<PatchStopCase> PatchStopCases() {
   // taken out in, then those of the text.
   archive_case(
       "inside an archive's root entry", 0, 2, 1,
-      {{"dehacked.deh", BytesOf(LongPatch("# a comment line\n", 8))}, {"zz.deh", BytesOf(imp)}});
+      {{"dehacked.deh", BytesOf(LongPatch("# a comment line\n", 8))}, {"DEHACKED.bex", BytesOf(imp)}});
   archive_case(
       "inside a patch lump of an archive's WAD entry", 0, 3, 1,
       {{"patch.wad",
         testing::WadBuilder().Add("DEHACKED", BytesOf(LongPatch("# a comment line\n", 8))).Build()},
-       {"zz.deh", BytesOf(imp)}});
+       {"DEHACKED.bex", BytesOf(imp)}});
   return cases;
 }
 
