@@ -117,7 +117,7 @@ TEST(PatchReading, MemoryRunningOutIsAnErrorThatNamesThePatchAndTheFile) {
 struct Stopped {};
 
 // The readers ask whether to stop once for each kStopStep bytes they get
-// through, whatever the text is made of, and a stop ends the reading there.
+// through, whatever the lines are made of, and a stop ends the reading there.
 TEST(PatchReading, ReadersAskToStopAtEachStepOfText) {
   struct Case {
     const char* what;
@@ -130,7 +130,8 @@ TEST(PatchReading, ReadersAskToStopAtEachStepOfText) {
       {"DECORATE actors", PatchLump::kDecorate, "actor A : Actor { Health 10 }\n"},
       {"DECORATE comments", PatchLump::kDecorate, "// a comment\n"},
       {"MAPINFO comments", PatchLump::kMapinfo, "; a comment\n"},
-      {"ZSCRIPT blanks", PatchLump::kZscript, "      \n"},
+      {"ZSCRIPT punctuation", PatchLump::kZscript, "{}{}{}{}{}{};\n"},
+      {"ZSCRIPT strings", PatchLump::kZscript, "\"a\"\"b\"'c'\n"},
   };
   constexpr std::size_t kSteps = 12;
   for (const Case& c : cases) {

@@ -326,6 +326,40 @@ TEST(PatchedWalk, PatchesPastTheOneBoundOfTheFileMakeItUnreadable) {
   }
 }
 
+// The texts being read at once, held whole, have a bound of their own, so
+// that memory stays flat: three 16 MiB lumps, each including the next, pass
+// it, though they come to less than the file's bound in all. They overlap,
+// each starting with its own include.
+TEST(PatchedWalk, TextsReadAtOnceHaveABound) {
+  const std::string includes = "#include \"B\"\n#include \"C\"\n";
+  Bytes text = BytesOf(includes);
+  text.resize(kMaxPatchSize, std::byte{' '});
+  for (const std::size_t root_size : {std::size_t{16}, std::size_t{100}}) {
+    SCOPED_TRACE(root_size);
+    std::string root = "#include \"A\"\n";
+    root.resize(root_size, ' ');
+    WadBuilder builder;
+    builder.Add("DECORATE", BytesOf(root));
+    builder.Add("A", text);
+    builder.Add("B");
+    builder.Add("C");
+    builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9, 65}));
+    Bytes wad = builder.Build();
+    NameBytes(wad, 2, static_cast<std::int64_t>(builder.lump_offset(1) + 13), kMaxPatchSize - 13);
+    NameBytes(wad, 3, static_cast<std::int64_t>(builder.lump_offset(1) + 26), kMaxPatchSize - 26);
+    const Walked walked = WalkWad(wad, 1);
+    // Open at once: the root, then 48 MiB less 39 bytes.
+    if (root_size < 39) {
+      EXPECT_TRUE(walked.notes.empty()) << walked.notes[0];
+    } else {
+      EXPECT_EQ(walked.notes,
+                std::vector<std::string>{"C: unreadable (it and the texts that include it come to "
+                                         "over 48 MiB, read at once); every listed type counts as "
+                                         "redefined, so nothing is shuffled"});
+    }
+  }
+}
+
 // Notes of one kind are counted past the first few, so that a patch of a
 // million includes gives a few lines.
 TEST(PatchedWalk, NotesOfOneKindAreCountedNotRepeated) {

@@ -172,9 +172,9 @@ std::vector<PatchStopCase> PatchStopCases() {
   };
   // Asks: one before each entry, one for each block an entry's text is
   // taken out in, then those of the text.
-  archive_case(
-      "inside an archive's root entry", 0, 2, 1,
-      {{"dehacked.deh", BytesOf(LongPatch("# a comment line\n", 8))}, {"DEHACKED.bex", BytesOf(imp)}});
+  archive_case("inside an archive's root entry", 0, 2, 1,
+               {{"dehacked.deh", BytesOf(LongPatch("# a comment line\n", 8))},
+                {"DEHACKED.bex", BytesOf(imp)}});
   archive_case(
       "inside a patch lump of an archive's WAD entry", 0, 3, 1,
       {{"patch.wad",

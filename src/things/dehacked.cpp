@@ -484,6 +484,7 @@ class DehackedReader {
 void ReadDehacked(std::string_view text, std::string_view source, PatchReading& reading,
                   const IncludeResolver& resolve_include) {
   if (!AcceptPatchText(text, source, reading.redefined())) return;
+  const PatchReading::OpenText open(reading, static_cast<std::int64_t>(text.size()));
   DehackedReader(source, reading, resolve_include).Read(text, source);
 }
 

@@ -10,26 +10,41 @@ void IncludeFollower::PassOver(std::string_view source, std::string_view name,
       why, NameInLine(source) + ": include \"" + NameInLine(name) + "\" passed over (" + why + ")");
 }
 
+namespace {
+
+const std::string& Why(int which) {
+  static const std::string whys[] = {
+      "no files are included from here",
+      "it includes itself",
+      "nested deeper than " + std::to_string(kMaxIncludeDepth),
+      "more than " + std::to_string(kMaxIncludes) + " includes",
+      "no such file",
+  };
+  return whys[which];
+}
+
+}  // namespace
+
 void IncludeFollower::Follow(std::string_view source, std::string_view name, PatchWay way,
                              const Reader& read) {
   if (reading_.spent()) return;  // the set is unreadable: nothing more is read
-  if (!resolve_) return PassOver(source, name, "no files are included from here");
+  if (!resolve_) return PassOver(source, name, Why(0));
   if (std::find(open_.begin(), open_.end(), name) != open_.end())
-    return PassOver(source, name, "it includes itself");
+    return PassOver(source, name, Why(1));
   if (open_.size() > static_cast<std::size_t>(kMaxIncludeDepth))
-    return PassOver(source, name, "nested deeper than " + std::to_string(kMaxIncludeDepth));
-  if (followed_ >= kMaxIncludes)
-    return PassOver(source, name,
-                    std::string("more than ") + std::to_string(kMaxIncludes) + " includes");
+    return PassOver(source, name, Why(2));
+  if (followed_ >= kMaxIncludes) return PassOver(source, name, Why(3));
   ++followed_;
   reading_.CheckStop();
   const std::optional<IncludedPiece> found = resolve_(name);
-  if (!found) return PassOver(source, name, "no such file");
+  if (!found) return PassOver(source, name, Why(4));
   RedefinedTypes& redefined = reading_.redefined();
   if (found->size > kMaxPatchSize) return MarkPatchTooLarge(name, found->size, redefined);
   if (!reading_.Take(found->piece, way, found->size)) return;
+  if (!reading_.MayOpen(name, found->size)) return;
   const std::optional<std::string> text = found->read();
   if (!text || !AcceptPatchText(*text, name, redefined)) return;
+  const PatchReading::OpenText open(reading_, static_cast<std::int64_t>(text->size()));
   open_.push_back(name);
   read(*text, name);
   open_.pop_back();

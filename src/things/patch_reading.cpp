@@ -26,4 +26,14 @@ bool PatchReading::Take(const std::optional<PatchPiece>& piece, PatchWay way, st
   return false;
 }
 
+bool PatchReading::MayOpen(std::string_view name, std::int64_t size) {
+  if (open_ + size <= kMaxOpenPatchText) return true;
+  redefined_.MarkUnreadable("open at once", NameInLine(name) +
+                                                ": unreadable (it and the texts that include it "
+                                                "come to over " +
+                                                std::to_string(kMaxOpenPatchText >> 20) +
+                                                " MiB, read at once)");
+  return false;
+}
+
 }  // namespace morvane

@@ -20,6 +20,11 @@ namespace morvane {
 inline constexpr std::int64_t kMaxPatchText = std::int64_t{64} << 20;
 inline constexpr std::int64_t kMaxPatchPieces = 65536;
 
+// What the texts being read at once may come to: a patch, and the includes
+// being read inside it, each held whole while it is read. Past it, the set is
+// unreadable; so memory stays within 64 MiB whatever the patches.
+inline constexpr std::int64_t kMaxOpenPatchText = std::int64_t{48} << 20;
+
 // How much text a reader gets through between two asks whether to stop: a
 // few microseconds of work, and a few hundred asks in the largest patch.
 inline constexpr std::size_t kStopStep = std::size_t{64} << 10;
@@ -79,6 +84,25 @@ class PatchReading {
   // The bound was passed: nothing more is read.
   bool spent() const { return spent_; }
 
+  // A text held open while it is read, counted until it is let go.
+  class OpenText {
+   public:
+    OpenText(PatchReading& reading, std::int64_t size) : reading_(reading), size_(size) {
+      reading_.open_ += size_;
+    }
+    ~OpenText() { reading_.open_ -= size_; }
+    OpenText(const OpenText&) = delete;
+    OpenText& operator=(const OpenText&) = delete;
+
+   private:
+    PatchReading& reading_;
+    std::int64_t size_;
+  };
+  // Whether `size` more bytes of text, the include `name`, may be opened
+  // beside those open: false, with the set made unreadable, past
+  // kMaxOpenPatchText.
+  bool MayOpen(std::string_view name, std::int64_t size);
+
   // Runs `read`, the reading of the patch `what`; where memory runs out in it,
   // a FileError (kOutOfMemory) that names the patch and the file.
   template <typename Read>
@@ -97,6 +121,7 @@ class PatchReading {
   std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t, PatchWay>> read_;
   std::int64_t text_ = 0;
   std::int64_t pieces_ = 0;
+  std::int64_t open_ = 0;  // of the texts being read
   bool spent_ = false;
 };
 

@@ -40,8 +40,7 @@ std::string WithThousands(std::int64_t number) {
 
 std::string MoreLikeIt(std::int64_t more) { return "and " + WithThousands(more) + " more like it"; }
 
-std::string NameInLine(std::string_view name) {
-  if (name.size() <= kMaxNameInLine) return std::string(name);
+std::string CutName(std::string_view name) {
   std::size_t end = kMaxNameInLine;
   // Not inside a character: a byte 10xxxxxx goes on one.
   while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;

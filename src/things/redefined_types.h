@@ -36,6 +36,9 @@ class CountedLines {
 
   // `kind` names what the line says, without the names and numbers in it.
   void Add(std::string_view kind, std::string text);
+  // The same, with the text made only where it is kept: a line past the
+  // first few of its kind costs a count.
+  void Add(std::string_view kind, const std::function<std::string()>& text);
 
   bool empty() const { return lines_.empty(); }
   const std::vector<Line>& lines() const { return lines_; }
@@ -101,6 +104,9 @@ class RedefinedTypes {
     unreadable_.Add(kind, std::move(reason));
   }
   void Note(std::string_view kind, std::string note) { notes_.Add(kind, std::move(note)); }
+  void Note(std::string_view kind, const std::function<std::string()>& note) {
+    notes_.Add(kind, note);
+  }
 
  private:
   std::bitset<65536> types_;
@@ -116,7 +122,10 @@ inline constexpr std::size_t kMaxNameInLine = 200;
 
 // `name` as a line quotes it: whole up to kMaxNameInLine bytes, else cut at
 // the start of a UTF-8 character there, with "..." after it.
-std::string NameInLine(std::string_view name);
+std::string CutName(std::string_view name);
+inline std::string NameInLine(std::string_view name) {
+  return name.size() <= kMaxNameInLine ? std::string(name) : CutName(name);
+}
 
 // The largest patch text the readers take; a larger one is unreadable.
 inline constexpr std::int64_t kMaxPatchSize = std::int64_t{16} << 20;

@@ -1,5 +1,6 @@
 #include "things/zdoom_lumps.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -72,6 +73,7 @@ class Scanner {
 
  private:
   Token Scan() {
+    AskAtStep();
     SkipBlanksAndComments();
     Token token;
     if (pos_ >= text_.size()) return token;
@@ -107,19 +109,28 @@ class Scanner {
     return Token{};
   }
 
-  // Every token and every comment comes through here first.
+  // Asks the reading whether to stop once the text has gone kStopStep bytes
+  // on, before each token and after each comment: so at each step, but
+  // inside one token, comment or run of blanks, each a scan of one patch at
+  // the most.
+  void AskAtStep() {
+    if (pos_ >= next_ask_) [[unlikely]]
+      Ask();
+  }
+  [[gnu::noinline]] void Ask() {
+    next_ask_ = pos_ + kStopStep;
+    reading_.CheckStop();
+  }
+
   void SkipBlanksAndComments() {
     while (pos_ < text_.size()) {
-      if (pos_ >= next_ask_) {
-        next_ask_ = pos_ + kStopStep;
-        reading_.CheckStop();
-      }
       const char c = text_[pos_];
       if (IsBlank(c)) {
         ++pos_;
       } else if (text_.compare(pos_, 2, "//") == 0 || (c == ';' && kind_ == ZdoomLump::kMapinfo)) {
         const std::size_t end = text_.find('\n', pos_);
         pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+        AskAtStep();
       } else if (text_.compare(pos_, 2, "/*") == 0) {
         const std::size_t end = text_.find("*/", pos_ + 2);
         if (end == std::string_view::npos) {
@@ -127,6 +138,7 @@ class Scanner {
           return;
         }
         pos_ = end + 2;
+        AskAtStep();
       } else {
         return;
       }
@@ -311,6 +323,7 @@ PatchWay WayOf(ZdoomLump kind) {
 void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
                    const IncludeResolver& resolve_include, PatchReading& reading) {
   if (!AcceptPatchText(text, source, reading.redefined())) return;
+  const PatchReading::OpenText open(reading, static_cast<std::int64_t>(text.size()));
   ZdoomReader(kind, source, resolve_include, reading).Read(text, source);
 }
 
