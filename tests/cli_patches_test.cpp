@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "support/cli_folder.h"
@@ -202,6 +203,7 @@ TEST_F(CliPatches, MemoryThatRunsOutIsSaidInWordsAndNothingIsWritten) {
     Bytes wad;
     Bytes patch;        // given with --dehacked, if not empty
     std::string error;  // PATH for the WAD's full path, PATCH for the patch's
+    bool to_output = false;
   };
   const Bytes two_mib(2 << 20, std::byte{' '});
   WadBuilder with_patch;
@@ -215,6 +217,12 @@ TEST_F(CliPatches, MemoryThatRunsOutIsSaidInWordsAndNothingIsWritten) {
        with_patch.Build(),
        {},
        "Ran out of memory reading the patch DECORATE of \"PATH\""},
+      // The walk reads a copy, which is not the file the user named.
+      {"a patch lump of the file, written to --output",
+       with_patch.Build(),
+       {},
+       "Ran out of memory reading the patch DECORATE of \"PATH\"",
+       true},
       {"a patch given with --dehacked", MapWad(), two_mib,
        "--dehacked: Ran out of memory reading \"PATCH\""},
       {"the file's directory", many_lumps.Build(), {}, "Ran out of memory reading \"PATH\""},
@@ -229,6 +237,7 @@ TEST_F(CliPatches, MemoryThatRunsOutIsSaidInWordsAndNothingIsWritten) {
          {std::string(MORVANE_CLI), std::string("--seed"), std::string("1")})
       args.push_back(arg);
     if (!c.patch.empty()) args.insert(args.end(), {"--dehacked", patch});
+    if (c.to_output) args.insert(args.end(), {"--output", dir_.File("out.wad")});
     args.push_back(path);
     const testing::ProgramResult result = testing::RunProgram("/usr/bin/env", args, dir_);
     EXPECT_EQ(result.status, 1) << result.out << result.err;
@@ -236,6 +245,7 @@ TEST_F(CliPatches, MemoryThatRunsOutIsSaidInWordsAndNothingIsWritten) {
     error = std::regex_replace(error, std::regex("PATCH"), patch);
     EXPECT_EQ(result.err, "morvane-cli: " + error + "\n");
     EXPECT_TRUE(ReadBytes(path) == c.wad);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.wad")));
   }
 }
 

@@ -133,7 +133,8 @@ void WadMapUpdate::LoadPatches() {
   if (options_.exact) return;
   if (context_.redefined) redefined_ = *context_.redefined;
   if (!context_.read_patches) return;
-  PatchReading reading(redefined_, file_.Path(), [this] { progress_.CheckStop(); });
+  // Named as the run names the file: a walk of a copy reads the copy.
+  PatchReading reading(redefined_, progress_.path(), [this] { progress_.CheckStop(); });
   ReadWadPatches(file_, *directory_, "", 0, reading);
   TellRedefinitions(redefined_, [this](const std::string& note) { Note(note); });
 }
