@@ -27,6 +27,10 @@
 //                       them open at once, within the 64 MiB bound
 //   lumps-100000.wad    100,000 DEHACKED lumps of 64 bytes each, at their
 //                       own offsets
+//   most.wad            the most memory patches can take: a MAPINFO that
+//                       redefines all 65,536 numbers, each as a class of a
+//                       200-letter name, then a 16 MiB DECORATE that
+//                       includes a 16 MiB lump
 //   plain.wad           the map alone
 
 #include <sys/resource.h>
@@ -229,6 +233,17 @@ int Make(const std::string& dir) {
     }
     WriteFile(dir + "/lumps-100000.wad", Wad(lumps));
   }
+  {
+    std::string mapinfo = "DoomEdNums {\n";
+    for (int n = 0; n < 65536; ++n)
+      mapinfo += std::to_string(n) + " = " + std::string(200, 'a') + "\n";
+    mapinfo += "}\n";
+    const std::string include = "#include \"BIG\"\n";
+    WriteFile(dir + "/most.wad",
+              Wad({{"MAPINFO", mapinfo},
+                   {"DECORATE", include + Repeated(" ", kSixteen - include.size())},
+                   {"BIG", Repeated("// a comment\n", kSixteen)}}));
+  }
   WriteFile(dir + "/plain.wad", Wad({}));
   return 0;
 }
@@ -291,7 +306,7 @@ int Run(const std::string& dir, int runs) {
               "report lines", "exit");
   for (const char* name :
        {"plain.wad", "dehacked.wad", "decorate.wad", "dehacked-1000.wad", "includes.wad",
-        "includes-16.pk3", "shared-1000.pk3", "nested.wad", "lumps-100000.wad"}) {
+        "includes-16.pk3", "shared-1000.pk3", "nested.wad", "lumps-100000.wad", "most.wad"}) {
     std::vector<double> wall, cpu, rss;
     Measure last;
     for (int i = 0; i < runs; ++i) {

@@ -327,35 +327,34 @@ TEST(PatchedWalk, PatchesPastTheOneBoundOfTheFileMakeItUnreadable) {
 }
 
 // The texts being read at once, held whole, have a bound of their own, so
-// that memory stays flat: three 16 MiB lumps, each including the next, pass
-// it, though they come to less than the file's bound in all. They overlap,
-// each starting with its own include.
+// that memory stays flat: a DECORATE that includes a 16 MiB lump that
+// includes another reaches it, though they come to less than the file's
+// bound in all. The included lumps overlap, the second starting after the
+// first's include line, and the DECORATE is one byte longer or not.
 TEST(PatchedWalk, TextsReadAtOnceHaveABound) {
-  const std::string includes = "#include \"B\"\n#include \"C\"\n";
-  Bytes text = BytesOf(includes);
+  Bytes text = BytesOf("#include \"B\"\n");
   text.resize(kMaxPatchSize, std::byte{' '});
-  for (const std::size_t root_size : {std::size_t{16}, std::size_t{100}}) {
+  const std::string root = "#include \"A\"\n";  // 13 bytes, as A's include line is
+  for (const std::size_t root_size : {root.size(), root.size() + 1}) {
     SCOPED_TRACE(root_size);
-    std::string root = "#include \"A\"\n";
-    root.resize(root_size, ' ');
     WadBuilder builder;
-    builder.Add("DECORATE", BytesOf(root));
+    builder.Add("DECORATE", BytesOf(root + std::string(root_size - root.size(), ' ')));
     builder.Add("A", text);
     builder.Add("B");
-    builder.Add("C");
     builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9, 65}));
     Bytes wad = builder.Build();
     NameBytes(wad, 2, static_cast<std::int64_t>(builder.lump_offset(1) + 13), kMaxPatchSize - 13);
-    NameBytes(wad, 3, static_cast<std::int64_t>(builder.lump_offset(1) + 26), kMaxPatchSize - 26);
     const Walked walked = WalkWad(wad, 1);
-    // Open at once: the root, then 48 MiB less 39 bytes.
-    if (root_size < 39) {
+    // Open at once: the root, A, and B, 13 bytes short of two patches.
+    if (root_size == root.size()) {
       EXPECT_TRUE(walked.notes.empty()) << walked.notes[0];
+      EXPECT_TRUE(walked.after != wad);
     } else {
       EXPECT_EQ(walked.notes,
-                std::vector<std::string>{"C: unreadable (it and the texts that include it come to "
-                                         "over 48 MiB, read at once); every listed type counts as "
+                std::vector<std::string>{"B: unreadable (it and the texts that include it come to "
+                                         "over 32 MiB, read at once); every listed type counts as "
                                          "redefined, so nothing is shuffled"});
+      EXPECT_TRUE(walked.after == wad);
     }
   }
 }

@@ -21,9 +21,11 @@ inline constexpr std::int64_t kMaxPatchText = std::int64_t{64} << 20;
 inline constexpr std::int64_t kMaxPatchPieces = 65536;
 
 // What the texts being read at once may come to: a patch, and the includes
-// being read inside it, each held whole while it is read. Past it, the set is
-// unreadable; so memory stays within 64 MiB whatever the patches.
-inline constexpr std::int64_t kMaxOpenPatchText = std::int64_t{48} << 20;
+// being read inside it, each held whole while it is read; two patches of the
+// largest size. Past it, the set is unreadable. So memory stays within
+// 64 MiB whatever the patches: this, what is kept of the types redefined
+// (65,536 at the most, each with its origin, some 20 MiB), and the rest.
+inline constexpr std::int64_t kMaxOpenPatchText = 2 * kMaxPatchSize;
 
 // How much text a reader gets through between two asks whether to stop: a
 // few microseconds of work, and a few hundred asks in the largest patch.
