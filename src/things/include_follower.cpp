@@ -12,7 +12,10 @@ void IncludeFollower::PassOver(std::string_view source, std::string_view name,
 
 namespace {
 
-const std::string& Why(int which) {
+enum class PassedOver { kNoResolver, kCycle, kTooDeep, kTooMany, kNoFile };
+
+// Made once: a patch of a million includes may pass most of them over.
+const std::string& Why(PassedOver reason) {
   static const std::string whys[] = {
       "no files are included from here",
       "it includes itself",
@@ -20,7 +23,7 @@ const std::string& Why(int which) {
       "more than " + std::to_string(kMaxIncludes) + " includes",
       "no such file",
   };
-  return whys[which];
+  return whys[static_cast<int>(reason)];
 }
 
 }  // namespace
@@ -28,16 +31,16 @@ const std::string& Why(int which) {
 void IncludeFollower::Follow(std::string_view source, std::string_view name, PatchWay way,
                              const Reader& read) {
   if (reading_.spent()) return;  // the set is unreadable: nothing more is read
-  if (!resolve_) return PassOver(source, name, Why(0));
+  if (!resolve_) return PassOver(source, name, Why(PassedOver::kNoResolver));
   if (std::find(open_.begin(), open_.end(), name) != open_.end())
-    return PassOver(source, name, Why(1));
+    return PassOver(source, name, Why(PassedOver::kCycle));
   if (open_.size() > static_cast<std::size_t>(kMaxIncludeDepth))
-    return PassOver(source, name, Why(2));
-  if (followed_ >= kMaxIncludes) return PassOver(source, name, Why(3));
+    return PassOver(source, name, Why(PassedOver::kTooDeep));
+  if (followed_ >= kMaxIncludes) return PassOver(source, name, Why(PassedOver::kTooMany));
   ++followed_;
   reading_.CheckStop();
   const std::optional<IncludedPiece> found = resolve_(name);
-  if (!found) return PassOver(source, name, Why(4));
+  if (!found) return PassOver(source, name, Why(PassedOver::kNoFile));
   RedefinedTypes& redefined = reading_.redefined();
   if (found->size > kMaxPatchSize) return MarkPatchTooLarge(name, found->size, redefined);
   if (!reading_.Take(found->piece, way, found->size)) return;

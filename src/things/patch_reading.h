@@ -63,9 +63,9 @@ using IncludeResolver = std::function<std::optional<IncludedPiece>(std::string_v
 // One reading of a file's patches into its set: every patch of the file and
 // everything they include. Each piece of bytes is read and parsed once for
 // each way it is read in, the pieces read stay within kMaxPatchText and
-// kMaxPatchPieces, and the stop is asked between pieces and every kStopStep
-// bytes inside one, so that the time to a stop is a small piece of work
-// whatever the patch.
+// kMaxPatchPieces and those open at once within kMaxOpenPatchText, and the
+// stop is asked between pieces and every kStopStep bytes inside one, so that
+// the time to a stop is a small piece of work whatever the patch.
 class PatchReading {
  public:
   // `file` names the file in the line that says the patches went past their
