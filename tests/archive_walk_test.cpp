@@ -13,122 +13,21 @@
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
+#include "support/fake_archive.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
+#include "things/redefined_types.h"
 
 namespace morvane {
 namespace {
 
+using testing::ArchiveFixture;
+using testing::ArchiveRun;
 using testing::Bytes;
 using testing::BytesOf;
 using testing::DoomThingsOfTypes;
 using testing::WadBuilder;
-
-Bytes ReadAll(RandomAccessFile& file) {
-  Bytes bytes(static_cast<std::size_t>(file.Size()));
-  file.ReadAt(0, bytes);
-  return bytes;
-}
-
-// An archive as a list of named entries. Writing it puts "PK\5\6" and the
-// entries' names and data one after another, enough to read it back here.
-struct FakeArchive : Archive {
-  struct Item {
-    ArchiveEntry entry;
-    Bytes data;
-    bool damaged = false;
-  };
-  std::vector<Item> items;
-  std::vector<ArchiveEntry> entries;
-  std::map<std::size_t, Bytes> replaced;
-  int* writes = nullptr;
-  std::map<std::size_t, Bytes>* replaced_out = nullptr;  // outlives the archive
-  std::map<std::size_t, int>* extracts = nullptr;        // by entry, outlives the archive
-
-  std::span<const ArchiveEntry> Entries() const override { return entries; }
-  void Extract(std::size_t index, RandomAccessFile& out) override {
-    if (extracts) ++(*extracts)[index];
-    if (items[index].damaged) {
-      throw FileError::Damaged(
-          FileFormat::kArchive, "test.pk3",
-          "entry \"" + items[index].entry.name + "\": its data does not match its checksum (CRC)");
-    }
-    out.WriteAt(0, items[index].data);
-  }
-  void Replace(std::size_t index, RandomAccessFile& data) override {
-    replaced[index] = ReadAll(data);
-    if (replaced_out) (*replaced_out)[index] = replaced[index];
-  }
-  void WriteTo(RandomAccessFile& out, const std::function<bool()>&) override {
-    if (writes) ++*writes;
-    Bytes bytes = BytesOf("PK\5\6");
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const Bytes& data = replaced.count(i) ? replaced[i] : items[i].data;
-      const Bytes name = BytesOf(items[i].entry.name + "\n");
-      bytes.insert(bytes.end(), name.begin(), name.end());
-      bytes.insert(bytes.end(), data.begin(), data.end());
-    }
-    out.WriteAt(0, bytes);
-  }
-};
-
-struct ArchiveFixture {
-  std::vector<FakeArchive::Item> items;
-  void Add(std::string name, Bytes data, bool damaged = false) {
-    ArchiveEntry entry;
-    entry.name = std::move(name);
-    entry.size = static_cast<std::int64_t>(data.size());
-    entry.is_directory = !entry.name.empty() && entry.name.back() == '/';
-    items.push_back({entry, std::move(data), damaged});
-  }
-};
-
-struct ArchiveRun {
-  // Declared first, so it outlives the replacement it made.
-  std::unique_ptr<MemoryFileStore> store = std::make_unique<MemoryFileStore>("test.pk3");
-  FileUpdateResult result;
-  std::vector<MapResult> maps;
-  std::vector<std::pair<std::string, std::string>> notes;
-  std::map<std::size_t, Bytes> replaced;
-  std::map<std::size_t, int> extracts;
-  std::vector<std::string> told;  // "note" and "map", in the order told
-  int writes = 0;
-  Bytes written;
-};
-
-ArchiveRun Walk(const ArchiveFixture& fixture, WalkOptions options = {}, bool in_place = true,
-                std::uint32_t seed = 5, std::function<bool()> stop = {}) {
-  MemoryFile file(BytesOf("PK\3\4 an archive"), "test.pk3");
-  ArchiveRun run;
-  RunProgress progress(file.Path(), std::move(stop));
-  FileUpdateContext context;
-  context.progress = &progress;
-  context.store = run.store.get();
-  context.in_place = in_place;
-  context.open_archive = [&](RandomAccessFile&) {
-    auto archive = std::make_unique<FakeArchive>();
-    archive->items = fixture.items;
-    for (const auto& item : fixture.items) archive->entries.push_back(item.entry);
-    archive->writes = &run.writes;
-    archive->replaced_out = &run.replaced;
-    archive->extracts = &run.extracts;
-    return archive;
-  };
-  RandomSource random;
-  random.RandomState = seed;
-  WalkEvents events;
-  events.map = [&](const MapResult& m) {
-    run.maps.push_back(m);
-    run.told.push_back("map");
-  };
-  events.note = [&](const std::string& entry, const std::string& note) {
-    run.notes.push_back({entry, note});
-    run.told.push_back("note");
-  };
-  run.result = UpdateMapFile(file, options, random, events, context);
-  if (run.result.replacement) run.written = ReadAll(*run.result.replacement);
-  return run;
-}
+using testing::WalkArchive;
 
 Bytes MapWad(const std::string& marker, const std::vector<std::uint16_t>& types) {
   WadBuilder builder;
@@ -157,7 +56,7 @@ TEST(ArchiveWalk, ShufflesEveryWadEntryInCentralDirectoryOrderFromOneStream) {
   fixture.Add("textures/wall.png", BytesOf("not a wad"));
   fixture.Add("extra/Tricks.WAD", MapWad("MAP05", {3004, 2048, 2046}));
   fixture.Add("MAPINFO", BytesOf("map MAP02 \"Two\""));
-  const ArchiveRun run = Walk(fixture);
+  const ArchiveRun run = WalkArchive(fixture);
 
   ASSERT_TRUE(run.result.replacement);
   EXPECT_EQ(run.writes, 1);
@@ -181,7 +80,7 @@ TEST(ArchiveWalk, NamesTheMapOfAMapsEntryForItsBossRules) {
   // A mancubus in maps/MAP07.wad is kept whatever the marker inside says.
   ArchiveFixture fixture;
   fixture.Add("maps/map07.wad", MapWad("MAP01", {67, 67, 67, 67, 67, 67}));
-  const ArchiveRun run = Walk(fixture);
+  const ArchiveRun run = WalkArchive(fixture);
   ASSERT_EQ(run.maps.size(), 1u);
   EXPECT_EQ(run.maps[0].marker, "MAP07");
   EXPECT_EQ(run.maps[0].rules.kept_bosses, 6);
@@ -198,7 +97,7 @@ TEST(ArchiveWalk, ADamagedEntryIsReportedAndTheOthersAreStillDone) {
   Bytes not_a_wad = MapWad("MAP04", {3001, 3004});
   std::copy_n(BytesOf("JUNK").begin(), 4, not_a_wad.begin());
   fixture.Add("maps/MAP04.wad", not_a_wad);
-  const ArchiveRun run = Walk(fixture);
+  const ArchiveRun run = WalkArchive(fixture);
   ASSERT_EQ(run.notes.size(), 3u);
   // Named once, by the note, and called what it is: unreadable, a damaged
   // WAD, or no WAD at all.
@@ -255,7 +154,7 @@ TEST(ArchiveWalk, EntriesThatShareANameAreEachWalkedInTheirPlace) {
     SCOPED_TRACE(c.name);
     ArchiveFixture fixture;
     for (const auto& [name, data] : c.entries) fixture.Add(name, data);
-    const ArchiveRun run = Walk(fixture);
+    const ArchiveRun run = WalkArchive(fixture);
     EXPECT_EQ(run.notes, c.notes);
     std::vector<Bytes> wads;
     for (const std::size_t i : c.walked) wads.push_back(c.entries[i].second);
@@ -275,7 +174,7 @@ TEST(ArchiveWalk, AnArchiveWithoutMapsIsLeftAsItWas) {
   fixture.Add("sounds/dsfoo.lmp", BytesOf("sound"));
   fixture.Add("empty.wad", WadBuilder().Add("PLAYPAL", Bytes(12)).Build());
   for (bool in_place : {true, false}) {
-    const ArchiveRun run = Walk(fixture, {}, in_place);
+    const ArchiveRun run = WalkArchive(fixture, {}, in_place);
     EXPECT_EQ(run.writes, 0);
     EXPECT_EQ(run.result.summary.maps, 0);
     EXPECT_EQ(run.result.wad_entries, 1);
@@ -292,7 +191,7 @@ TEST(ArchiveWalk, ADryRunWalksEveryEntryAndWritesNothing) {
   fixture.Add("maps/MAP01.wad", MapWad("MAP01", {3001, 3004, 9, 65}));
   WalkOptions options;
   options.dry_run = true;
-  const ArchiveRun run = Walk(fixture, options);
+  const ArchiveRun run = WalkArchive(fixture, options);
   EXPECT_EQ(run.writes, 0);
   EXPECT_FALSE(run.result.replacement);
   EXPECT_TRUE(run.replaced.empty());
@@ -306,7 +205,7 @@ TEST(ArchiveWalk, AStopLeavesNothingWritten) {
   fixture.Add("maps/MAP02.wad", MapWad("MAP02", {3001, 3004, 9, 65}));
   int asked = 0;
   try {
-    Walk(fixture, {}, true, 5, [&] { return ++asked > 2; });
+    WalkArchive(fixture, {}, true, 5, [&] { return ++asked > 2; });
     FAIL() << "expected the walk to stop";
   } catch (const WalkInterrupted& stopped) {
     EXPECT_EQ(stopped.maps_rewritten(), 0);
@@ -323,7 +222,7 @@ TEST(ArchiveWalk, AStopWhileAnUnchangedArchiveIsCopiedSaysHowFarTheWalkGot) {
   // its map, then before the copy's one block.
   int asked = 0;
   try {
-    Walk(fixture, {}, /*in_place=*/false, 5, [&] { return ++asked == 4; });
+    WalkArchive(fixture, {}, /*in_place=*/false, 5, [&] { return ++asked == 4; });
     FAIL() << "expected the walk to stop";
   } catch (const WalkInterrupted& stopped) {
     EXPECT_EQ(stopped.path(), "test.pk3");
@@ -457,7 +356,7 @@ TEST(MapFileUpdate, SaysWhenNotOneMapInTheFileCouldBeRead) {
     if (!c.archive.empty()) {
       ArchiveFixture fixture;
       for (const Entry& entry : c.archive) fixture.Add(entry.name, entry.data, entry.damaged);
-      run = Walk(fixture);
+      run = WalkArchive(fixture);
     } else {
       MemoryFile file(c.wad, "memory.wad");
       FileUpdateContext context;
@@ -506,7 +405,7 @@ TEST(ArchiveWalk, PatchesOfTheRootAndOfEveryWadEntryHoldForAllItsMaps) {
   // A later entry's patch holds for the maps before it too.
   fixture.Add("zz/patch.wad", WadBuilder().Add("DEHACKED", BytesOf("Thing 3\nMass = 1\n")).Build());
   fixture.Add("maps/MAP02.wad", MapWad("MAP02", kMonsters));
-  const ArchiveRun run = Walk(fixture);
+  const ArchiveRun run = WalkArchive(fixture);
   EXPECT_EQ(run.notes, (std::vector<std::pair<std::string, std::string>>{
                            {"",
                             "redefined by Actors/Imp.TXT: 3001 (actor FastImp replaces DoomImp); "
@@ -561,7 +460,7 @@ TEST(ArchiveWalk, ARootPatchThatCannotBeReadKeepsEveryListedThing) {
     fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));
     fixture.Add("dehacked.deh", c.data, c.damaged);
     if (c.declared_size >= 0) fixture.items.back().entry.size = c.declared_size;
-    const ArchiveRun run = Walk(fixture);
+    const ArchiveRun run = WalkArchive(fixture);
     EXPECT_EQ(run.notes, (std::vector<std::pair<std::string, std::string>>{{"", c.note}}));
     ASSERT_EQ(run.maps.size(), 1u);
     EXPECT_EQ(run.maps[0].changed, 0);
@@ -577,7 +476,7 @@ TEST(ArchiveWalk, ExactReadsNoPatch) {
   fixture.Add("dehacked.deh", BytesOf("Thing 12\nSpeed = 3\n"));
   WalkOptions exact;
   exact.exact = true;
-  const ArchiveRun run = Walk(fixture, exact);
+  const ArchiveRun run = WalkArchive(fixture, exact);
   EXPECT_TRUE(run.notes.empty());
   EXPECT_EQ(run.extracts, (std::map<std::size_t, int>{{0, 1}}));
   RandomSource random;
@@ -586,6 +485,78 @@ TEST(ArchiveWalk, ExactReadsNoPatch) {
   UpdateWadMaps(plain, exact, random);
   EXPECT_EQ(TypesAfter(run, 0, fixture),
             testing::DoomTypes(testing::ReadWadLumps(plain.bytes())[1].data));
+}
+
+// Entries whose local header is one share their stored data, which is taken
+// out and read once for each way it is read in; entries whose place is not
+// known are each read.
+TEST(ArchiveWalk, StoredDataThatEntriesShareIsTakenOutAndReadOnce) {
+  ArchiveFixture fixture;
+  const Bytes decorate = BytesOf("actor FastImp : DoomImp replaces DoomImp {}\n");
+  for (int i = 0; i < 1000; ++i) fixture.Add("decorate.txt", decorate, false, 100);
+  fixture.Add("zscript.zs", BytesOf("#include \"decorate.txt\"\n"), false, 200);
+  fixture.Add("dehacked.deh", BytesOf("Thing 2\nSpeed = 3\n"));
+  fixture.Add("DEHACKED", BytesOf("Thing 2\nSpeed = 3\n"));
+  const Bytes patch = WadBuilder().Add("DEHACKED", BytesOf("Thing 3\nMass = 1\n")).Build();
+  for (int i = 0; i < 40; ++i) fixture.Add("patch" + std::to_string(i) + ".wad", patch, false, 300);
+  fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));
+  const ArchiveRun run = WalkArchive(fixture);
+  std::map<std::size_t, int> expected = {
+      {0, 1},                           // as DECORATE
+      {999, 1},                         // as the ZSCRIPT it is included in: the last of its name
+      {1000, 1},                        // zscript.zs
+      {1001, 1}, {1002, 1}, {1043, 1},  // maps/MAP01.wad
+  };
+  // Each WAD entry is walked, and its patches read with the first.
+  for (std::size_t i = 1003; i < 1043; ++i) expected[i] = 1;
+  EXPECT_EQ(run.extracts, expected);
+  EXPECT_EQ(run.notes, (std::vector<std::pair<std::string, std::string>>{
+                           {"",
+                            "redefined by decorate.txt: 3001 (actor FastImp replaces DoomImp); "
+                            "kept, and drawn by nothing"},
+                           {"",
+                            "redefined by dehacked.deh: 3004 (Thing 2, ZombieMan); kept, and "
+                            "drawn by nothing"},
+                           {"",
+                            "redefined by patch0.wad DEHACKED: 9 (Thing 3, ShotgunGuy); kept, and "
+                            "drawn by nothing"}}));
+}
+
+// One bound for all the archive's patches, those of its WAD entries with its
+// root's: four lumps over one 16 MiB text in one WAD entry come to just
+// under it, and a small patch in the next goes past.
+TEST(ArchiveWalk, AllItsPatchesHaveOneBound) {
+  WadBuilder big;
+  big.Add("DECORATE", Bytes(kMaxPatchSize, std::byte{' '}));
+  for (int i = 1; i < 4; ++i) big.Add("ZSCRIPT");
+  Bytes big_wad = big.Build();
+  for (std::size_t i = 1; i < 4; ++i) {
+    const std::size_t at = testing::Get32(big_wad, 8) + 16 * i;
+    testing::Set32(big_wad, at, static_cast<std::uint32_t>(big.lump_offset(0) + i));
+    testing::Set32(big_wad, at + 4, static_cast<std::uint32_t>(kMaxPatchSize - i));
+  }
+  for (const bool past : {false, true}) {
+    SCOPED_TRACE(past ? "past the bound" : "within it");
+    ArchiveFixture fixture;
+    fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));
+    fixture.Add("big.wad", big_wad);
+    fixture.Add("small.wad", WadBuilder().Add("DECORATE", BytesOf("// ten bytes")).Build());
+    if (!past) fixture.items.pop_back();
+    const ArchiveRun run = WalkArchive(fixture);
+    ASSERT_EQ(run.maps.size(), 1u);
+    if (past) {
+      EXPECT_EQ(run.notes,
+                (std::vector<std::pair<std::string, std::string>>{
+                    {"",
+                     "test.pk3: unreadable (its patches come to over 64 MiB of text in all, "
+                     "includes counted); every listed type counts as redefined, so nothing is "
+                     "shuffled"}}));
+      EXPECT_EQ(run.maps[0].changed, 0);
+    } else {
+      EXPECT_TRUE(run.notes.empty());
+      EXPECT_GT(run.maps[0].changed, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "support/cli_folder.h"
+#include "support/stop_at_shim.h"
 #include "support/wad_lumps.h"
 #include "support/zip_builder.h"
 
@@ -190,6 +192,61 @@ TEST_F(CliPatches, ADryRunReportsWhatTheRunDoes) {
   EXPECT_EQ(std::regex_replace(dry.out, std::regex(R"( \(dry run: nothing written\))"), ""),
             std::regex_replace(run.out, std::regex("nothing would change"), "nothing changed"));
   EXPECT_EQ(RedefinedLists(run.out), std::vector<std::string>{"3002 (actor Quick replaces Demon)"});
+}
+
+// Memory that runs out is said in words, naming what was being read where
+// the program knows it, and nothing is written: exit status 1. A library
+// preloaded makes every allocation of 1 MiB or more fail.
+TEST_F(CliPatches, MemoryThatRunsOutIsSaidInWordsAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    Bytes wad;
+    Bytes patch;        // given with --dehacked, if not empty
+    std::string error;  // PATH for the WAD's full path, PATCH for the patch's
+    bool to_output = false;
+  };
+  const Bytes two_mib(2 << 20, std::byte{' '});
+  WadBuilder with_patch;
+  with_patch.Add("DECORATE", two_mib);
+  with_patch.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(kThings));
+  WadBuilder many_lumps;
+  for (int i = 0; i < 70'000; ++i) many_lumps.Add("LUMP");  // a directory of 1.1 MB
+  many_lumps.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(kThings));
+  const std::vector<Case> cases = {
+      {"a patch lump of the file",
+       with_patch.Build(),
+       {},
+       "Ran out of memory reading the patch DECORATE of \"PATH\""},
+      // The walk reads a copy, which is not the file the user named.
+      {"a patch lump of the file, written to --output",
+       with_patch.Build(),
+       {},
+       "Ran out of memory reading the patch DECORATE of \"PATH\"",
+       true},
+      {"a patch given with --dehacked", MapWad(), two_mib,
+       "--dehacked: Ran out of memory reading \"PATCH\""},
+      {"the file's directory", many_lumps.Build(), {}, "Ran out of memory reading \"PATH\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write("mod.wad", c.wad);
+    const std::string patch = Write("big.deh", c.patch);
+    std::vector<std::string> args =
+        testing::WithStopAtShim(MORVANE_FAIL_NEW_SHIM, {"MORVANE_FAIL_NEW_FROM=1048576"});
+    for (const std::string& arg :
+         {std::string(MORVANE_CLI), std::string("--seed"), std::string("1")})
+      args.push_back(arg);
+    if (!c.patch.empty()) args.insert(args.end(), {"--dehacked", patch});
+    if (c.to_output) args.insert(args.end(), {"--output", dir_.File("out.wad")});
+    args.push_back(path);
+    const testing::ProgramResult result = testing::RunProgram("/usr/bin/env", args, dir_);
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    std::string error = std::regex_replace(c.error, std::regex("PATH"), path);
+    error = std::regex_replace(error, std::regex("PATCH"), patch);
+    EXPECT_EQ(result.err, "morvane-cli: " + error + "\n");
+    EXPECT_TRUE(ReadBytes(path) == c.wad);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.wad")));
+  }
 }
 
 }  // namespace

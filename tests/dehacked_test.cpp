@@ -232,30 +232,34 @@ TEST(Dehacked, FollowsIncludesOfFilesAndEndsCycles) {
 
   // Deeper than the bound: a chain of distinct names.
   RedefinedTypes deep;
-  const IncludeResolver chain = [](std::string_view name) -> std::optional<std::string> {
-    return "INCLUDE " + std::string(name) + "x\n";
-  };
+  const IncludeResolver chain =
+      testing::TextResolver([](std::string_view name) -> std::optional<std::string> {
+        return "INCLUDE " + std::string(name) + "x\n";
+      });
   ReadDehacked("INCLUDE a\n", "root", deep, chain);
   ASSERT_EQ(deep.notes().size(), 1u);
   EXPECT_NE(deep.notes()[0].find("nested deeper than 16"), std::string::npos) << deep.notes()[0];
 
-  // Included texts past the bound in all: four of the largest a patch may
-  // be pass, a fifth does not.
+  // Texts past the one bound in all, the including one counted: three of
+  // the largest a patch may be pass beside it, a fourth does not, and
+  // nothing is asked for after it.
   RedefinedTypes many;
   int asked = 0;
   ReadDehacked("INCLUDE a\nINCLUDE b\nINCLUDE c\nINCLUDE d\nINCLUDE e\n", "root", many,
-               [&](std::string_view) {
+               testing::TextResolver([&](std::string_view) {
                  ++asked;
                  return std::optional<std::string>(std::string(kMaxPatchSize, '#'));
-               });
-  EXPECT_EQ(asked, 5);
+               }));
+  EXPECT_EQ(asked, 4);
   ASSERT_EQ(many.unreadable_reasons(),
-            std::vector<std::string>{"root: unreadable (its includes come to over 64 MiB)"});
+            std::vector<std::string>{"root: unreadable (its patches come to over 64 MiB of text "
+                                     "in all, includes counted)"});
 
   // An included file that is no text.
   RedefinedTypes binary;
-  ReadDehacked("INCLUDE bad.deh\n", "root", binary,
-               [](std::string_view) { return std::optional<std::string>(std::string(1, '\0')); });
+  ReadDehacked("INCLUDE bad.deh\n", "root", binary, testing::TextResolver([](std::string_view) {
+                 return std::optional<std::string>(std::string(1, '\0'));
+               }));
   EXPECT_TRUE(binary.unreadable());
   EXPECT_EQ(binary.unreadable_reasons()[0].rfind("bad.deh: ", 0), 0u);
 }

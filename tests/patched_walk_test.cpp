@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "support/playable_reference.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
+#include "support/watched_file.h"
 #include "things/dehacked.h"
 
 namespace morvane {
@@ -26,11 +28,13 @@ struct Walked {
   Bytes after;
   std::vector<MapResult> maps;
   std::vector<std::string> notes;
+  std::vector<int> reads;  // of each offset watched
 };
 
 Walked WalkWad(const Bytes& wad, std::uint32_t seed, const WalkOptions& options = {},
-               const RedefinedTypes* given = nullptr) {
-  MemoryFile file(wad, "test.wad");
+               const RedefinedTypes* given = nullptr,
+               const std::vector<std::int64_t>& watched = {}) {
+  testing::WatchedFile file(wad, "test.wad");
   MemoryFileStore store("test.wad");
   Walked walked;
   WalkEvents events;
@@ -46,6 +50,7 @@ Walked WalkWad(const Bytes& wad, std::uint32_t seed, const WalkOptions& options 
   random.RandomState = seed;
   UpdateMapFile(file, options, random, events, context);
   walked.after = file.bytes();
+  for (const std::int64_t offset : watched) walked.reads.push_back(file.ReadsAt(offset));
   return walked;
 }
 
@@ -208,20 +213,166 @@ TEST(PatchedWalk, AnUnreadablePatchLeavesEveryListedThingAlone) {
   }
 }
 
-// Lumps that each include the largest ones: past 64 MiB of includes in all
-// the file may redefine anything.
-TEST(PatchedWalk, IncludesPastTheirBoundForTheWholeFileMakeItUnreadable) {
+// Makes entry `entry` of `wad` name `size` bytes at `offset`.
+void NameBytes(Bytes& wad, std::size_t entry, std::int64_t offset, std::int64_t size) {
+  const std::size_t at = testing::Get32(wad, 8) + 16 * entry;
+  testing::Set32(wad, at, static_cast<std::uint32_t>(offset));
+  testing::Set32(wad, at + 4, static_cast<std::uint32_t>(size));
+}
+
+// Bytes that many entries name are read and parsed once for each way they
+// are read in: however many entries name a lump, and however many patches
+// include it.
+TEST(PatchedWalk, EachPieceOfBytesIsReadOnceForEachWayItIsRead) {
+  struct Case {
+    const char* what;
+    std::function<WadBuilder()> build;
+    std::size_t watched;  // the lump whose bytes are counted
+    int reads;
+    std::vector<std::string> notes;
+  };
+  const char kImp[] = "Thing 12\nSpeed = 1\n";
+  const std::string imp_line =
+      "redefined by DEHACKED: 3001 (Thing 12, DoomImp); kept, and drawn by nothing";
+  const std::vector<Case> cases = {
+      {"a thousand entries that name one DEHACKED lump",
+       [&] {
+         WadBuilder builder;
+         builder.Add("DEHACKED", BytesOf(kImp));
+         for (int i = 1; i < 1000; ++i) builder.AddSharing(i % 2 ? "dehacked" : "DEHACKED", 0);
+         return builder;
+       },
+       0,
+       1,
+       {imp_line}},
+      {"five DECORATE lumps that include one lump, and a ZSCRIPT that includes it too",
+       [&] {
+         WadBuilder builder;
+         builder.Add("ACTORS", BytesOf("actor FastImp : DoomImp replaces DoomImp {}\n"));
+         for (int i = 0; i < 5; ++i) builder.Add("DECORATE", BytesOf("#include \"actors\"\n"));
+         builder.Add("ZSCRIPT", BytesOf("#include \"ACTORS\"\n"));
+         return builder;
+       },
+       0,
+       2,
+       {"redefined by actors: 3001 (actor FastImp replaces DoomImp); kept, and drawn by "
+        "nothing"}},
+      {"one lump named DEHACKED and DECORATE, read as both",
+       [&] {
+         WadBuilder builder;
+         builder.Add("DEHACKED", BytesOf("Thing 12\nSpeed = 1\n\nactor A replaces Demon {}\n"));
+         builder.AddSharing("DECORATE", 0);
+         builder.AddSharing("DEHACKED", 0);
+         return builder;
+       },
+       0,
+       2,
+       {imp_line,
+        "redefined by DECORATE: 3002 (actor A replaces Demon); kept, and drawn by nothing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WadBuilder builder = c.build();
+    builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9, 3002, 65}));
+    const Bytes wad = builder.Build();
+    const auto watched = static_cast<std::int64_t>(builder.lump_offset(c.watched));
+    const Walked walked = WalkWad(wad, 4, {}, nullptr, {watched});
+    EXPECT_EQ(walked.reads, std::vector<int>{c.reads});
+    EXPECT_EQ(walked.notes, c.notes);
+  }
+}
+
+// All the text one file's patches come to, each piece of bytes counted once
+// and the included ones among them, has one bound: past it the file may
+// redefine anything. Overlapping lumps make a file of 16 MiB hold more.
+TEST(PatchedWalk, PatchesPastTheOneBoundOfTheFileMakeItUnreadable) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // of the lumps over the text
+    Bytes first;                     // a lump before them
+  };
+  const std::vector<Case> cases = {
+      {"five DECORATE lumps", {"DECORATE", "DECORATE", "DECORATE", "DECORATE", "DECORATE"}, {}},
+      {"four lumps that one DECORATE includes",
+       {"BIG0", "BIG1", "BIG2", "BIG3"},
+       BytesOf("#include \"big0\"\n#include \"big1\"\n#include \"big2\"\n#include \"big3\"\n")},
+      // The same bytes read two ways count twice.
+      {"a DEHACKED lump and three ZSCRIPT lumps after a DECORATE",
+       {"DEHACKED", "ZSCRIPT", "ZSCRIPT", "ZSCRIPT"},
+       BytesOf("// the rest is blank\n")},
+  };
+  const std::vector<std::uint16_t> types = AllListedTypes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WadBuilder builder;
+    builder.Add("DECORATE", c.first);
+    builder.Add(c.names[0], Bytes(kMaxPatchSize, std::byte{' '}));
+    for (std::size_t i = 1; i < c.names.size(); ++i) builder.Add(c.names[i]);
+    builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(types));
+    Bytes wad = builder.Build();
+    // Each a byte shorter than the one before, from a byte further on.
+    for (std::size_t i = 1; i < c.names.size(); ++i) {
+      NameBytes(wad, 1 + i, static_cast<std::int64_t>(builder.lump_offset(1) + i),
+                kMaxPatchSize - static_cast<std::int64_t>(i));
+    }
+    const Walked walked = WalkWad(wad, 1);
+    EXPECT_EQ(walked.notes, std::vector<std::string>{
+                                "test.wad: unreadable (its patches come to over 64 MiB of text in "
+                                "all, includes counted); every listed type counts as redefined, "
+                                "so nothing is shuffled"});
+    EXPECT_TRUE(walked.after == wad);
+    ASSERT_EQ(walked.maps.size(), 1u);
+    EXPECT_EQ(walked.maps[0].rules.kept_redefined, static_cast<std::int64_t>(types.size()) - 5);
+  }
+}
+
+// The texts being read at once, held whole, have a bound of their own, so
+// that memory stays flat: a DECORATE that includes a 16 MiB lump that
+// includes another reaches it, though they come to less than the file's
+// bound in all. The included lumps overlap, the second starting after the
+// first's include line, and the DECORATE is one byte longer or not.
+TEST(PatchedWalk, TextsReadAtOnceHaveABound) {
+  Bytes text = BytesOf("#include \"B\"\n");
+  text.resize(kMaxPatchSize, std::byte{' '});
+  const std::string root = "#include \"A\"\n";  // 13 bytes, as A's include line is
+  for (const std::size_t root_size : {root.size(), root.size() + 1}) {
+    SCOPED_TRACE(root_size);
+    WadBuilder builder;
+    builder.Add("DECORATE", BytesOf(root + std::string(root_size - root.size(), ' ')));
+    builder.Add("A", text);
+    builder.Add("B");
+    builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9, 65}));
+    Bytes wad = builder.Build();
+    NameBytes(wad, 2, static_cast<std::int64_t>(builder.lump_offset(1) + 13), kMaxPatchSize - 13);
+    const Walked walked = WalkWad(wad, 1);
+    // Open at once: the root, A, and B, 13 bytes short of two patches.
+    if (root_size == root.size()) {
+      EXPECT_TRUE(walked.notes.empty()) << walked.notes[0];
+      EXPECT_TRUE(walked.after != wad);
+    } else {
+      EXPECT_EQ(walked.notes,
+                std::vector<std::string>{"B: unreadable (it and the texts that include it come to "
+                                         "over 32 MiB, read at once); every listed type counts as "
+                                         "redefined, so nothing is shuffled"});
+      EXPECT_TRUE(walked.after == wad);
+    }
+  }
+}
+
+// Notes of one kind are counted past the first few, so that a patch of a
+// million includes gives a few lines.
+TEST(PatchedWalk, NotesOfOneKindAreCountedNotRepeated) {
+  std::string includes;
+  for (int i = 0; i < 1'200'000; ++i) includes += "#include \"X\"\n";
   WadBuilder builder;
-  builder.Add("BIG", Bytes(16 << 20, std::byte{' '}));
-  for (int i = 0; i < 5; ++i) builder.Add("DECORATE", BytesOf("#include \"BIG\"\n"));
-  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004, 9}));
-  const Bytes wad = builder.Build();
-  const Walked walked = WalkWad(wad, 1);
-  EXPECT_EQ(walked.notes, std::vector<std::string>{
-                              "test.wad: unreadable (its patches' includes come to over 64 MiB in "
-                              "all); every listed type counts as redefined, so nothing is "
-                              "shuffled"});
-  EXPECT_EQ(walked.after, wad);
+  builder.Add("DECORATE", BytesOf(includes));
+  builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004}));
+  const Walked walked = WalkWad(builder.Build(), 2);
+  const std::string missing = "DECORATE: include \"X\" passed over (no such file)";
+  const std::string past = "DECORATE: include \"X\" passed over (more than 256 includes)";
+  EXPECT_EQ(walked.notes,
+            (std::vector<std::string>{missing, missing, missing, "and 253 more like it", past, past,
+                                      past, "and 1,199,741 more like it"}));
 }
 
 // DECORATE, ZSCRIPT and MAPINFO lumps count as DEHACKED ones do, and their

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <new>
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "support/expected_groups.h"
 #include "support/fake_chooser.h"
 #include "support/wad_builder.h"
+#include "support/watched_file.h"
 #include "ui/logic/application_title.h"
 #include "ui/logic/button_command.h"
 #include "ui/logic/edge_snapper.h"
@@ -344,6 +346,54 @@ TEST(ButtonCommand, AFileNoMapOfWhichCouldBeReadIsAnErrorTheWindowShows) {
           << error.what();
     }
     EXPECT_EQ(after, c.bytes);
+  }
+}
+
+// Memory that runs out is an error in words in the window's box, naming
+// what was being read where the core knows it; nothing is written.
+TEST(ButtonCommand, MemoryThatRunsOutIsAnErrorInWords) {
+  testing::WadBuilder builder;
+  builder.Add("ZSCRIPT", testing::BytesOf("#include \"actors\"\n"));
+  builder.Add("ACTORS", testing::BytesOf("class A : Actor replaces DoomImp {}\n"));
+  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes({3001, 3004, 9}));
+  const testing::Bytes wad = builder.Build();
+  struct Case {
+    const char* what;
+    std::int64_t offset;  // the read that runs out
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"an include of a patch", static_cast<std::int64_t>(builder.lump_offset(1)),
+       "Ran out of memory reading the patch ZSCRIPT of \"/maps/big.wad\""},
+      {"the directory", testing::Get32(wad, 8), "Ran out of memory reading \"/maps/big.wad\""},
+  };
+  // The file's bytes, as the command leaves them.
+  struct Kept : testing::WatchedFile {
+    Kept(testing::Bytes bytes, testing::Bytes& out)
+        : WatchedFile(std::move(bytes), "/maps/big.wad"), out(out) {}
+    ~Kept() override { out = bytes(); }
+    testing::Bytes& out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeChooser chooser("/maps/big.wad");
+    RandomSource random;
+    testing::Bytes after;
+    const FileAccess access{[&](const std::string&) {
+      auto file = std::make_unique<Kept>(wad, after);
+      file->on_read = [&](std::int64_t offset) {
+        if (offset == c.offset) throw std::bad_alloc();
+      };
+      return file;
+    }};
+    try {
+      RunButtonCommand(random, chooser, access, [] { return CategorySwitches{}; });
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileError::Kind::kOutOfMemory);
+      EXPECT_EQ(std::string(error.what()), c.error);
+    }
+    EXPECT_TRUE(after == wad);
   }
 }
 

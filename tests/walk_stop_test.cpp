@@ -1,4 +1,5 @@
-// Stopping the walk on request: between maps and between the blocks of a map.
+// Stopping the walk on request: between maps and between the blocks of a map,
+// and while the file's patches are read.
 
 #include <gtest/gtest.h>
 
@@ -6,13 +7,18 @@
 
 #include "io/byte_block.h"
 #include "io/memory_file.h"
+#include "mapfile/map_file_update.h"
+#include "support/fake_archive.h"
 #include "support/wad_builder.h"
+#include "support/watched_file.h"
+#include "things/patch_reading.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::BytesOf;
 using testing::DoomThingsOfTypes;
 
 constexpr std::size_t kRecordsPerBlock = kBlockSize / 10;
@@ -106,6 +112,117 @@ TEST(WalkStop, AStopThatNeverSaysStopChangesNothing) {
   EXPECT_EQ(WadMapUpdate(file, {}, random, {}, context).Run().summary.maps, 3);
   EXPECT_EQ(asked, 6);
   EXPECT_TRUE(file.bytes() == maps.rewritten);
+}
+
+// A patch of `blocks` times kStopStep bytes, each line `line`.
+std::string LongPatch(std::string_view line, std::size_t blocks) {
+  std::string text;
+  while (text.size() < blocks * kStopStep) text += line;
+  return text;
+}
+
+// Where in the reading of a file's patches a stop is asked for: the reading
+// arms it when it reads the bytes of `trigger` (a lump of the WAD, or an
+// entry of the archive), and the stop says so at the `asks`th ask after that.
+// The run ends there: nothing is written, no map is walked, and the patch
+// `never_read` is never read.
+struct PatchStopCase {
+  const char* what;
+  testing::WadBuilder wad;          // for a WAD
+  testing::ArchiveFixture archive;  // for an archive, where `wad` is empty
+  std::size_t trigger;              // a lump of `wad`, or an entry of `archive`
+  int asks;
+  std::size_t never_read;  // the same
+};
+
+std::vector<PatchStopCase> PatchStopCases() {
+  const Bytes map = testing::WadBuilder()
+                        .Add("MAP01")
+                        .AddDoomThings("THINGS", DoomThingsOfTypes(Monsters(20)))
+                        .Build();
+  std::vector<PatchStopCase> cases;
+  auto wad_case = [&](const char* what, std::size_t trigger, int asks, std::size_t never_read,
+                      const std::vector<std::pair<std::string, std::string>>& lumps) {
+    PatchStopCase c{what, testing::WadBuilder(), {}, trigger, asks, never_read};
+    for (const auto& [name, text] : lumps) c.wad.Add(name, BytesOf(text));
+    c.wad.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes(Monsters(20)));
+    cases.push_back(std::move(c));
+  };
+  const std::string imp = "Thing 12\nSpeed = 3\n";
+  // Asks: one before each lump, then one at each kStopStep bytes of a text.
+  wad_case("inside a DEHACKED lump", 0, 2, 1,
+           {{"DEHACKED", LongPatch("# a comment line\n", 8)}, {"DEHACKED", imp}});
+  wad_case("inside a DECORATE lump's blocks of actors", 0, 3, 1,
+           {{"DECORATE", LongPatch("actor A : Actor {}\n", 8)}, {"DEHACKED", imp}});
+  wad_case("inside an include", 1, 2, 2,
+           {{"DECORATE", "#include \"BIG\"\n"},
+            {"BIG", LongPatch("// a comment line\n", 8)},
+            {"ZSCRIPT", "class A : Actor replaces DoomImp {}\n"}});
+  wad_case("between lumps", 0, 1, 1, {{"DEHACKED", imp}, {"DEHACKED", imp}, {"DEHACKED", imp}});
+  wad_case("between includes", 1, 1, 2,
+           {{"DECORATE", "#include \"A\"\n#include \"B\"\n"},
+            {"A", "actor X replaces Demon {}\n"},
+            {"B", "actor Y replaces DoomImp {}\n"}});
+  auto archive_case = [&](const char* what, std::size_t trigger, int asks, std::size_t never_read,
+                          const std::vector<std::pair<std::string, Bytes>>& entries) {
+    PatchStopCase c{what, testing::WadBuilder(), {}, trigger, asks, never_read};
+    for (const auto& [name, data] : entries) c.archive.Add(name, data);
+    c.archive.Add("maps/MAP01.wad", map);
+    cases.push_back(std::move(c));
+  };
+  // Asks: one before each entry, one for each block an entry's text is
+  // taken out in, then those of the text.
+  archive_case("inside an archive's root entry", 0, 2, 1,
+               {{"dehacked.deh", BytesOf(LongPatch("# a comment line\n", 8))},
+                {"DEHACKED.bex", BytesOf(imp)}});
+  archive_case(
+      "inside a patch lump of an archive's WAD entry", 0, 3, 1,
+      {{"patch.wad",
+        testing::WadBuilder().Add("DEHACKED", BytesOf(LongPatch("# a comment line\n", 8))).Build()},
+       {"DEHACKED.bex", BytesOf(imp)}});
+  return cases;
+}
+
+TEST(WalkStop, IsHeardWhileThePatchesAreReadWhereverTheReadingIs) {
+  for (PatchStopCase& c : PatchStopCases()) {
+    SCOPED_TRACE(c.what);
+    bool armed = false;
+    int asks = 0;
+    const auto stop = [&] { return armed && ++asks == c.asks; };
+    bool never_read_was_read = false;
+    const Bytes original = c.wad.Build();
+    testing::WatchedFile file(original, "stopped.wad");
+    int archive_writes = 0;
+    try {
+      if (c.archive.items.empty()) {
+        const auto trigger = static_cast<std::int64_t>(c.wad.lump_offset(c.trigger));
+        const auto never_read = static_cast<std::int64_t>(c.wad.lump_offset(c.never_read));
+        file.on_read = [&](std::int64_t offset) {
+          armed = armed || offset == trigger;
+          never_read_was_read = never_read_was_read || offset == never_read;
+        };
+        RunProgress progress(file.Path(), stop);
+        WalkContext context;
+        context.progress = &progress;
+        RandomSource random;
+        WadMapUpdate(file, {}, random, {}, context).Run();
+      } else {
+        const auto on_extract = [&](std::size_t entry) {
+          armed = armed || entry == c.trigger;
+          never_read_was_read = never_read_was_read || entry == c.never_read;
+        };
+        testing::WalkArchive(c.archive, {}, true, 5, stop, on_extract, &archive_writes);
+      }
+      ADD_FAILURE() << "the run did not stop";
+    } catch (const WalkInterrupted& stopped) {
+      EXPECT_EQ(stopped.maps_walked(), 0);
+      EXPECT_EQ(stopped.maps_rewritten(), 0);
+    }
+    EXPECT_EQ(asks, c.asks);
+    EXPECT_FALSE(never_read_was_read);
+    EXPECT_TRUE(file.bytes() == original);
+    EXPECT_EQ(archive_writes, 0);
+  }
 }
 
 }  // namespace

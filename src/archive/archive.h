@@ -14,7 +14,8 @@ struct ArchiveEntry {
   std::string name;       // the full name in the archive, "maps/MAP01.wad"
   std::int64_t size = 0;  // uncompressed
   bool is_directory = false;
-  // where the entry's local header starts in the archive file; -1 where unknown
+  // Where the entry's local header starts in the archive file; -1 where it
+  // is not known. Entries with the same one share their stored data.
   std::int64_t data_offset = -1;
 };
 

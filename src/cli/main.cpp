@@ -9,6 +9,7 @@
 #include "cli/report.h"
 #include "cli/run_file.h"
 #include "cli/stop_signals.h"
+#include "io/file_error.h"
 #include "platform/clock.h"
 #include "random/random_source.h"
 
@@ -42,7 +43,13 @@ int main(int argc, char** argv) {
     PrintUsageError(problem);
     return 2;
   }
-  const auto patches = ReadPatchFiles(command);
+  std::variant<morvane::RedefinedTypes, std::string> patches;
+  try {
+    patches = ReadPatchFiles(command);
+  } catch (const morvane::FileError& error) {
+    PrintError("--dehacked: " + std::string(error.what()));
+    return 1;
+  }
   if (const std::string* problem = std::get_if<std::string>(&patches)) {
     PrintUsageError(*problem);
     return 2;

@@ -12,7 +12,8 @@ namespace morvane::cli {
 // for every FILE: the types they redefine, or the usage error that names a
 // patch that cannot be opened or read. Their INCLUDE lines name files from
 // the current folder, as the engines open them. With --exact the patches
-// are only opened: the plain lists take no notice of them.
+// are only opened: the plain lists take no notice of them. Where memory runs
+// out reading one, throws FileError(kOutOfMemory) naming it.
 std::variant<RedefinedTypes, std::string> ReadPatchFiles(const CommandLine& command);
 
 }  // namespace morvane::cli

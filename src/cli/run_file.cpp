@@ -1,6 +1,7 @@
 #include "cli/run_file.h"
 
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -214,6 +215,11 @@ Outcome RunFile(const std::string& name, const CommandLine& command,
     report.Failed(HowFar(context));
     PrintError(error.what());
     if (error.kind() == FileError::Kind::kExists) PrintError("--force replaces it");
+    return Outcome::kFailed;
+  } catch (const std::bad_alloc&) {
+    // Where the core knows what it was reading (a patch), its FileError says.
+    report.Failed(HowFar(context));
+    PrintError(FileError(FileError::Kind::kOutOfMemory, FullPath(name), "").what());
     return Outcome::kFailed;
   } catch (const std::exception& error) {
     report.Failed(HowFar(context));

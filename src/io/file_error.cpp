@@ -24,6 +24,11 @@ std::string FormatMessage(FileError::Kind kind, FileFormat format, const std::st
       return "The file \"" + path + "\" already exists" + (reason.empty() ? "" : ". " + reason);
     case FileError::Kind::kInterrupted:
       return "Stopped while rewriting \"" + path + "\". " + reason;
+    case FileError::Kind::kOutOfMemory: {
+      std::string message = "Ran out of memory reading ";
+      if (!reason.empty()) message.append(reason).append(" of ");
+      return message.append("\"").append(path).append("\"");
+    }
   }
   return reason;
 }

@@ -27,6 +27,9 @@ class FileError : public std::runtime_error {
     kCopy,         // a copy of the file could not be made
     kExists,       // a new file would take the name of one that exists
     kInterrupted,  // the user stopped the command
+    // Memory ran out while the file was read; the reason, if any, says
+    // what of it was being read ("the patch DECORATE").
+    kOutOfMemory,
   };
 
   // Any kind but kDamaged. `bytes_written`: for a failed write, how many of

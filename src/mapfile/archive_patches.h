@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
 #include "things/patch_lumps.h"
+#include "things/patch_reading.h"
 #include "things/redefined_types.h"
 #include "wad/walk_progress.h"
 
@@ -23,18 +26,24 @@ namespace morvane {
 // order of the central directory. A root entry's includes name other entries
 // by their full names, in any case; a WAD entry's name its own lumps.
 //
+// All of it is one PatchReading, with one bound for the whole archive.
+// Entries whose local header is one (ArchiveEntry::data_offset) share their
+// stored data, so it is taken out and read once: a root entry once for each
+// way it is read in, a WAD entry's patches once.
+//
 // Each WAD entry is taken out into a scratch file to be read, and the first
 // kMaxHeldExtracted of them are kept there for the walk of their maps, so a
 // usual archive is taken apart once; the walk takes the others out again.
-// Memory holds one patch text at a time. An entry that cannot be taken out or read as a WAD is
-// left to the walk, which says why.
+// Memory holds one patch text at a time, with the texts it is including. An
+// entry that cannot be taken out or read as a WAD is left to the walk, which
+// says why.
 class ArchivePatches {
  public:
   static constexpr int kMaxHeldExtracted = 16;
 
   // Reads the patches of `archive`, the file at `path`, on top of `given`
   // (may be null: none), with scratch files from `store`, asking `progress`
-  // to stop between entries.
+  // to stop between entries, and between pieces and blocks of text.
   ArchivePatches(Archive& archive, const std::string& path, FileStore& store,
                  const RedefinedTypes* given, const RunProgress& progress);
 
@@ -47,14 +56,19 @@ class ArchivePatches {
  private:
   void ReadRootEntry(std::size_t index);
   void ReadWadEntry(std::size_t index, FileStore& store);
+  // Where entry `index`'s stored data lies, where that is known.
+  std::optional<PatchPiece> Piece(std::size_t index) const;
   // The text of a root entry or an included one, named `source`; nullopt,
   // with the set made unreadable, where it cannot be read.
   std::optional<std::string> EntryText(std::size_t index, std::string_view source);
+  // The last entry named `name`, in any case, that is not a folder.
+  std::optional<std::size_t> LastNamed(std::string_view name);
 
   Archive& archive_;
-  std::string archive_path_;
   RedefinedTypes redefined_;
-  IncludeBudget include_budget_;                              // for all its root entries' includes
+  PatchReading reading_;              // of redefined_
+  std::vector<std::size_t> by_name_;  // the entries by name and place, made at the first include
+  std::set<std::int64_t> wads_read_;  // the data_offset of each WAD entry read
   std::vector<std::unique_ptr<RandomAccessFile>> extracted_;  // by entry
   int held_ = 0;                                              // of extracted_, not null
 };

@@ -228,14 +228,19 @@ std::vector<ThingType> IdNumbers(std::string_view value) {
   return numbers;
 }
 
-// The lines of a text, LF or CRLF, and its characters for Text blocks.
+// The lines of a text, LF or CRLF, and its characters for Text blocks. The
+// reading is asked whether to stop every kStopStep bytes.
 class Lines {
  public:
-  explicit Lines(std::string_view text) : text_(text) {}
+  Lines(std::string_view text, const PatchReading& reading) : text_(text), reading_(reading) {}
 
   // The next line without its line break; nullopt at the end.
   std::optional<std::string_view> Next() {
     if (pos_ >= text_.size()) return std::nullopt;
+    if (pos_ >= next_ask_) {
+      next_ask_ = pos_ + kStopStep;
+      reading_.CheckStop();
+    }
     std::size_t end = text_.find('\n', pos_);
     if (end == std::string_view::npos) end = text_.size();
     std::string_view line = text_.substr(pos_, end - pos_);
@@ -254,17 +259,21 @@ class Lines {
 
  private:
   std::string_view text_;
+  const PatchReading& reading_;
   std::size_t pos_ = 0;
+  std::size_t next_ask_ = kStopStep;  // the caller asked before the text
 };
 
 class DehackedReader {
  public:
-  DehackedReader(std::string_view root, RedefinedTypes& redefined,
+  DehackedReader(std::string_view root, PatchReading& reading,
                  const IncludeResolver& resolve_include)
-      : redefined_(redefined), includes_(root, resolve_include, redefined) {}
+      : reading_(reading),
+        redefined_(reading.redefined()),
+        includes_(root, resolve_include, reading) {}
 
   void Read(std::string_view text, std::string_view source) {
-    Lines lines(text);
+    Lines lines(text, reading_);
     std::optional<Block> last_block;
     while (const std::optional<std::string_view> raw = lines.Next()) {
       const std::string_view line = Trim(*raw);
@@ -300,10 +309,11 @@ class DehackedReader {
       rest = Trim(rest.substr(6));
     }
     const bool outer_no_text = no_text_;
-    includes_.Follow(source, rest, [&](std::string_view text, std::string_view name) {
-      no_text_ = no_text;
-      Read(text, name);
-    });
+    includes_.Follow(source, rest, no_text ? PatchWay::kDehackedNoText : PatchWay::kDehacked,
+                     [&](std::string_view text, std::string_view name) {
+                       no_text_ = no_text;
+                       Read(text, name);
+                     });
     no_text_ = outer_no_text;
   }
 
@@ -463,6 +473,7 @@ class DehackedReader {
     }
   }
 
+  PatchReading& reading_;
   RedefinedTypes& redefined_;
   IncludeFollower includes_;
   bool no_text_ = false;  // an INCLUDE NOTEXT file: Text blocks are passed over by lines
@@ -470,10 +481,19 @@ class DehackedReader {
 
 }  // namespace
 
+void ReadDehacked(std::string_view text, std::string_view source, PatchReading& reading,
+                  const IncludeResolver& resolve_include) {
+  if (!AcceptPatchText(text, source, reading.redefined())) return;
+  const PatchReading::OpenText open(reading, static_cast<std::int64_t>(text.size()));
+  DehackedReader(source, reading, resolve_include).Read(text, source);
+}
+
 void ReadDehacked(std::string_view text, std::string_view source, RedefinedTypes& redefined,
                   const IncludeResolver& resolve_include) {
-  if (!AcceptPatchText(text, source, redefined)) return;
-  DehackedReader(source, redefined, resolve_include).Read(text, source);
+  PatchReading reading(redefined, std::string(source));
+  if (!reading.Take(std::nullopt, PatchWay::kDehacked, static_cast<std::int64_t>(text.size())))
+    return;
+  ReadDehacked(text, source, reading, resolve_include);
 }
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "things/patch_reading.h"
 #include "things/redefined_types.h"
 
 namespace morvane {
@@ -30,11 +31,16 @@ namespace morvane {
 // their lengths; lines and fields the engines do not know passed over. Where
 // the two engines differ, the reading under which more counts is taken.
 //
-// A patch over kMaxPatchSize or holding a NUL byte makes `redefined`
+// A patch over kMaxPatchSize or holding a NUL byte makes the set
 // unreadable. INCLUDE lines, which engines follow in patch files but not in
 // lumps, are followed through `resolve_include` when one is given (and
 // passed over with a note when not), within kMaxIncludeDepth and
-// kMaxIncludes.
+// kMaxIncludes, as part of `reading`, which the caller has counted `text`
+// into (PatchReading::Take).
+void ReadDehacked(std::string_view text, std::string_view source, PatchReading& reading,
+                  const IncludeResolver& resolve_include = nullptr);
+
+// The same as a reading of its own, of `text` alone and what it includes.
 void ReadDehacked(std::string_view text, std::string_view source, RedefinedTypes& redefined,
                   const IncludeResolver& resolve_include = nullptr);
 

@@ -6,30 +6,49 @@ namespace morvane {
 
 void IncludeFollower::PassOver(std::string_view source, std::string_view name,
                                const std::string& why) {
-  redefined_.Note(std::string(source) + ": include \"" + std::string(name) + "\" passed over (" +
-                  why + ")");
+  reading_.redefined().Note(
+      why, NameInLine(source) + ": include \"" + NameInLine(name) + "\" passed over (" + why + ")");
 }
 
-void IncludeFollower::Follow(std::string_view source, std::string_view name, const Reader& read) {
-  if (!resolve_) return PassOver(source, name, "no files are included from here");
+namespace {
+
+enum class PassedOver { kNoResolver, kCycle, kTooDeep, kTooMany, kNoFile };
+
+// Made once: a patch of a million includes may pass most of them over.
+const std::string& Why(PassedOver reason) {
+  static const std::string whys[] = {
+      "no files are included from here",
+      "it includes itself",
+      "nested deeper than " + std::to_string(kMaxIncludeDepth),
+      "more than " + std::to_string(kMaxIncludes) + " includes",
+      "no such file",
+  };
+  return whys[static_cast<int>(reason)];
+}
+
+}  // namespace
+
+void IncludeFollower::Follow(std::string_view source, std::string_view name, PatchWay way,
+                             const Reader& read) {
+  if (reading_.spent()) return;  // the set is unreadable: nothing more is read
+  if (!resolve_) return PassOver(source, name, Why(PassedOver::kNoResolver));
   if (std::find(open_.begin(), open_.end(), name) != open_.end())
-    return PassOver(source, name, "it includes itself");
+    return PassOver(source, name, Why(PassedOver::kCycle));
   if (open_.size() > static_cast<std::size_t>(kMaxIncludeDepth))
-    return PassOver(source, name, "nested deeper than " + std::to_string(kMaxIncludeDepth));
-  if (followed_ >= kMaxIncludes)
-    return PassOver(source, name,
-                    std::string("more than ") + std::to_string(kMaxIncludes) + " includes");
+    return PassOver(source, name, Why(PassedOver::kTooDeep));
+  if (followed_ >= kMaxIncludes) return PassOver(source, name, Why(PassedOver::kTooMany));
   ++followed_;
-  const std::optional<std::string> text = resolve_(name);
-  if (!text) return PassOver(source, name, "no such file");
-  if (!AcceptPatchText(*text, name, redefined_)) return;
-  included_size_ += static_cast<std::int64_t>(text->size());
-  if (included_size_ > kMaxIncludedSize) {
-    redefined_.MarkUnreadable(std::string(source) + ": unreadable (its includes come to over " +
-                              std::to_string(kMaxIncludedSize >> 20) + " MiB)");
-    return;
-  }
-  open_.emplace_back(name);
+  reading_.CheckStop();
+  const std::optional<IncludedPiece> found = resolve_(name);
+  if (!found) return PassOver(source, name, Why(PassedOver::kNoFile));
+  RedefinedTypes& redefined = reading_.redefined();
+  if (found->size > kMaxPatchSize) return MarkPatchTooLarge(name, found->size, redefined);
+  if (!reading_.Take(found->piece, way, found->size)) return;
+  if (!reading_.MayOpen(name, found->size)) return;
+  const std::optional<std::string> text = found->read();
+  if (!text || !AcceptPatchText(*text, name, redefined)) return;
+  const PatchReading::OpenText open(reading_, static_cast<std::int64_t>(text->size()));
+  open_.push_back(name);
   read(*text, name);
   open_.pop_back();
 }

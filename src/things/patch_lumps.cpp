@@ -16,17 +16,31 @@ std::optional<PatchLump> PatchLumpOfName(std::string_view name) {
   return *zdoom == ZdoomLump::kDecorate ? PatchLump::kDecorate : PatchLump::kZscript;
 }
 
-void ReadPatchLump(PatchLump kind, std::string_view text, std::string_view source,
-                   const IncludeResolver& resolve_include, RedefinedTypes& redefined) {
+PatchWay WayOf(PatchLump kind) {
   switch (kind) {
     case PatchLump::kDehacked:
-      return ReadDehacked(text, source, redefined);
+      return PatchWay::kDehacked;
     case PatchLump::kMapinfo:
-      return ReadZdoomLump(ZdoomLump::kMapinfo, text, source, resolve_include, redefined);
+      return PatchWay::kMapinfo;
     case PatchLump::kDecorate:
-      return ReadZdoomLump(ZdoomLump::kDecorate, text, source, resolve_include, redefined);
+      return PatchWay::kDecorate;
     case PatchLump::kZscript:
-      return ReadZdoomLump(ZdoomLump::kZscript, text, source, resolve_include, redefined);
+      return PatchWay::kZscript;
+  }
+  return PatchWay::kDehacked;
+}
+
+void ReadPatchLump(PatchLump kind, std::string_view text, std::string_view source,
+                   const IncludeResolver& resolve_include, PatchReading& reading) {
+  switch (kind) {
+    case PatchLump::kDehacked:
+      return ReadDehacked(text, source, reading);
+    case PatchLump::kMapinfo:
+      return ReadZdoomLump(ZdoomLump::kMapinfo, text, source, resolve_include, reading);
+    case PatchLump::kDecorate:
+      return ReadZdoomLump(ZdoomLump::kDecorate, text, source, resolve_include, reading);
+    case PatchLump::kZscript:
+      return ReadZdoomLump(ZdoomLump::kZscript, text, source, resolve_include, reading);
   }
 }
 
@@ -42,36 +56,25 @@ std::optional<std::string> ReadPatchBytes(RandomAccessFile& file, std::int64_t o
   return text;
 }
 
-bool IncludeBudget::Take(std::int64_t size, std::string_view file, RedefinedTypes& redefined) {
-  if (!spent_ && taken_ + size <= kMaxIncludedSize) {
-    taken_ += size;
-    return true;
-  }
-  if (!spent_) {
-    redefined.MarkUnreadable(std::string(file) +
-                             ": unreadable (its patches' includes come to over " +
-                             std::to_string(kMaxIncludedSize >> 20) + " MiB in all)");
-  }
-  spent_ = true;
-  return false;
-}
-
 void ReadDehackedFile(RandomAccessFile& file, std::string_view source,
-                      const IncludeResolver& resolve_include, RedefinedTypes& redefined) {
+                      const IncludeResolver& resolve_include, PatchReading& reading) {
+  const std::int64_t size = file.Size();
+  if (size > kMaxPatchSize) return MarkPatchTooLarge(source, size, reading.redefined());
+  if (!reading.Take(std::nullopt, PatchWay::kDehacked, size)) return;
   if (const std::optional<std::string> text =
-          ReadPatchBytes(file, 0, file.Size(), source, redefined)) {
-    ReadDehacked(*text, source, redefined, resolve_include);
+          ReadPatchBytes(file, 0, size, source, reading.redefined())) {
+    ReadDehacked(*text, source, reading, resolve_include);
   }
 }
 
 void TellRedefinitions(const RedefinedTypes& redefined,
                        const std::function<void(const std::string&)>& tell) {
-  const std::vector<std::string> lines = DescribeRedefinitions(redefined);
-  // The unreadable patches' lines come last, one for each.
-  const std::size_t listed = lines.size() - redefined.unreadable_reasons().size();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    tell(i < listed ? "redefined by " + lines[i] + "; kept, and drawn by nothing"
-                    : lines[i] + ", so nothing is shuffled");
+  for (const std::string& line : RedefinedBySource(redefined)) {
+    tell("redefined by " + line + "; kept, and drawn by nothing");
+  }
+  for (const CountedLines::Line& reason : redefined.unreadable_lines().lines()) {
+    tell(reason.text + "; every listed type counts as redefined, so nothing is shuffled");
+    if (reason.more > 0) tell(MoreLikeIt(reason.more));
   }
   for (const std::string& note : redefined.notes()) tell(note);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "io/random_access_file.h"
+#include "things/patch_reading.h"
 #include "things/redefined_types.h"
 
 namespace morvane {
@@ -23,11 +24,14 @@ enum class PatchLump {
 // name without its extension), in any letter case; nullopt for any other.
 std::optional<PatchLump> PatchLumpOfName(std::string_view name);
 
-// Reads one patch lump named `source` into `redefined`. A DEHACKED lump
-// includes nothing, as engines follow INCLUDE only in patch files; the
-// ZDoom lumps' includes go through `resolve_include`.
+// How a lump of `kind` is read, for PatchReading.
+PatchWay WayOf(PatchLump kind);
+
+// Reads one patch lump named `source` as part of `reading`, which has counted
+// it. A DEHACKED lump includes nothing, as engines follow INCLUDE only in
+// patch files; the ZDoom lumps' includes go through `resolve_include`.
 void ReadPatchLump(PatchLump kind, std::string_view text, std::string_view source,
-                   const IncludeResolver& resolve_include, RedefinedTypes& redefined);
+                   const IncludeResolver& resolve_include, PatchReading& reading);
 
 // The `size` bytes at `offset` of `file`, a patch named `source`; nullopt,
 // with `redefined` made unreadable, for one over kMaxPatchSize, which is
@@ -36,29 +40,17 @@ std::optional<std::string> ReadPatchBytes(RandomAccessFile& file, std::int64_t o
                                           std::int64_t size, std::string_view source,
                                           RedefinedTypes& redefined);
 
-// What the includes of all one file's patches may come to in all, as those
-// of one patch may (kMaxIncludedSize): else a file of many small lumps that
-// each include its largest ones would be read for hours.
-class IncludeBudget {
- public:
-  // False, with `redefined` made unreadable the first time, once `size`
-  // more bytes would pass it; `file` names the file for the reason.
-  bool Take(std::int64_t size, std::string_view file, RedefinedTypes& redefined);
-
- private:
-  std::int64_t taken_ = 0;
-  bool spent_ = false;
-};
-
 // Reads a patch file given beside the maps (a .deh or .bex file), whose
-// INCLUDE lines go through `resolve_include`.
+// INCLUDE lines go through `resolve_include`, as part of `reading`, which it
+// is counted into.
 void ReadDehackedFile(RandomAccessFile& file, std::string_view source,
-                      const IncludeResolver& resolve_include, RedefinedTypes& redefined);
+                      const IncludeResolver& resolve_include, PatchReading& reading);
 
 // What the report says of `redefined`, a line at a time: each patch that
 // redefines listed types, with them; each unreadable one, and that nothing is
-// shuffled; then what the readers passed over. Nothing for a set that
-// redefines no listed type and passed nothing over.
+// shuffled; then what the readers passed over. Lines of one kind past the
+// first few are told as a count ("and 1,199,990 more like it"). Nothing for
+// a set that redefines no listed type and passed nothing over.
 void TellRedefinitions(const RedefinedTypes& redefined,
                        const std::function<void(const std::string&)>& tell);
 

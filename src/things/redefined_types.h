@@ -20,6 +20,48 @@ struct Redefinition {
   std::string origin;  // what in it: "Thing 12, DoomImp", "Thing 12's ID #", "DoomEdNums", ...
 };
 
+// Lines of the report that come in kinds (an include passed over for want of
+// a file, a patch with a NUL byte): the first few of each kind are kept, in
+// the order they came, and the rest are only counted, so that a patch of a
+// million such lines gives a few lines and a count.
+class CountedLines {
+ public:
+  static constexpr std::size_t kKeptOfAKind = 3;
+
+  struct Line {
+    std::string text;
+    // Set on the last line kept of its kind: how many more of it came.
+    std::int64_t more = 0;
+  };
+
+  // `kind` names what the line says, without the names and numbers in it.
+  void Add(std::string_view kind, std::string text);
+  // The same, with the text made only where it is kept: a line past the
+  // first few of its kind costs a count.
+  void Add(std::string_view kind, const std::function<std::string()>& text);
+
+  bool empty() const { return lines_.empty(); }
+  const std::vector<Line>& lines() const { return lines_; }
+  // The lines kept, each last of its kind followed by "and N more like it"
+  // where more came.
+  std::vector<std::string> Texts() const;
+
+ private:
+  struct Kind {
+    std::string name;
+    std::size_t kept = 0;
+    std::size_t last = 0;  // in lines_
+  };
+  std::vector<Kind> kinds_;  // a few: the readers' own kinds
+  std::vector<Line> lines_;
+};
+
+// "1,199,990": a number as the report writes a count.
+std::string WithThousands(std::int64_t number);
+
+// "and 1,199,990 more like it".
+std::string MoreLikeIt(std::int64_t more);
+
 // The thing types that a file's patches (DEHACKED lumps, .deh and .bex files,
 // ZDoom's MAPINFO, DECORATE and ZSCRIPT lumps) give another meaning. Sources
 // add up, in the order they are read: a type, once redefined, stays so. A
@@ -33,37 +75,57 @@ class RedefinedTypes {
   // True for a type some patch redefines, and for every listed type
   // (IsListedType) once the set is unreadable.
   bool Contains(ThingType type) const {
-    return types_[type] || (!unreadable_reasons_.empty() && IsListedType(type));
+    return types_[type] || (!unreadable_.empty() && IsListedType(type));
   }
 
   // Nothing redefined and nothing unreadable: the rules are as without
   // patches.
-  bool empty() const { return redefinitions_.empty() && unreadable_reasons_.empty(); }
+  bool empty() const { return redefinitions_.empty() && unreadable_.empty(); }
 
   // Each redefined type once, with its first origin, in the order found.
   const std::vector<Redefinition>& redefinitions() const { return redefinitions_; }
 
-  // Why the set is unreadable, each reason naming its patch; empty when it is
-  // readable.
-  const std::vector<std::string>& unreadable_reasons() const { return unreadable_reasons_; }
-  bool unreadable() const { return !unreadable_reasons_.empty(); }
+  // Why the set is unreadable, each reason naming its patch, counted by kind
+  // (CountedLines); empty when it is readable.
+  const CountedLines& unreadable_lines() const { return unreadable_; }
+  std::vector<std::string> unreadable_reasons() const { return unreadable_.Texts(); }
+  bool unreadable() const { return !unreadable_.empty(); }
 
   // What the readers passed over and why, each naming its patch: an include
   // they could not follow, a damaged comment. The set is as read up to there.
-  const std::vector<std::string>& notes() const { return notes_; }
+  const CountedLines& note_lines() const { return notes_; }
+  std::vector<std::string> notes() const { return notes_.Texts(); }
 
   // For the readers, and for a caller that finds a patch too large to read
-  // (over kMaxPatchSize): see MarkPatchTooLarge.
-  void Add(ThingType type, std::string_view source, std::string origin);
-  void MarkUnreadable(std::string reason) { unreadable_reasons_.push_back(std::move(reason)); }
-  void Note(std::string note) { notes_.push_back(std::move(note)); }
+  // (over kMaxPatchSize): see MarkPatchTooLarge. `kind` is as CountedLines
+  // takes it.
+  void Add(ThingType type, std::string_view source, std::string_view origin);
+  void MarkUnreadable(std::string_view kind, std::string reason) {
+    unreadable_.Add(kind, std::move(reason));
+  }
+  void Note(std::string_view kind, std::string note) { notes_.Add(kind, std::move(note)); }
+  void Note(std::string_view kind, const std::function<std::string()>& note) {
+    notes_.Add(kind, note);
+  }
 
  private:
   std::bitset<65536> types_;
   std::vector<Redefinition> redefinitions_;
-  std::vector<std::string> unreadable_reasons_;
-  std::vector<std::string> notes_;
+  CountedLines unreadable_;
+  CountedLines notes_;
 };
+
+// The longest name a line of the report quotes whole: a name from a patch
+// (an actor's, an include's) is cut there, so that no line, and nothing
+// kept for one, grows with a patch.
+inline constexpr std::size_t kMaxNameInLine = 200;
+
+// `name` as a line quotes it: whole up to kMaxNameInLine bytes, else cut at
+// the start of a UTF-8 character there, with "..." after it.
+std::string CutName(std::string_view name);
+inline std::string NameInLine(std::string_view name) {
+  return name.size() <= kMaxNameInLine ? std::string(name) : CutName(name);
+}
 
 // The largest patch text the readers take; a larger one is unreadable.
 inline constexpr std::int64_t kMaxPatchSize = std::int64_t{16} << 20;
@@ -76,23 +138,18 @@ void MarkPatchTooLarge(std::string_view source, std::int64_t size, RedefinedType
 // cannot be taken as a patch (over kMaxPatchSize, or it holds a NUL byte).
 bool AcceptPatchText(std::string_view text, std::string_view source, RedefinedTypes& redefined);
 
-// The text of an included file by the name the including text gives it, or
-// nothing when there is no such file. Names are as written; the caller
-// resolves them (in an archive: against its root).
-using IncludeResolver = std::function<std::optional<std::string>(std::string_view name)>;
-
 // How deep includes nest, and how many one reading follows in all, at the
-// most: an include cycle, or a file including itself, ends there. The texts
-// one reading includes may come to kMaxIncludedSize in all; past that it is
-// unreadable, as a patch too large is.
+// most: an include cycle, or a file including itself, ends there.
 inline constexpr int kMaxIncludeDepth = 16;
 inline constexpr int kMaxIncludes = 256;
-inline constexpr std::int64_t kMaxIncludedSize = 4 * kMaxPatchSize;
 
 // The report's words: one line per patch that redefines a listed type, e.g.
-// "DEHACKED: 3001 (Thing 12, DoomImp), 3004 (Thing 12's ID #)", then one per
-// unreadable patch. Types no list holds are left out: no draw reads or
-// writes them, redefined or not.
+// "DEHACKED: 3001 (Thing 12, DoomImp), 3004 (Thing 12's ID #)". Types no
+// list holds are left out: no draw reads or writes them, redefined or not.
+std::vector<std::string> RedefinedBySource(const RedefinedTypes& redefined);
+
+// Those lines, then one per unreadable patch kept (CountedLines), each
+// followed by what its kind left out.
 std::vector<std::string> DescribeRedefinitions(const RedefinedTypes& redefined);
 
 }  // namespace morvane

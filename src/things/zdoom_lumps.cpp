@@ -1,5 +1,6 @@
 #include "things/zdoom_lumps.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -38,11 +39,11 @@ constexpr bool IsBlank(char c) {
 
 // The tokens of a ZDoom text lump, comments and blanks passed over. A damaged
 // text (a comment or a string never closed) ends where the damage starts,
-// with a note.
+// with a note. The reading is asked whether to stop every kStopStep bytes.
 class Scanner {
  public:
-  Scanner(ZdoomLump kind, std::string_view text, std::string_view source, RedefinedTypes& redefined)
-      : kind_(kind), text_(text), source_(source), redefined_(redefined) {}
+  Scanner(ZdoomLump kind, std::string_view text, std::string_view source, PatchReading& reading)
+      : kind_(kind), text_(text), source_(source), reading_(reading) {}
 
   Token Next() {
     if (peeked_) {
@@ -72,6 +73,7 @@ class Scanner {
 
  private:
   Token Scan() {
+    AskAtStep();
     SkipBlanksAndComments();
     Token token;
     if (pos_ >= text_.size()) return token;
@@ -101,9 +103,23 @@ class Scanner {
   }
 
   Token Damaged(std::string_view what) {
-    redefined_.Note(std::string(source_) + ": " + std::string(what) + "; read up to it");
+    reading_.redefined().Note(what,
+                              NameInLine(source_) + ": " + std::string(what) + "; read up to it");
     pos_ = text_.size();
     return Token{};
+  }
+
+  // Asks the reading whether to stop once the text has gone kStopStep bytes
+  // on, before each token and after each comment: so at each step, but
+  // inside one token, comment or run of blanks, each a scan of one patch at
+  // the most.
+  void AskAtStep() {
+    if (pos_ >= next_ask_) [[unlikely]]
+      Ask();
+  }
+  [[gnu::noinline]] void Ask() {
+    next_ask_ = pos_ + kStopStep;
+    reading_.CheckStop();
   }
 
   void SkipBlanksAndComments() {
@@ -114,6 +130,7 @@ class Scanner {
       } else if (text_.compare(pos_, 2, "//") == 0 || (c == ';' && kind_ == ZdoomLump::kMapinfo)) {
         const std::size_t end = text_.find('\n', pos_);
         pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+        AskAtStep();
       } else if (text_.compare(pos_, 2, "/*") == 0) {
         const std::size_t end = text_.find("*/", pos_ + 2);
         if (end == std::string_view::npos) {
@@ -121,6 +138,7 @@ class Scanner {
           return;
         }
         pos_ = end + 2;
+        AskAtStep();
       } else {
         return;
       }
@@ -130,8 +148,9 @@ class Scanner {
   ZdoomLump kind_;
   std::string_view text_;
   std::string_view source_;
-  RedefinedTypes& redefined_;
+  PatchReading& reading_;
   std::size_t pos_ = 0;
+  std::size_t next_ask_ = kStopStep;  // the caller asked before the text
   Token peek_;
   bool peeked_ = false;
 };
@@ -164,11 +183,14 @@ bool IsStockClassOf(ThingType number, std::string_view name) {
 class ZdoomReader {
  public:
   ZdoomReader(ZdoomLump kind, std::string_view root, const IncludeResolver& resolve_include,
-              RedefinedTypes& redefined)
-      : kind_(kind), redefined_(redefined), includes_(root, resolve_include, redefined) {}
+              PatchReading& reading)
+      : kind_(kind),
+        reading_(reading),
+        redefined_(reading.redefined()),
+        includes_(root, resolve_include, reading) {}
 
   void Read(std::string_view text, std::string_view source) {
-    Scanner scanner(kind_, text, source, redefined_);
+    Scanner scanner(kind_, text, source, reading_);
     int depth = 0;
     Token previous;
     for (Token token = scanner.Next(); token.kind != TokenKind::kEnd;
@@ -202,9 +224,9 @@ class ZdoomReader {
 
  private:
   void Include(std::string_view source, std::string_view name) {
-    includes_.Follow(source, name, [this](std::string_view text, std::string_view included) {
-      Read(text, included);
-    });
+    includes_.Follow(
+        source, name, WayOf(kind_),
+        [this](std::string_view text, std::string_view included) { Read(text, included); });
   }
 
   // The entries of a DoomEdNums block, up to its closing brace.
@@ -222,7 +244,7 @@ class ZdoomReader {
         if (!scanner.Peek().Is('}')) scanner.Next();
       }
       if (!IsStockClassOf(*number, name.text)) {
-        redefined_.Add(*number, source, "DoomEdNums: " + std::string(name.text));
+        redefined_.Add(*number, source, "DoomEdNums: " + NameInLine(name.text));
       }
     }
   }
@@ -231,7 +253,7 @@ class ZdoomReader {
   // brace that opens the body, which is left for the caller.
   void ReadActorHeader(Scanner& scanner, std::string_view source) {
     if (!scanner.Peek().IsName()) return;
-    const std::string name(scanner.Next().text);
+    const std::string name = NameInLine(scanner.Next().text);
     bool negative = false;
     for (int tokens = 0; tokens < kHeaderTokens && !scanner.Peek().Is('{'); ++tokens) {
       const Token token = scanner.Next();
@@ -250,7 +272,7 @@ class ZdoomReader {
   // brace that opens the body; false when a semicolon ends it instead.
   bool ReadClassHeader(Scanner& scanner, std::string_view source) {
     if (scanner.Peek().kind != TokenKind::kWord) return true;  // class<Actor>, a type
-    const std::string name(scanner.Next().text);
+    const std::string name = NameInLine(scanner.Next().text);
     for (int tokens = 0; tokens < kHeaderTokens && !scanner.Peek().Is('{'); ++tokens) {
       const Token token = scanner.Next();
       if (token.kind == TokenKind::kEnd || token.Is('}')) return true;
@@ -272,6 +294,7 @@ class ZdoomReader {
   static constexpr int kHeaderTokens = 24;
 
   ZdoomLump kind_;
+  PatchReading& reading_;
   RedefinedTypes& redefined_;
   IncludeFollower includes_;
 };
@@ -285,10 +308,30 @@ std::optional<ZdoomLump> ZdoomLumpOfName(std::string_view name) {
   return std::nullopt;
 }
 
+PatchWay WayOf(ZdoomLump kind) {
+  switch (kind) {
+    case ZdoomLump::kMapinfo:
+      return PatchWay::kMapinfo;
+    case ZdoomLump::kDecorate:
+      return PatchWay::kDecorate;
+    case ZdoomLump::kZscript:
+      return PatchWay::kZscript;
+  }
+  return PatchWay::kZscript;
+}
+
+void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
+                   const IncludeResolver& resolve_include, PatchReading& reading) {
+  if (!AcceptPatchText(text, source, reading.redefined())) return;
+  const PatchReading::OpenText open(reading, static_cast<std::int64_t>(text.size()));
+  ZdoomReader(kind, source, resolve_include, reading).Read(text, source);
+}
+
 void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
                    const IncludeResolver& resolve_include, RedefinedTypes& redefined) {
-  if (!AcceptPatchText(text, source, redefined)) return;
-  ZdoomReader(kind, source, resolve_include, redefined).Read(text, source);
+  PatchReading reading(redefined, std::string(source));
+  if (!reading.Take(std::nullopt, WayOf(kind), static_cast<std::int64_t>(text.size()))) return;
+  ReadZdoomLump(kind, text, source, resolve_include, reading);
 }
 
 }  // namespace morvane

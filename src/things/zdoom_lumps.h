@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "things/patch_reading.h"
 #include "things/redefined_types.h"
 
 namespace morvane {
@@ -32,8 +33,17 @@ std::optional<ZdoomLump> ZdoomLumpOfName(std::string_view name);
 // entries. Includes (`#include "file"` in DECORATE and ZSCRIPT, `include
 // file` in MAPINFO) are followed through `resolve_include` within
 // kMaxIncludeDepth and kMaxIncludes, each read as a lump of the same kind.
-// A text over kMaxPatchSize or with a NUL byte makes `redefined` unreadable.
+// A text over kMaxPatchSize or with a NUL byte makes the set unreadable. The
+// text is part of `reading`, which the caller has counted it into
+// (PatchReading::Take).
+void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
+                   const IncludeResolver& resolve_include, PatchReading& reading);
+
+// The same as a reading of its own, of `text` alone and what it includes.
 void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
                    const IncludeResolver& resolve_include, RedefinedTypes& redefined);
+
+// How such a lump's text is read, for PatchReading.
+PatchWay WayOf(ZdoomLump kind);
 
 }  // namespace morvane

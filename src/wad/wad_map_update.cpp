@@ -133,7 +133,9 @@ void WadMapUpdate::LoadPatches() {
   if (options_.exact) return;
   if (context_.redefined) redefined_ = *context_.redefined;
   if (!context_.read_patches) return;
-  ReadWadPatches(file_, *directory_, "", redefined_);
+  // Named as the run names the file: a walk of a copy reads the copy.
+  PatchReading reading(redefined_, progress_.path(), [this] { progress_.CheckStop(); });
+  ReadWadPatches(file_, *directory_, "", 0, reading);
   TellRedefinitions(redefined_, [this](const std::string& note) { Note(note); });
 }
 

@@ -1,8 +1,11 @@
 #include "wad/wad_patches.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "things/patch_lumps.h"
 #include "things/text_words.h"
@@ -10,70 +13,110 @@
 namespace morvane {
 namespace {
 
+using FoldedName = std::array<char, kLumpNameSize>;
+
+// A lump name up to its NUL, in upper case, NULs after it: names that engines
+// take for one compare equal.
+FoldedName Folded(std::string_view name) {
+  FoldedName folded{};
+  name = LumpNameUpToNul(name);
+  for (std::size_t i = 0; i < name.size() && i < folded.size(); ++i) {
+    const char c = name[i];
+    folded[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return folded;
+}
+
 class WadPatchReader {
  public:
-  WadPatchReader(RandomAccessFile& file, const WadDirectory& directory, std::string_view entry,
-                 RedefinedTypes& redefined)
-      : file_(file),
-        directory_(directory),
-        name_(entry.empty() ? file.Path() : std::string(entry)),
-        redefined_(redefined) {}
+  WadPatchReader(RandomAccessFile& file, const WadDirectory& directory, std::int64_t space,
+                 PatchReading& reading)
+      : file_(file), directory_(directory), space_(space), reading_(reading) {}
 
-  // The text of `entry`, named `source`; nullopt, with the set made
-  // unreadable, where it cannot be read whole.
-  std::optional<std::string> Text(std::int32_t entry, std::string_view source) {
+  // The text of `entry`, named `source`, where it is to be read now as `way`:
+  // nullopt where it is empty, has been read so already, cannot be read whole
+  // (the set made unreadable) or would pass the reading's bound.
+  std::optional<std::string> Text(std::int32_t entry, std::string_view source, PatchWay way) {
     const std::int32_t size = directory_.LumpSize(entry);
-    if (size == 0) return std::string();
+    if (size == 0) return std::nullopt;
     if (size > kMaxPatchSize) {
-      MarkPatchTooLarge(source, size, redefined_);
+      MarkPatchTooLarge(source, size, reading_.redefined());
       return std::nullopt;
     }
-    if (size < 0 || directory_.Range(entry).size() != size) {
-      redefined_.MarkUnreadable(std::string(source) +
-                                ": unreadable (the lump lies outside the file)");
-      return std::nullopt;
-    }
-    return ReadPatchBytes(file_, directory_.LumpOffset(entry), size, source, redefined_);
+    if (!reading_.Take(Piece(entry), way, size)) return std::nullopt;
+    return Read(entry, source);
   }
 
-  // The text an include names; "" for one that cannot be read whole, which
-  // has made the set unreadable already.
-  std::optional<std::string> Included(std::string_view name) {
+  // The last lump named `name`, for an include; nullopt for none.
+  std::optional<IncludedPiece> Included(std::string_view name) {
     if (name.size() > kLumpNameSize) return std::nullopt;
-    for (std::int32_t entry = directory_.entry_count(); entry-- > 0;) {
-      if (!SameWord(LumpNameUpToNul(directory_.Name(entry)), name)) continue;
-      if (!budget_.Take(std::max(directory_.LumpSize(entry), 0), name_, redefined_)) {
-        return std::string();
-      }
-      return Text(entry, name).value_or(std::string());
-    }
-    return std::nullopt;
+    const std::optional<std::int32_t> entry = LastNamed(name);
+    if (!entry) return std::nullopt;
+    return IncludedPiece{Piece(*entry), std::max(directory_.LumpSize(*entry), 0),
+                         [this, entry = *entry, name] { return Read(entry, name); }};
   }
 
  private:
+  PatchPiece Piece(std::int32_t entry) const {
+    return {space_, directory_.LumpOffset(entry), directory_.LumpSize(entry)};
+  }
+
+  // The bytes of `entry`, of kMaxPatchSize at most; nullopt, with the set
+  // made unreadable, where they do not lie wholly in the file.
+  std::optional<std::string> Read(std::int32_t entry, std::string_view source) {
+    const std::int32_t size = directory_.LumpSize(entry);
+    if (size < 0 || directory_.Range(entry).size() != size) {
+      reading_.redefined().MarkUnreadable(
+          "outside the file", NameInLine(source) + ": unreadable (the lump lies outside the file)");
+      return std::nullopt;
+    }
+    return ReadPatchBytes(file_, directory_.LumpOffset(entry), size, source, reading_.redefined());
+  }
+
+  std::optional<std::int32_t> LastNamed(std::string_view name) {
+    if (by_name_.empty()) {
+      // Sorted once, at the first include: a file of many lumps that include
+      // many others looks each up in a few steps.
+      by_name_.reserve(static_cast<std::size_t>(directory_.entry_count()));
+      for (std::int32_t i = 0; i < directory_.entry_count(); ++i) {
+        by_name_.emplace_back(Folded(directory_.Name(i)), i);
+      }
+      std::sort(by_name_.begin(), by_name_.end());
+    }
+    const FoldedName folded = Folded(name);
+    // The first past every entry of the name; the one before it is the last.
+    const auto past = std::upper_bound(by_name_.begin(), by_name_.end(),
+                                       std::pair(folded, directory_.entry_count()));
+    if (past == by_name_.begin() || std::prev(past)->first != folded) return std::nullopt;
+    return std::prev(past)->second;
+  }
+
   RandomAccessFile& file_;
   const WadDirectory& directory_;
-  std::string name_;  // of the file, or of the archive's entry
-  RedefinedTypes& redefined_;
-  IncludeBudget budget_;  // for all the lumps of the file
+  std::int64_t space_;
+  PatchReading& reading_;
+  std::vector<std::pair<FoldedName, std::int32_t>> by_name_;  // every entry, by name and place
 };
 
 }  // namespace
 
 void ReadWadPatches(RandomAccessFile& file, const WadDirectory& directory, std::string_view entry,
-                    RedefinedTypes& redefined) {
-  WadPatchReader reader(file, directory, entry, redefined);
+                    std::int64_t space, PatchReading& reading) {
+  WadPatchReader reader(file, directory, space, reading);
   const std::string prefix = entry.empty() ? std::string() : std::string(entry) + " ";
   const IncludeResolver resolve = [&reader](std::string_view name) {
     return reader.Included(name);
   };
-  for (const std::int32_t entry : directory.patch_lumps()) {
-    const std::string name = PrintableLumpName(directory.Name(entry));
-    const std::string source = prefix + name;
-    const std::optional<PatchLump> kind = PatchLumpOfName(LumpNameUpToNul(directory.Name(entry)));
-    if (const std::optional<std::string> text = reader.Text(entry, source)) {
-      ReadPatchLump(*kind, *text, source, resolve, redefined);
-    }
+  for (const std::int32_t lump : directory.patch_lumps()) {
+    if (reading.spent()) return;
+    reading.CheckStop();
+    const std::string source = prefix + PrintableLumpName(directory.Name(lump));
+    const PatchLump kind = *PatchLumpOfName(LumpNameUpToNul(directory.Name(lump)));
+    reading.ReadPatch(source, [&] {
+      if (const std::optional<std::string> text = reader.Text(lump, source, WayOf(kind))) {
+        ReadPatchLump(kind, *text, source, resolve, reading);
+      }
+    });
   }
 }
 

@@ -2,6 +2,8 @@
 
 // What the patch readers found, and the files that patches in tests include.
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "things/patch_reading.h"
 #include "things/redefined_types.h"
 
 namespace morvane::testing {
@@ -22,6 +25,19 @@ inline Found FoundIn(const RedefinedTypes& redefined) {
   return found;
 }
 
+// A resolver of includes from a function that gives each name's text, or
+// nullopt for none; no place is known, so each include reads its file.
+inline IncludeResolver TextResolver(
+    std::function<std::optional<std::string>(std::string_view name)> text_of) {
+  return [text_of = std::move(text_of)](std::string_view name) -> std::optional<IncludedPiece> {
+    std::optional<std::string> text = text_of(name);
+    if (!text) return std::nullopt;
+    const auto size = static_cast<std::int64_t>(text->size());
+    return IncludedPiece{std::nullopt, size,
+                         [text = std::move(*text)] { return std::optional<std::string>(text); }};
+  };
+}
+
 // Files by name, and how many times they were asked for.
 
 struct IncludedFiles {
@@ -29,12 +45,12 @@ struct IncludedFiles {
   int asked = 0;
 
   IncludeResolver Resolver() {
-    return [this](std::string_view name) -> std::optional<std::string> {
+    return TextResolver([this](std::string_view name) -> std::optional<std::string> {
       ++asked;
       const auto file = files.find(std::string(name));
       if (file == files.end()) return std::nullopt;
       return file->second;
-    };
+    });
   }
 };
 

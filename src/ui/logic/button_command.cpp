@@ -1,5 +1,8 @@
 #include "ui/logic/button_command.h"
 
+#include <new>
+
+#include "io/file_error.h"
 #include "mapfile/map_file_update.h"
 
 namespace morvane {
@@ -16,7 +19,14 @@ void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAcce
   FileUpdateContext context;
   context.store = store.get();
   context.open_archive = access.open_archive;
-  FileUpdateResult result = UpdateMapFile(*file, options, random, {}, context);
+  FileUpdateResult result;
+  try {
+    result = UpdateMapFile(*file, options, random, {}, context);
+  } catch (const std::bad_alloc&) {
+    // Said in words; where the core knows what it was reading (a patch), its
+    // own error names it.
+    throw FileError(FileError::Kind::kOutOfMemory, file->Path(), "");
+  }
   // The window shows no report: a file it could do nothing with is an error
   // the user sees, not a silence that reads as success.
   if (!NoMapCouldBeRead(result).empty()) throw NoMapCouldBeReadError(file->Path(), result);
