@@ -234,5 +234,37 @@ INSTANTIATE_TEST_SUITE_P(
                 {"maps/MAP01.wad", "b\x81\x94.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Entries that share one local header hold one piece of stored data, which
+// is taken out and read once: fourteen entries naming one 5 MiB DECORATE
+// come to 70 MiB, past the file's bound for patch text, if each were read.
+TEST(ZipArchiveSharedData, IsReadOnceHoweverManyEntriesNameIt) {
+  HandZip zip;
+  zip.Add("maps/MAP01.wad", MapWad("MAP01"));
+  std::string decorate = "actor MyImp replaces DoomImp {}\n";
+  decorate += "// " + std::string(5 << 20, 'x') + "\n";
+  const std::size_t shared = zip.Add("decorate.txt", decorate);
+  std::vector<std::size_t> entries{0};
+  entries.insert(entries.end(), 14, shared);
+  zip.Directory(entries);
+  MemoryFile file(zip.bytes, kPath);
+  MemoryFileStore store(kPath);
+  FileUpdateContext context;
+  context.store = &store;
+  context.open_archive = OpenZipArchive;
+  std::vector<std::string> notes;
+  WalkEvents events;
+  events.note = [&](const std::string&, const std::string& note) { notes.push_back(note); };
+  RandomSource random;
+  random.RandomState = 7;
+  WalkOptions options;
+  options.dry_run = true;
+  UpdateMapFile(file, options, random, events, context);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes[0].rfind("redefined by decorate.txt: 3001 ", 0), 0u) << notes[0];
+  for (const std::string& note : notes) {
+    EXPECT_EQ(note.find("unreadable"), std::string::npos) << note;
+  }
+}
+
 }  // namespace
 }  // namespace morvane
