@@ -298,8 +298,8 @@ struct LockedArchive : Archive {
   std::vector<ArchiveEntry> entries = {{"maps/MAP01.wad", 100, false}};
   std::span<const ArchiveEntry> Entries() const override { return entries; }
   void Extract(std::size_t index, RandomAccessFile&) override {
-    throw FileError::Damaged(FileFormat::kArchive, "/maps/a.pk3",
-                             "entry \"" + entries[index].name + "\": it is encrypted");
+    throw FileError::Damaged(FileFormat::kArchive, "/maps/a.pk3", "it is encrypted",
+                             entries[index].name);
   }
   void Replace(std::size_t, RandomAccessFile&) override {}
   void WriteTo(RandomAccessFile&, const std::function<bool()>&) override {}

@@ -18,8 +18,6 @@
 namespace morvane::cli {
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 struct Context {
   const CommandLine& command;
   const RedefinedTypes& redefined;  // by the --dehacked patches

@@ -33,11 +33,4 @@ inline std::optional<std::string_view> RootStem(const ArchiveEntry& entry) {
   return std::string_view(entry.name).substr(0, entry.name.find('.'));
 }
 
-// `reason` without the "entry "NAME": " an archive's error starts with, for
-// a line that names the entry already.
-inline std::string WithoutEntryName(const std::string& reason, const std::string& name) {
-  const std::string prefix = "entry \"" + name + "\": ";
-  return reason.starts_with(prefix) ? reason.substr(prefix.size()) : reason;
-}
-
 }  // namespace morvane

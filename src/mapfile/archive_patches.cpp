@@ -95,9 +95,8 @@ std::optional<std::string> ArchivePatches::EntryText(std::size_t index, std::str
     archive_.Extract(index, sink);
   } catch (const FileError& error) {
     if (error.kind() != FileError::Kind::kDamaged) throw;
-    redefined_.MarkUnreadable(
-        "a damaged entry",
-        NameInLine(source) + ": unreadable (" + WithoutEntryName(error.reason(), entry.name) + ")");
+    redefined_.MarkUnreadable("a damaged entry",
+                              NameInLine(source) + ": unreadable (" + error.reason() + ")");
     return std::nullopt;
   }
   return text;

@@ -136,7 +136,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
                                      [&](const std::string& text) { note(entry.name, text); });
     } catch (const FileError& error) {
       if (error.kind() != FileError::Kind::kDamaged) throw;
-      note(entry.name, error.reason() + "; the default boss rules apply");
+      note(entry.name, error.EntryAndReason() + "; the default boss rules apply");
     }
     break;  // the last one counts, as engines look lumps up
   }
@@ -195,8 +195,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       if (error.kind() != FileError::Kind::kDamaged) throw;
       // The archive's own errors name the entry, which the note names first.
       if (error.format() == FileFormat::kArchive) {
-        const std::string reason = WithoutEntryName(error.reason(), entry.name);
-        return unreadable("could not be read, left alone: " + reason, reason);
+        return unreadable("could not be read, left alone: " + error.reason(), error.reason());
       }
       if (error.format() == FileFormat::kNone) {
         return unreadable(error.reason() + ", left alone", "it " + error.reason());

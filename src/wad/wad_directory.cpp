@@ -73,8 +73,7 @@ WadDirectory::WadDirectory(RandomAccessFile& file) : path_(file.Path()), file_si
   // Checked before anything is held: the entries take no more memory than
   // the file holds bytes.
   const auto entry_size = static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
-  const std::int64_t directory_end = std::int64_t{offset_} + std::int64_t{count} * entry_size;
-  if (offset_ < 0 || directory_end > file_size_) {
+  if (!LiesInside({offset_, std::int64_t{count} * entry_size}, file_size_)) {
     throw FileError::Damaged(FileFormat::kWad, path,
                              "its directory of " + std::to_string(count) + " entries at offset " +
                                  std::to_string(offset_) + " lies outside the file (" +
@@ -161,15 +160,14 @@ void WadDirectory::CheckThingsLumps() {
   for (std::int32_t i = 0; i < entry_count(); ++i) {
     std::int32_t map = -1;
     if (next_map < maps_.size() && maps_[next_map].entry == i) {
-      const std::int64_t offset = LumpOffset(i);
-      const std::int64_t size = LumpSize(i);
       if (is_things(maps_[next_map])) {
         WadMap& things = maps_[next_map];
-        if (offset < 0) {
+        const ExtentFit fit = Fit(i);
+        if (fit == ExtentFit::kNegativeOffset) {
           Note(things, LumpDamage::kNegativeOffset);
-        } else if (size < 0) {
+        } else if (fit == ExtentFit::kNegativeSize) {
           Note(things, LumpDamage::kNegativeSize);
-        } else if (offset + size > file_size_) {
+        } else if (fit == ExtentFit::kPastTheEnd) {
           Note(things, LumpDamage::kPastTheEnd);
         } else {
           if (Range(i).Overlaps(header)) {
@@ -184,8 +182,7 @@ void WadDirectory::CheckThingsLumps() {
     }
     // A lump that reaches past the end of the file has no bytes an engine
     // could read, so none that it shares.
-    const LumpRange range = Range(i);
-    if (!range.empty() && range.size() == LumpSize(i)) spans.push_back({range, i, map});
+    if (WholeInFile(i)) spans.push_back({Range(i), i, map});
   }
   auto by_place = [](const Span& a, const Span& b) {
     if (a.range.begin != b.range.begin) return a.range.begin < b.range.begin;
@@ -284,8 +281,9 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
     // One that is not wholly inside the file is left alone, whatever lies
     // after its offset: no engine reads it, and a rebuild writes the header
     // and the directory anew. Below it is judged as any other lump.
-    if (size > 0 && range.size() != size) {
-      Note(map, LumpOffset(map.entry) < 0 ? LumpDamage::kNegativeOffset : LumpDamage::kPastTheEnd);
+    if (size > 0 && Fit(map.entry) != ExtentFit::kInside) {
+      Note(map, Fit(map.entry) == ExtentFit::kNegativeOffset ? LumpDamage::kNegativeOffset
+                                                             : LumpDamage::kPastTheEnd);
       continue;
     }
     if (range.Overlaps(header) || range.Overlaps(directory)) {
@@ -316,10 +314,12 @@ void WadDirectory::CheckForRebuild(bool things_drawn_per_map) {
     const LumpRange range = Range(i);
     // A TEXTMAP past the end is a lump like any other here.
     if (next_map < maps_.size() && maps_[next_map].entry == i) {
-      if (maps_[next_map++].format == MapFormat::kUdmf && range.size() == LumpSize(i)) continue;
+      if (maps_[next_map++].format == MapFormat::kUdmf && (LumpSize(i) == 0 || WholeInFile(i))) {
+        continue;
+      }
     }
     if (range.empty()) continue;
-    if (range.size() == LumpSize(i) && (range.Overlaps(header) || range.Overlaps(directory))) {
+    if (WholeInFile(i) && (range.Overlaps(header) || range.Overlaps(directory))) {
       const LumpDamage damage = range.Overlaps(header) ? LumpDamage::kLumpOverTheHeader
                                                        : LumpDamage::kLumpOverTheDirectory;
       for (const auto& textmap : textmaps) Note(*textmap.second, damage, i);

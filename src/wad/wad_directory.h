@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/extent.h"
 #include "io/random_access_file.h"
 #include "things/games.h"
 #include "wad/wad_format.h"
@@ -94,6 +95,14 @@ class WadDirectory {
     return {name.data(), name.size()};
   }
   LumpRange Range(std::int32_t entry) const;
+  // Whether the lump lies wholly inside the file.
+  ExtentFit Fit(std::int32_t entry) const {
+    return FitIn({LumpOffset(entry), LumpSize(entry)}, file_size_);
+  }
+  // A lump with bytes, every one of them inside the file.
+  bool WholeInFile(std::int32_t entry) const {
+    return LumpSize(entry) > 0 && Fit(entry) == ExtentFit::kInside;
+  }
   const RawDirectoryEntry& Raw(std::int32_t entry) const { return entries_[Index(entry)]; }
 
   // The maps in directory order: the `n`th, or null past the last.

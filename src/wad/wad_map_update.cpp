@@ -116,7 +116,7 @@ void WadMapUpdate::LoadUmapinfo() {
     const std::int32_t size = directory_->LumpSize(*entry);
     if (size > kMaxUmapinfoSize) {
       Note("UMAPINFO is larger than 4 MiB and was not read; the default boss rules apply");
-    } else if (size > 0 && directory_->Range(*entry).size() != size) {
+    } else if (size > 0 && directory_->Fit(*entry) != ExtentFit::kInside) {
       Note("UMAPINFO lies outside the file and was not read; the default boss rules apply");
     } else {
       std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');

@@ -65,7 +65,7 @@ class WadPatchReader {
   // made unreadable, where they do not lie wholly in the file.
   std::optional<std::string> Read(std::int32_t entry, std::string_view source) {
     const std::int32_t size = directory_.LumpSize(entry);
-    if (size < 0 || directory_.Range(entry).size() != size) {
+    if (size != 0 && directory_.Fit(entry) != ExtentFit::kInside) {
       reading_.redefined().MarkUnreadable(
           "outside the file", NameInLine(source) + ": unreadable (the lump lies outside the file)");
       return std::nullopt;

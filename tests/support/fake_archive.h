@@ -47,9 +47,9 @@ struct FakeArchive : Archive {
     if (extracts) ++(*extracts)[index];
     if (on_extract) on_extract(index);
     if (items[index].damaged) {
-      throw FileError::Damaged(
-          FileFormat::kArchive, "test.pk3",
-          "entry \"" + items[index].entry.name + "\": its data does not match its checksum (CRC)");
+      throw FileError::Damaged(FileFormat::kArchive, "test.pk3",
+                               "its data does not match its checksum (CRC)",
+                               items[index].entry.name);
     }
     // In blocks, as an archive inflates an entry.
     const Bytes& data = items[index].data;
