@@ -3,9 +3,10 @@
 #
 #   io       files as bytes: the floor under every format
 #   random   the random source
-#   things   the replacement rules                     (io, random)
+#   text     names and words as engines compare them
+#   things   the replacement rules                     (io, random, text)
 #   udmf     the TEXTMAP text                          (io)
-#   wad      WAD files and their walk                  (io, random, things, udmf)
+#   wad      WAD files and their walk                  (io, random, text, things, udmf)
 #   archive  archives: the interface and the probe     (io)
 #   mapfile  the walk of a file, WAD or archive        (every room above)
 #
@@ -20,14 +21,15 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}")
 endif()
 cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE)
 
-set(rooms io random things udmf wad archive mapfile)
+set(rooms io random text things udmf wad archive mapfile)
 set(below_io "")
 set(below_random io)
-set(below_things io random)
+set(below_text "")
+set(below_things io random text)
 set(below_udmf io)
-set(below_wad io random things udmf)
+set(below_wad io random text things udmf)
 set(below_archive io)
-set(below_mapfile io random things udmf wad archive)
+set(below_mapfile io random text things udmf wad archive)
 set(edges platform archive/libzip cli ui)
 set(system_headers
     "^(Q[A-Za-z]*|Qt[A-Za-z]+/.*)$" "^zip\\.h$" "^(windows|winbase|winnt|winuser|io|direct)\\.h$"

@@ -5,18 +5,11 @@
 #include <string_view>
 
 #include "archive/archive.h"
+#include "text/ascii_words.h"
 
 namespace morvane {
 
 // What an archive's entry names say, as source ports read them.
-
-inline std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 // An entry whose maps are walked: a file whose name ends in .wad, any case.
 inline bool IsWadEntry(const ArchiveEntry& entry) {

@@ -7,7 +7,7 @@
 
 #include "io/file_error.h"
 #include "mapfile/archive_entry_names.h"
-#include "things/text_words.h"
+#include "text/ascii_words.h"
 #include "wad/wad_directory.h"
 #include "wad/wad_format.h"
 #include "wad/wad_patches.h"

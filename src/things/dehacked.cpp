@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "text/ascii_words.h"
 #include "things/doom_info_tables.h"
 #include "things/include_follower.h"
-#include "things/text_words.h"
 
 namespace morvane {
 namespace {

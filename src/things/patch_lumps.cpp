@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "text/ascii_words.h"
 #include "things/dehacked.h"
-#include "things/text_words.h"
 #include "things/zdoom_lumps.h"
 
 namespace morvane {

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "text/ascii_words.h"
 #include "things/doom_info_tables.h"
-#include "things/text_words.h"
 
 namespace morvane {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "text/ascii_words.h"
 #include "things/doom_info_tables.h"
 #include "things/include_follower.h"
-#include "things/text_words.h"
 
 namespace morvane {
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "io/file_error.h"
+#include "text/lump_names.h"
 #include "things/patch_lumps.h"
 
 namespace morvane {

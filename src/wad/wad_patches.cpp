@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "text/ascii_words.h"
+#include "text/lump_names.h"
 #include "things/patch_lumps.h"
-#include "things/text_words.h"
 
 namespace morvane {
 namespace {

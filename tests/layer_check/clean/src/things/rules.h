@@ -1,1 +1,2 @@
 #include "random/source.h"
+#include "text/words.h"

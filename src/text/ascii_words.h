@@ -1,12 +1,13 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace morvane {
 
-// Words of the text lumps that engines compare in any letter case, ASCII
-// only, as their strcasecmp does whatever the locale.
+// Words and names that engines compare in any letter case, ASCII only, as
+// their strcasecmp does whatever the locale.
 
 constexpr char AsciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -20,6 +21,14 @@ constexpr bool SameWord(std::string_view a, std::string_view b) {
 
 constexpr bool StartsWithWord(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameWord(text.substr(0, prefix.size()), prefix);
+}
+
+inline std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
 }
 
 }  // namespace morvane
