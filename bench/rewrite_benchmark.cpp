@@ -18,7 +18,7 @@
 #include "io/memory_file.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"
-#include "things/change_thing.h"
+#include "rules/change_thing.h"
 #include "wad/wad_directory.h"
 #include "wad/wad_map_update.h"
 

@@ -4,9 +4,13 @@
 #   io       files as bytes: the floor under every format
 #   random   the random source
 #   text     names and words as engines compare them
-#   things   the replacement rules                     (io, random, text)
+#   things   the game tables                           (text)
 #   udmf     the TEXTMAP text                          (io)
-#   wad      WAD files and their walk                  (io, random, text, things, udmf)
+#   mods     the mods' text readers: text in, facts out (text, things)
+#   rules    the playable rules and the thing changer  (random, text, things, mods)
+#   inputs   a file's patches, read from its bytes     (io, text, things, mods)
+#   wad      WAD files and their walk                  (io, random, text, things, udmf, mods,
+#                                                       rules, inputs)
 #   archive  archives: the interface and the probe     (io)
 #   mapfile  the walk of a file, WAD or archive        (every room above)
 #
@@ -21,15 +25,18 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}")
 endif()
 cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE)
 
-set(rooms io random text things udmf wad archive mapfile)
+set(rooms io random text things udmf mods rules inputs wad archive mapfile)
 set(below_io "")
 set(below_random io)
 set(below_text "")
-set(below_things io random text)
+set(below_things text)
 set(below_udmf io)
-set(below_wad io random text things udmf)
+set(below_mods text things)
+set(below_rules random text things mods)
+set(below_inputs io text things mods)
+set(below_wad io random text things udmf mods rules inputs)
 set(below_archive io)
-set(below_mapfile io random text things udmf wad archive)
+set(below_mapfile io random text things udmf mods rules inputs wad archive)
 set(edges platform archive/libzip cli ui)
 set(system_headers
     "^(Q[A-Za-z]*|Qt[A-Za-z]+/.*)$" "^zip\\.h$" "^(windows|winbase|winnt|winuser|io|direct)\\.h$"

@@ -24,7 +24,9 @@ foreach(
         "qt_header|src/things/names.cpp includes <QtCore/QString>"
         "upward_room|src/wad/walk.cpp includes \"mapfile/update.h\": code of src/mapfile"
         "side_room|src/archive/zip.cpp includes \"wad/walk.h\": code of src/wad"
-        "no_room|src/tools/dump.cpp lies in no room")
+        "no_room|src/tools/dump.cpp lies in no room"
+        "mods_reads_no_file|src/mods/reader.cpp includes \"io/random_access_file.h\": code of src/io"
+        "tables_below_readers|src/things/groups.h includes \"mods/reader.h\": code of src/mods")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 tree)
   list(GET case 1 report)

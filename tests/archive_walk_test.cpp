@@ -13,10 +13,10 @@
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
+#include "mods/redefined_types.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
-#include "things/redefined_types.h"
 
 namespace morvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "things/change_thing.h"
+#include "rules/change_thing.h"
 
 #include <gtest/gtest.h>
 

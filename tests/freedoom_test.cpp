@@ -7,13 +7,13 @@
 
 #include "io/memory_file.h"
 #include "platform/wad_file.h"
+#include "rules/playable_rules.h"
 #include "support/expected_groups.h"
 #include "support/rewritten_copy.h"
 #include "support/temp_dir.h"
 #include "support/udmf_convert.h"
 #include "support/wad_lumps.h"
 #include "things/games.h"
-#include "things/playable_rules.h"
 #include "udmf/textmap.h"
 #include "wad/wad_map_update.h"
 

@@ -9,12 +9,12 @@
 
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
+#include "mods/dehacked.h"
 #include "support/expected_groups.h"
 #include "support/playable_reference.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
 #include "support/watched_file.h"
-#include "things/dehacked.h"
 
 namespace morvane {
 namespace {

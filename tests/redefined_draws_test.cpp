@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "mods/dehacked.h"
+#include "mods/redefined_types.h"
+#include "rules/change_thing.h"
+#include "rules/playable_rules.h"
+#include "rules/thing_changer.h"
 #include "support/expected_groups.h"
 #include "support/playable_reference.h"
-#include "things/change_thing.h"
-#include "things/dehacked.h"
-#include "things/playable_rules.h"
-#include "things/redefined_types.h"
-#include "things/thing_changer.h"
 
 namespace morvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "things/thing_changer.h"
+#include "rules/thing_changer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "things/change_thing.h"
-#include "things/playable_rules.h"
-#include "things/umapinfo.h"
+#include "mods/umapinfo.h"
+#include "rules/change_thing.h"
+#include "rules/playable_rules.h"
 
 namespace morvane {
 namespace {

@@ -8,10 +8,10 @@
 #include "io/byte_block.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
+#include "mods/patch_budget.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
 #include "support/watched_file.h"
-#include "things/patch_reading.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane {

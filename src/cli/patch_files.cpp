@@ -4,9 +4,10 @@
 #include <new>
 #include <optional>
 
+#include "inputs/entry_text.h"
 #include "io/file_error.h"
+#include "mods/patch_lumps.h"
 #include "platform/wad_file.h"
-#include "things/patch_lumps.h"
 
 namespace morvane::cli {
 
@@ -14,7 +15,7 @@ std::variant<RedefinedTypes, std::string> ReadPatchFiles(const CommandLine& comm
   RedefinedTypes redefined;
   // The patches given are read once for every FILE, before any: they have a
   // bound of their own, as no FILE's patches are read while they are.
-  PatchReading reading(redefined, "--dehacked");
+  PatchBudget reading(redefined, "--dehacked");
   // An included file that cannot be opened is passed over with a note, as
   // engines pass it over. Each include reads it: a name need not be one file
   // for the whole run.

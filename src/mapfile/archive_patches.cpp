@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "inputs/entry_text.h"
 #include "io/file_error.h"
 #include "mapfile/archive_entry_names.h"
 #include "text/ascii_words.h"
@@ -20,7 +21,7 @@ namespace {
 class TextSink : public RandomAccessFile {
  public:
   TextSink(std::string& text, const std::string& path, std::int64_t size,
-           const PatchReading& reading)
+           const PatchBudget& reading)
       : text_(text), path_(path), size_(size), reading_(reading) {
     text_.reserve(static_cast<std::size_t>(size));
   }
@@ -49,7 +50,7 @@ class TextSink : public RandomAccessFile {
   std::string& text_;
   const std::string& path_;
   std::int64_t size_;
-  const PatchReading& reading_;
+  const PatchBudget& reading_;
 };
 
 // Compares names as engines look them up: in any letter case.
@@ -137,7 +138,7 @@ void ArchivePatches::ReadRootEntry(std::size_t index) {
     return IncludedPiece{Piece(*found), archive_.Entries()[*found].size,
                          [this, i = *found, name] { return EntryText(i, name); }};
   };
-  reading_.ReadPatch(entry.name, [&] {
+  ReadPatch(reading_, entry.name, [&] {
     if (const std::optional<std::string> text = EntryText(index, entry.name)) {
       ReadPatchLump(*kind, *text, entry.name, resolve, reading_);
     }

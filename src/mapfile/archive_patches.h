@@ -12,9 +12,9 @@
 #include "archive/archive.h"
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
-#include "things/patch_lumps.h"
-#include "things/patch_reading.h"
-#include "things/redefined_types.h"
+#include "mods/patch_budget.h"
+#include "mods/patch_lumps.h"
+#include "mods/redefined_types.h"
 #include "wad/walk_progress.h"
 
 namespace morvane {
@@ -26,7 +26,7 @@ namespace morvane {
 // order of the central directory. A root entry's includes name other entries
 // by their full names, in any case; a WAD entry's name its own lumps.
 //
-// All of it is one PatchReading, with one bound for the whole archive.
+// All of it is one PatchBudget, with one bound for the whole archive.
 // Entries whose local header is one (ArchiveEntry::data_offset) share their
 // stored data, so it is taken out and read once: a root entry once for each
 // way it is read in, a WAD entry's patches once.
@@ -66,7 +66,7 @@ class ArchivePatches {
 
   Archive& archive_;
   RedefinedTypes redefined_;
-  PatchReading reading_;              // of redefined_
+  PatchBudget reading_;               // of redefined_
   std::vector<std::size_t> by_name_;  // the entries by name and place, made at the first include
   std::set<std::int64_t> wads_read_;  // the data_offset of each WAD entry read
   std::vector<std::unique_ptr<RandomAccessFile>> extracted_;  // by entry

@@ -13,10 +13,10 @@
 #include "io/file_slice.h"
 #include "mapfile/archive_entry_names.h"
 #include "mapfile/archive_patches.h"
+#include "mods/patch_lumps.h"
+#include "mods/umapinfo.h"
 #include "text/ascii_words.h"
 #include "text/lump_names.h"
-#include "things/patch_lumps.h"
-#include "things/umapinfo.h"
 #include "wad/wad_format.h"
 
 namespace morvane {

@@ -5,11 +5,11 @@
 #include <span>
 #include <string>
 
+#include "mods/umapinfo.h"
 #include "random/random_source.h"
+#include "rules/playable_rules.h"
+#include "rules/thing_changer.h"
 #include "things/games.h"
-#include "things/playable_rules.h"
-#include "things/thing_changer.h"
-#include "things/umapinfo.h"
 #include "wad/map_result.h"
 #include "wad/walk_options.h"
 

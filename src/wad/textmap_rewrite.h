@@ -6,9 +6,9 @@
 #include <string>
 
 #include "io/random_access_file.h"
+#include "mods/redefined_types.h"
+#include "mods/umapinfo.h"
 #include "random/random_source.h"
-#include "things/redefined_types.h"
-#include "things/umapinfo.h"
 #include "wad/map_result.h"
 #include "wad/wad_directory.h"
 #include "wad/walk_options.h"

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "io/file_error.h"
+#include "mods/patch_lumps.h"
 #include "text/lump_names.h"
-#include "things/patch_lumps.h"
 
 namespace morvane {
 namespace {

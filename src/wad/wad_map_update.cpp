@@ -5,7 +5,7 @@
 
 #include "io/file_copy.h"
 #include "io/file_error.h"
-#include "things/patch_lumps.h"
+#include "mods/patch_lumps.h"
 #include "wad/rebuild_plan.h"
 #include "wad/textmap_rewrite.h"
 #include "wad/things_rewrite.h"
@@ -134,7 +134,7 @@ void WadMapUpdate::LoadPatches() {
   if (context_.redefined) redefined_ = *context_.redefined;
   if (!context_.read_patches) return;
   // Named as the run names the file: a walk of a copy reads the copy.
-  PatchReading reading(redefined_, progress_.path(), [this] { progress_.CheckStop(); });
+  PatchBudget reading(redefined_, progress_.path(), [this] { progress_.CheckStop(); });
   ReadWadPatches(file_, *directory_, "", 0, reading);
   TellRedefinitions(redefined_, [this](const std::string& note) { Note(note); });
 }

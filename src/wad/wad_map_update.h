@@ -10,9 +10,9 @@
 
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
+#include "mods/redefined_types.h"
+#include "mods/umapinfo.h"
 #include "random/random_source.h"
-#include "things/redefined_types.h"
-#include "things/umapinfo.h"
 #include "wad/map_result.h"
 #include "wad/walk_options.h"
 #include "wad/walk_progress.h"

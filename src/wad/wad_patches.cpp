@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "inputs/entry_text.h"
+#include "mods/patch_lumps.h"
 #include "text/ascii_words.h"
 #include "text/lump_names.h"
-#include "things/patch_lumps.h"
 
 namespace morvane {
 namespace {
@@ -31,7 +32,7 @@ FoldedName Folded(std::string_view name) {
 class WadPatchReader {
  public:
   WadPatchReader(RandomAccessFile& file, const WadDirectory& directory, std::int64_t space,
-                 PatchReading& reading)
+                 PatchBudget& reading)
       : file_(file), directory_(directory), space_(space), reading_(reading) {}
 
   // The text of `entry`, named `source`, where it is to be read now as `way`:
@@ -95,14 +96,14 @@ class WadPatchReader {
   RandomAccessFile& file_;
   const WadDirectory& directory_;
   std::int64_t space_;
-  PatchReading& reading_;
+  PatchBudget& reading_;
   std::vector<std::pair<FoldedName, std::int32_t>> by_name_;  // every entry, by name and place
 };
 
 }  // namespace
 
 void ReadWadPatches(RandomAccessFile& file, const WadDirectory& directory, std::string_view entry,
-                    std::int64_t space, PatchReading& reading) {
+                    std::int64_t space, PatchBudget& reading) {
   WadPatchReader reader(file, directory, space, reading);
   const std::string prefix = entry.empty() ? std::string() : std::string(entry) + " ";
   const IncludeResolver resolve = [&reader](std::string_view name) {
@@ -113,7 +114,7 @@ void ReadWadPatches(RandomAccessFile& file, const WadDirectory& directory, std::
     reading.CheckStop();
     const std::string source = prefix + PrintableLumpName(directory.Name(lump));
     const PatchLump kind = *PatchLumpOfName(LumpNameUpToNul(directory.Name(lump)));
-    reading.ReadPatch(source, [&] {
+    ReadPatch(reading, source, [&] {
       if (const std::optional<std::string> text = reader.Text(lump, source, WayOf(kind))) {
         ReadPatchLump(kind, *text, source, resolve, reading);
       }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "io/random_access_file.h"
-#include "things/patch_reading.h"
+#include "mods/patch_budget.h"
 #include "wad/wad_directory.h"
 
 namespace morvane {
@@ -22,6 +22,6 @@ namespace morvane {
 // find there, and either makes the set unreadable; so do lumps past the
 // reading's bound. The stop is asked before each lump and each include.
 void ReadWadPatches(RandomAccessFile& file, const WadDirectory& directory, std::string_view entry,
-                    std::int64_t space, PatchReading& reading);
+                    std::int64_t space, PatchBudget& reading);
 
 }  // namespace morvane

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "things/patch_reading.h"
-#include "things/redefined_types.h"
+#include "mods/patch_budget.h"
+#include "mods/redefined_types.h"
 
 namespace morvane {
 
@@ -35,15 +35,15 @@ std::optional<ZdoomLump> ZdoomLumpOfName(std::string_view name);
 // kMaxIncludeDepth and kMaxIncludes, each read as a lump of the same kind.
 // A text over kMaxPatchSize or with a NUL byte makes the set unreadable. The
 // text is part of `reading`, which the caller has counted it into
-// (PatchReading::Take).
+// (PatchBudget::Take).
 void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
-                   const IncludeResolver& resolve_include, PatchReading& reading);
+                   const IncludeResolver& resolve_include, PatchBudget& reading);
 
 // The same as a reading of its own, of `text` alone and what it includes.
 void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
                    const IncludeResolver& resolve_include, RedefinedTypes& redefined);
 
-// How such a lump's text is read, for PatchReading.
+// How such a lump's text is read, for PatchBudget.
 PatchWay WayOf(ZdoomLump kind);
 
 }  // namespace morvane

@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "io/random_access_file.h"
-#include "things/patch_reading.h"
-#include "things/redefined_types.h"
+#include "mods/patch_budget.h"
+#include "mods/redefined_types.h"
 
 namespace morvane {
 
@@ -24,27 +23,14 @@ enum class PatchLump {
 // name without its extension), in any letter case; nullopt for any other.
 std::optional<PatchLump> PatchLumpOfName(std::string_view name);
 
-// How a lump of `kind` is read, for PatchReading.
+// How a lump of `kind` is read, for PatchBudget.
 PatchWay WayOf(PatchLump kind);
 
 // Reads one patch lump named `source` as part of `reading`, which has counted
 // it. A DEHACKED lump includes nothing, as engines follow INCLUDE only in
 // patch files; the ZDoom lumps' includes go through `resolve_include`.
 void ReadPatchLump(PatchLump kind, std::string_view text, std::string_view source,
-                   const IncludeResolver& resolve_include, PatchReading& reading);
-
-// The `size` bytes at `offset` of `file`, a patch named `source`; nullopt,
-// with `redefined` made unreadable, for one over kMaxPatchSize, which is
-// not read at all. The caller has checked that the bytes lie in the file.
-std::optional<std::string> ReadPatchBytes(RandomAccessFile& file, std::int64_t offset,
-                                          std::int64_t size, std::string_view source,
-                                          RedefinedTypes& redefined);
-
-// Reads a patch file given beside the maps (a .deh or .bex file), whose
-// INCLUDE lines go through `resolve_include`, as part of `reading`, which it
-// is counted into.
-void ReadDehackedFile(RandomAccessFile& file, std::string_view source,
-                      const IncludeResolver& resolve_include, PatchReading& reading);
+                   const IncludeResolver& resolve_include, PatchBudget& reading);
 
 // What the report says of `redefined`, a line at a time: each patch that
 // redefines listed types, with them; each unreadable one, and that nothing is

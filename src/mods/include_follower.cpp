@@ -1,4 +1,4 @@
-#include "things/include_follower.h"
+#include "mods/include_follower.h"
 
 #include <algorithm>
 
@@ -47,7 +47,7 @@ void IncludeFollower::Follow(std::string_view source, std::string_view name, Pat
   if (!reading_.MayOpen(name, found->size)) return;
   const std::optional<std::string> text = found->read();
   if (!text || !AcceptPatchText(*text, name, redefined)) return;
-  const PatchReading::OpenText open(reading_, static_cast<std::int64_t>(text->size()));
+  const PatchBudget::OpenText open(reading_, static_cast<std::int64_t>(text->size()));
   open_.push_back(name);
   read(*text, name);
   open_.pop_back();

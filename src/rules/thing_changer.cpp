@@ -1,4 +1,4 @@
-#include "things/thing_changer.h"
+#include "rules/thing_changer.h"
 
 #include <algorithm>
 #include <bit>

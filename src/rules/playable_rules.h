@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "mods/redefined_types.h"
+#include "mods/umapinfo.h"
 #include "random/random_source.h"
 #include "things/category_switches.h"
-#include "things/redefined_types.h"
 #include "things/thing_groups.h"
-#include "things/umapinfo.h"
 
 namespace morvane {
 

@@ -1,10 +1,10 @@
-#include "things/patch_lumps.h"
+#include "mods/patch_lumps.h"
 
 #include <vector>
 
+#include "mods/dehacked.h"
+#include "mods/zdoom_lumps.h"
 #include "text/ascii_words.h"
-#include "things/dehacked.h"
-#include "things/zdoom_lumps.h"
 
 namespace morvane {
 
@@ -31,7 +31,7 @@ PatchWay WayOf(PatchLump kind) {
 }
 
 void ReadPatchLump(PatchLump kind, std::string_view text, std::string_view source,
-                   const IncludeResolver& resolve_include, PatchReading& reading) {
+                   const IncludeResolver& resolve_include, PatchBudget& reading) {
   switch (kind) {
     case PatchLump::kDehacked:
       return ReadDehacked(text, source, reading);
@@ -41,29 +41,6 @@ void ReadPatchLump(PatchLump kind, std::string_view text, std::string_view sourc
       return ReadZdoomLump(ZdoomLump::kDecorate, text, source, resolve_include, reading);
     case PatchLump::kZscript:
       return ReadZdoomLump(ZdoomLump::kZscript, text, source, resolve_include, reading);
-  }
-}
-
-std::optional<std::string> ReadPatchBytes(RandomAccessFile& file, std::int64_t offset,
-                                          std::int64_t size, std::string_view source,
-                                          RedefinedTypes& redefined) {
-  if (size > kMaxPatchSize) {
-    MarkPatchTooLarge(source, size, redefined);
-    return std::nullopt;
-  }
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ReadExactly(file, offset, std::as_writable_bytes(std::span(text)));
-  return text;
-}
-
-void ReadDehackedFile(RandomAccessFile& file, std::string_view source,
-                      const IncludeResolver& resolve_include, PatchReading& reading) {
-  const std::int64_t size = file.Size();
-  if (size > kMaxPatchSize) return MarkPatchTooLarge(source, size, reading.redefined());
-  if (!reading.Take(std::nullopt, PatchWay::kDehacked, size)) return;
-  if (const std::optional<std::string> text =
-          ReadPatchBytes(file, 0, size, source, reading.redefined())) {
-    ReadDehacked(*text, source, reading, resolve_include);
   }
 }
 

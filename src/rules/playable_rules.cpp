@@ -1,4 +1,4 @@
-#include "things/playable_rules.h"
+#include "rules/playable_rules.h"
 
 #include <algorithm>
 #include <optional>

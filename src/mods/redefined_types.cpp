@@ -1,4 +1,4 @@
-#include "things/redefined_types.h"
+#include "mods/redefined_types.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,2 +1,2 @@
+#include "mods/reader.h"
 #include "random/source.h"
-#include "text/words.h"

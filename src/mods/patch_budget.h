@@ -2,15 +2,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 
-#include "io/file_error.h"
-#include "things/redefined_types.h"
+#include "mods/redefined_types.h"
 
 namespace morvane {
 
@@ -60,20 +58,22 @@ struct IncludedPiece {
 // as written; the caller resolves them (in an archive: against its root).
 using IncludeResolver = std::function<std::optional<IncludedPiece>(std::string_view name)>;
 
-// One reading of a file's patches into its set: every patch of the file and
-// everything they include. Each piece of bytes is read and parsed once for
-// each way it is read in, the pieces read stay within kMaxPatchText and
-// kMaxPatchPieces and those open at once within kMaxOpenPatchText, and the
-// stop is asked between pieces and every kStopStep bytes inside one, so that
-// the time to a stop is a small piece of work whatever the patch.
-class PatchReading {
+// What one reading of a file's patches may still read, the set it reads
+// into, and the stop it asks: every patch of the file and everything they
+// include. Each piece of bytes is read and parsed once for each way it is
+// read in, the pieces read stay within kMaxPatchText and kMaxPatchPieces and
+// those open at once within kMaxOpenPatchText, and the stop is asked between
+// pieces and every kStopStep bytes inside one, so that the time to a stop is
+// a small piece of work whatever the patch.
+class PatchBudget {
  public:
   // `file` names the file in the line that says the patches went past their
   // bound; `stop` may be empty: the reading is never stopped.
-  PatchReading(RedefinedTypes& redefined, std::string file, StopCheck stop = {})
+  PatchBudget(RedefinedTypes& redefined, std::string file, StopCheck stop = {})
       : redefined_(redefined), file_(std::move(file)), stop_(std::move(stop)) {}
 
   RedefinedTypes& redefined() { return redefined_; }
+  const std::string& file() const { return file_; }
   void CheckStop() const {
     if (stop_) stop_();
   }
@@ -89,7 +89,7 @@ class PatchReading {
   // A text held open while it is read, counted until it is let go.
   class OpenText {
    public:
-    OpenText(PatchReading& reading, std::int64_t size) : reading_(reading), size_(size) {
+    OpenText(PatchBudget& reading, std::int64_t size) : reading_(reading), size_(size) {
       reading_.open_ += size_;
     }
     ~OpenText() { reading_.open_ -= size_; }
@@ -97,24 +97,13 @@ class PatchReading {
     OpenText& operator=(const OpenText&) = delete;
 
    private:
-    PatchReading& reading_;
+    PatchBudget& reading_;
     std::int64_t size_;
   };
   // Whether `size` more bytes of text, the include `name`, may be opened
   // beside those open: false, with the set made unreadable, past
   // kMaxOpenPatchText.
   bool MayOpen(std::string_view name, std::int64_t size);
-
-  // Runs `read`, the reading of the patch `what`; where memory runs out in it,
-  // a FileError (kOutOfMemory) that names the patch and the file.
-  template <typename Read>
-  void ReadPatch(std::string_view what, Read&& read) {
-    try {
-      read();
-    } catch (const std::bad_alloc&) {
-      throw FileError(FileError::Kind::kOutOfMemory, file_, "the patch " + NameInLine(what));
-    }
-  }
 
  private:
   RedefinedTypes& redefined_;

@@ -1,13 +1,13 @@
-#include "things/zdoom_lumps.h"
+#include "mods/zdoom_lumps.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "mods/include_follower.h"
 #include "text/ascii_words.h"
 #include "things/doom_info_tables.h"
-#include "things/include_follower.h"
 
 namespace morvane {
 namespace {
@@ -42,7 +42,7 @@ constexpr bool IsBlank(char c) {
 // with a note. The reading is asked whether to stop every kStopStep bytes.
 class Scanner {
  public:
-  Scanner(ZdoomLump kind, std::string_view text, std::string_view source, PatchReading& reading)
+  Scanner(ZdoomLump kind, std::string_view text, std::string_view source, PatchBudget& reading)
       : kind_(kind), text_(text), source_(source), reading_(reading) {}
 
   Token Next() {
@@ -148,7 +148,7 @@ class Scanner {
   ZdoomLump kind_;
   std::string_view text_;
   std::string_view source_;
-  PatchReading& reading_;
+  PatchBudget& reading_;
   std::size_t pos_ = 0;
   std::size_t next_ask_ = kStopStep;  // the caller asked before the text
   Token peek_;
@@ -183,7 +183,7 @@ bool IsStockClassOf(ThingType number, std::string_view name) {
 class ZdoomReader {
  public:
   ZdoomReader(ZdoomLump kind, std::string_view root, const IncludeResolver& resolve_include,
-              PatchReading& reading)
+              PatchBudget& reading)
       : kind_(kind),
         reading_(reading),
         redefined_(reading.redefined()),
@@ -294,7 +294,7 @@ class ZdoomReader {
   static constexpr int kHeaderTokens = 24;
 
   ZdoomLump kind_;
-  PatchReading& reading_;
+  PatchBudget& reading_;
   RedefinedTypes& redefined_;
   IncludeFollower includes_;
 };
@@ -321,15 +321,15 @@ PatchWay WayOf(ZdoomLump kind) {
 }
 
 void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
-                   const IncludeResolver& resolve_include, PatchReading& reading) {
+                   const IncludeResolver& resolve_include, PatchBudget& reading) {
   if (!AcceptPatchText(text, source, reading.redefined())) return;
-  const PatchReading::OpenText open(reading, static_cast<std::int64_t>(text.size()));
+  const PatchBudget::OpenText open(reading, static_cast<std::int64_t>(text.size()));
   ZdoomReader(kind, source, resolve_include, reading).Read(text, source);
 }
 
 void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
                    const IncludeResolver& resolve_include, RedefinedTypes& redefined) {
-  PatchReading reading(redefined, std::string(source));
+  PatchBudget reading(redefined, std::string(source));
   if (!reading.Take(std::nullopt, WayOf(kind), static_cast<std::int64_t>(text.size()))) return;
   ReadZdoomLump(kind, text, source, resolve_include, reading);
 }

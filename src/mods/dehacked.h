@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "things/patch_reading.h"
-#include "things/redefined_types.h"
+#include "mods/patch_budget.h"
+#include "mods/redefined_types.h"
 
 namespace morvane {
 
@@ -36,8 +36,8 @@ namespace morvane {
 // lumps, are followed through `resolve_include` when one is given (and
 // passed over with a note when not), within kMaxIncludeDepth and
 // kMaxIncludes, as part of `reading`, which the caller has counted `text`
-// into (PatchReading::Take).
-void ReadDehacked(std::string_view text, std::string_view source, PatchReading& reading,
+// into (PatchBudget::Take).
+void ReadDehacked(std::string_view text, std::string_view source, PatchBudget& reading,
                   const IncludeResolver& resolve_include = nullptr);
 
 // The same as a reading of its own, of `text` alone and what it includes.

@@ -1,10 +1,10 @@
-#include "things/patch_reading.h"
+#include "mods/patch_budget.h"
 
 #include <algorithm>
 
 namespace morvane {
 
-bool PatchReading::Take(const std::optional<PatchPiece>& piece, PatchWay way, std::int64_t size) {
+bool PatchBudget::Take(const std::optional<PatchPiece>& piece, PatchWay way, std::int64_t size) {
   if (spent_) return false;
   if (piece && !read_.emplace(piece->space, piece->offset, piece->size, way).second) return false;
   size = std::max<std::int64_t>(size, 0);
@@ -26,7 +26,7 @@ bool PatchReading::Take(const std::optional<PatchPiece>& piece, PatchWay way, st
   return false;
 }
 
-bool PatchReading::MayOpen(std::string_view name, std::int64_t size) {
+bool PatchBudget::MayOpen(std::string_view name, std::int64_t size) {
   if (open_ + size <= kMaxOpenPatchText) return true;
   redefined_.MarkUnreadable("open at once", NameInLine(name) +
                                                 ": unreadable (it and the texts that include it "

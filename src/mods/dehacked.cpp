@@ -1,4 +1,4 @@
-#include "things/dehacked.h"
+#include "mods/dehacked.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "mods/include_follower.h"
 #include "text/ascii_words.h"
 #include "things/doom_info_tables.h"
-#include "things/include_follower.h"
 
 namespace morvane {
 namespace {
@@ -232,7 +232,7 @@ std::vector<ThingType> IdNumbers(std::string_view value) {
 // reading is asked whether to stop every kStopStep bytes.
 class Lines {
  public:
-  Lines(std::string_view text, const PatchReading& reading) : text_(text), reading_(reading) {}
+  Lines(std::string_view text, const PatchBudget& reading) : text_(text), reading_(reading) {}
 
   // The next line without its line break; nullopt at the end.
   std::optional<std::string_view> Next() {
@@ -259,14 +259,14 @@ class Lines {
 
  private:
   std::string_view text_;
-  const PatchReading& reading_;
+  const PatchBudget& reading_;
   std::size_t pos_ = 0;
   std::size_t next_ask_ = kStopStep;  // the caller asked before the text
 };
 
 class DehackedReader {
  public:
-  DehackedReader(std::string_view root, PatchReading& reading,
+  DehackedReader(std::string_view root, PatchBudget& reading,
                  const IncludeResolver& resolve_include)
       : reading_(reading),
         redefined_(reading.redefined()),
@@ -473,7 +473,7 @@ class DehackedReader {
     }
   }
 
-  PatchReading& reading_;
+  PatchBudget& reading_;
   RedefinedTypes& redefined_;
   IncludeFollower includes_;
   bool no_text_ = false;  // an INCLUDE NOTEXT file: Text blocks are passed over by lines
@@ -481,16 +481,16 @@ class DehackedReader {
 
 }  // namespace
 
-void ReadDehacked(std::string_view text, std::string_view source, PatchReading& reading,
+void ReadDehacked(std::string_view text, std::string_view source, PatchBudget& reading,
                   const IncludeResolver& resolve_include) {
   if (!AcceptPatchText(text, source, reading.redefined())) return;
-  const PatchReading::OpenText open(reading, static_cast<std::int64_t>(text.size()));
+  const PatchBudget::OpenText open(reading, static_cast<std::int64_t>(text.size()));
   DehackedReader(source, reading, resolve_include).Read(text, source);
 }
 
 void ReadDehacked(std::string_view text, std::string_view source, RedefinedTypes& redefined,
                   const IncludeResolver& resolve_include) {
-  PatchReading reading(redefined, std::string(source));
+  PatchBudget reading(redefined, std::string(source));
   if (!reading.Take(std::nullopt, PatchWay::kDehacked, static_cast<std::int64_t>(text.size())))
     return;
   ReadDehacked(text, source, reading, resolve_include);

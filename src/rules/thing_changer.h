@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "random/random_source.h"
+#include "rules/playable_rules.h"
 #include "things/category_switches.h"
 #include "things/games.h"
-#include "things/playable_rules.h"
 #include "things/thing_groups.h"
 
 namespace morvane {
