@@ -13,7 +13,7 @@
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
-#include "wad/walk_progress.h"
+#include "run/run_progress.h"
 
 namespace morvane::cli {
 namespace {

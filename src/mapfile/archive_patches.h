@@ -15,7 +15,7 @@
 #include "mods/patch_budget.h"
 #include "mods/patch_lumps.h"
 #include "mods/redefined_types.h"
-#include "wad/walk_progress.h"
+#include "run/run_progress.h"
 
 namespace morvane {
 

@@ -3,9 +3,9 @@
 #include "io/random_access_file.h"
 #include "mapfile/map_file_update.h"
 #include "random/random_source.h"
-#include "wad/map_result.h"
-#include "wad/walk_options.h"
-#include "wad/walk_progress.h"
+#include "run/map_result.h"
+#include "run/run_progress.h"
+#include "run/walk_options.h"
 
 namespace morvane {
 

@@ -9,10 +9,10 @@
 #include "io/replacement_file.h"
 #include "mods/redefined_types.h"
 #include "random/random_source.h"
-#include "wad/map_result.h"
+#include "run/map_result.h"
+#include "run/run_progress.h"
+#include "run/walk_options.h"
 #include "wad/wad_map_update.h"
-#include "wad/walk_options.h"
-#include "wad/walk_progress.h"
 
 namespace morvane {
 

@@ -7,9 +7,9 @@
 
 #include "io/random_access_file.h"
 #include "random/random_source.h"
-#include "wad/map_result.h"
+#include "run/map_result.h"
+#include "run/run_progress.h"
 #include "wad/wad_directory.h"
-#include "wad/walk_progress.h"
 
 namespace morvane {
 

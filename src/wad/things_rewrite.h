@@ -10,10 +10,10 @@
 #include "mods/redefined_types.h"
 #include "mods/umapinfo.h"
 #include "random/random_source.h"
-#include "wad/map_result.h"
+#include "run/map_result.h"
+#include "run/run_progress.h"
+#include "run/walk_options.h"
 #include "wad/wad_directory.h"
-#include "wad/walk_options.h"
-#include "wad/walk_progress.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "wad/walk_progress.h"
+#include "run/run_progress.h"
 
 namespace morvane {
 
