@@ -140,7 +140,7 @@ std::int64_t ThingChanger::ChangeFieldsOf(std::byte* type_field, std::size_t cou
     changed += replacement != type;
     StoreLe16(field, replacement);
   }
-  random.RandomState = local.RandomState;
+  random.GoTo(local.Here());
   if constexpr (kJudging) judge->AddEvidence(static_cast<std::uint8_t>(evidence));
   if constexpr (kCounting) {
     for (std::size_t i = 0; i < kOutcomes; ++i) outcomes_[i] += outcomes[i];

@@ -1,7 +1,6 @@
 #include "wad/wad_map_update.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "io/file_copy.h"
 #include "io/file_error.h"
@@ -54,16 +53,15 @@ WalkResult WadMapUpdate::Run() {
   textmaps_->set_redefined(&redefined_);
   plan_ = std::make_unique<RebuildPlan>();
 
+  // A dry run, and a file with no TEXTMAP, are walked once.
   if (options_.dry_run) {
-    WalkMaps(Pass::kPlan, random_, nullptr);
+    WalkMaps(Pass::kPlan, nullptr);
   } else if (!directory_->has_textmap()) {
-    WalkMaps(Pass::kInPlace, random_, &file_);
+    WalkMaps(Pass::kInPlace, &file_);
   } else {
-    // The plan draws from a copy: the pass that writes draws the same again.
-    RandomSource planning = random_;
-    WalkMaps(Pass::kPlan, planning, nullptr);
+    Plan();
     if (plan_->splices.empty()) {
-      WalkMaps(Pass::kInPlace, random_, &file_);
+      WalkMaps(Pass::kInPlace, &file_);
     } else {
       if (context_.store == nullptr) {
         throw FileError(FileError::Kind::kWrite, file_.Path(),
@@ -77,7 +75,7 @@ WalkResult WadMapUpdate::Run() {
       }
       std::unique_ptr<ReplacementFile> rebuilt = context_.store->CreateReplacement();
       BuildSplicedCopy(file_, *directory_, *plan_, *rebuilt, progress_);
-      WalkMaps(Pass::kRebuild, random_, rebuilt.get());
+      WalkMaps(Pass::kRebuild, rebuilt.get());
       rebuilt->Flush();
       result.replacement = std::move(rebuilt);
     }
@@ -152,9 +150,19 @@ MapResult WadMapUpdate::StartMap(std::size_t n, MapFormat format) {
   return result;
 }
 
-void WadMapUpdate::WalkMaps(Pass pass, RandomSource& random, RandomAccessFile* out) {
-  // A planning pass that a writing pass follows keeps quiet.
+void WadMapUpdate::Plan() {
+  const RandomSource::Mark start = random_.Here();
+  WalkMaps(Pass::kPlan, nullptr);
+  plan_->end = random_.Here();
+  random_.GoTo(start);
+}
+
+void WadMapUpdate::WalkMaps(Pass pass, RandomAccessFile* out) {
+  // A planning pass that a writing pass follows keeps quiet, and marks where
+  // each map began for it.
   const bool report = pass != Pass::kPlan || options_.dry_run;
+  const bool marking = !report;
+  const bool follows_plan = pass != Pass::kPlan && directory_->has_textmap();
   // Maps written into the file as it stands; a rebuilt file has none of them
   // there until it takes the original's name.
   const bool written = pass == Pass::kInPlace && !context_.in_copy;
@@ -162,29 +170,31 @@ void WadMapUpdate::WalkMaps(Pass pass, RandomSource& random, RandomAccessFile* o
   shared_lumps_.clear();
   for (std::size_t n = 0; const WadMap* map = directory_->Map(n); ++n) {
     progress_.CheckStop();
+    if (marking) plan_->starts.push_back(random_.Here());
+    if (follows_plan) random_.GoTo(plan_->starts[n]);
     MapResult result = StartMap(n, map->format);
-    const std::uint32_t state_before = random.RandomState;
+    const RandomSource::Mark before = random_.Here();
     if (map->format != MapFormat::kUdmf) {
-      WalkThings(n, pass, random, out, result);
+      WalkThings(n, pass, out, result);
     } else if (pass == Pass::kPlan) {
-      PlanTextmap(n, random, result);
+      PlanTextmap(n, result);
     } else {
-      WriteTextmap(n, pass, random, result, out);
+      WriteTextmap(n, pass, result, out);
     }
-    // The one place the stream goes back: a map left alone as another
-    // game's draws nothing, whatever its judging drew on the way.
-    if (result.other_game) random.RandomState = state_before;
+    // A map left alone as another game's draws nothing, whatever its judging
+    // drew on the way.
+    if (result.other_game) random_.GoTo(before);
     summary_.Add(result);
     if (report) {
       progress_.MapWalked(written);
       if (events_.map) events_.map(result);
     }
   }
+  if (follows_plan) random_.GoTo(plan_->end);
   if (pass == Pass::kInPlace && summary_.things > 0) file_.Flush();
 }
 
-void WadMapUpdate::WalkThings(std::size_t n, Pass pass, RandomSource& random, RandomAccessFile* out,
-                              MapResult& result) {
+void WadMapUpdate::WalkThings(std::size_t n, Pass pass, RandomAccessFile* out, MapResult& result) {
   const WadMap& map = *directory_->Map(n);
   std::vector<std::string> rule_maps{result.marker};
   // Under the playable rules a lump that maps share is shuffled once, at the
@@ -206,44 +216,46 @@ void WadMapUpdate::WalkThings(std::size_t n, Pass pass, RandomSource& random, Ra
   }
   const std::int64_t offset = directory_->LumpOffset(map.entry);
   things_->Replace(n, pass == Pass::kPlan ? nullptr : out,
-                   pass == Pass::kRebuild ? plan_->Shift(offset) : offset, random, rule_maps,
+                   pass == Pass::kRebuild ? plan_->Shift(offset) : offset, random_, rule_maps,
                    result);
   if (!result.lump_shared_with.empty()) shared_lumps_[n] = result.other_game;
 }
 
-void WadMapUpdate::PlanTextmap(std::size_t n, RandomSource& random, MapResult& result) {
+void WadMapUpdate::PlanTextmap(std::size_t n, MapResult& result) {
   const WadMap& map = *directory_->Map(n);
-  const std::uint32_t state_before = random.RandomState;
   // A run that writes keeps what it drew, and the new text within bounds,
   // for the writing pass.
   const std::int64_t size = directory_->LumpSize(map.entry);
   const bool keep_text = !options_.dry_run && plan_->kept_text + size <= kMaxKeptText;
-  TextmapDraws draws = textmaps_->Shuffle(n, random, result, keep_text);
+  TextmapDraws draws = textmaps_->Shuffle(n, random_, result, keep_text);
   if (result.changed > 0) {
     plan_->splices.push_back({map.entry, directory_->LumpOffset(map.entry), size, draws.new_size});
   }
   if (!options_.dry_run && (result.changed == 0 || draws.text)) {
     plan_->kept_text += draws.text ? static_cast<std::int64_t>(draws.text->size()) : 0;
-    plan_->kept.push_back(
-        {map.entry, state_before, random.RandomState, result, std::move(draws.text)});
+    plan_->kept.push_back({map.entry, result, std::move(draws.text)});
   }
 }
 
-void WadMapUpdate::WriteTextmap(std::size_t n, Pass pass, RandomSource& random, MapResult& result,
+void WadMapUpdate::WriteTextmap(std::size_t n, Pass pass, MapResult& result,
                                 RandomAccessFile* out) {
   const WadMap& map = *directory_->Map(n);
   std::optional<std::string> text;
-  if (RebuildPlan::Kept* kept = plan_->TakeKept(map.entry, random)) {
+  // A kept map's draws are taken as the plan made them; the next map begins
+  // at its own mark.
+  if (RebuildPlan::Kept* kept = plan_->TakeKept(map.entry)) {
     result = std::move(kept->result);
-    random.RandomState = kept->state_after;  // as the plan drew it
     text = std::move(kept->text);
   } else {
-    text = textmaps_->Shuffle(n, random, result, pass == Pass::kRebuild).text;
+    text = textmaps_->Shuffle(n, random_, result, pass == Pass::kRebuild).text;
   }
+  // Drawn from the plan's own mark, a TEXTMAP comes out as planned unless
+  // the file changed between the passes.
   const RebuildPlan::Splice* splice = plan_->Find(map.entry);
   if ((result.changed > 0) != (splice != nullptr) ||
       (splice && (!text || static_cast<std::int64_t>(text->size()) != splice->new_size))) {
-    throw std::logic_error("the walk drew differently from its plan");
+    throw FileError(FileError::Kind::kRead, file_.Path(),
+                    "The file changed while it was being rewritten");
   }
   if (splice) out->WriteAt(splice->new_offset, std::as_bytes(std::span(*text)));
 }

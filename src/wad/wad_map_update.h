@@ -66,7 +66,8 @@ struct WalkResult {
 // rebuilt whole into a new file from the context's store, with every other
 // byte as it was and the directory's offsets moved to match; the original is
 // then not written at all. Such a file is walked twice: a pass that plans,
-// from a copy of the random stream, then the pass that writes.
+// marking where the random stream stood at each map and rewinding it, then
+// the pass that writes, drawing each map from its mark.
 //
 // Before anything is written the header and the directory are checked
 // against the file (WadDirectory), and a file that fails is refused with a
@@ -94,12 +95,13 @@ class WadMapUpdate {
   // The types the file's patches redefine, told as notes.
   void LoadPatches();
   void Note(const std::string& note);
-  void WalkMaps(Pass pass, RandomSource& random, RandomAccessFile* out);
-  void WalkThings(std::size_t n, Pass pass, RandomSource& random, RandomAccessFile* out,
-                  MapResult& result);
-  void PlanTextmap(std::size_t n, RandomSource& random, MapResult& result);
-  void WriteTextmap(std::size_t n, Pass pass, RandomSource& random, MapResult& result,
-                    RandomAccessFile* out);
+  // Draws every map and writes nothing, marking where each began, then goes
+  // back to where it started.
+  void Plan();
+  void WalkMaps(Pass pass, RandomAccessFile* out);
+  void WalkThings(std::size_t n, Pass pass, RandomAccessFile* out, MapResult& result);
+  void PlanTextmap(std::size_t n, MapResult& result);
+  void WriteTextmap(std::size_t n, Pass pass, MapResult& result, RandomAccessFile* out);
   // The `n`th map's name, for its rules and its report.
   std::string MarkerOf(std::size_t n) const;
   MapResult StartMap(std::size_t n, MapFormat format);
