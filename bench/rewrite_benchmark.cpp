@@ -19,7 +19,7 @@
 #include "platform/wad_file.h"
 #include "random/random_source.h"
 #include "rules/change_thing.h"
-#include "wad/wad_directory.h"
+#include "wad/opened_wad.h"
 #include "wad/wad_map_update.h"
 
 namespace morvane::bench {
@@ -172,8 +172,8 @@ std::vector<std::byte> DirectoryOf(std::int64_t lumps, DirectoryShape shape) {
 void BM_DirectoryChecks(benchmark::State& state) {
   MemoryFile file(DirectoryOf(state.range(0), static_cast<DirectoryShape>(state.range(1))));
   for (auto _ : state) {
-    WadDirectory directory(file);
-    benchmark::DoNotOptimize(directory.maps_in_file());
+    OpenedWad wad(file);
+    benchmark::DoNotOptimize(wad.maps.maps_in_file());
   }
   state.SetItemsProcessed(state.range(0) * static_cast<std::int64_t>(state.iterations()));
 }

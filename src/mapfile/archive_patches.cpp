@@ -9,7 +9,7 @@
 #include "io/file_error.h"
 #include "mapfile/archive_entry_names.h"
 #include "text/ascii_words.h"
-#include "wad/wad_directory.h"
+#include "wad/opened_wad.h"
 #include "wad/wad_format.h"
 #include "wad/wad_patches.h"
 
@@ -154,8 +154,8 @@ void ArchivePatches::ReadWadEntry(std::size_t index, FileStore& store) {
   std::unique_ptr<RandomAccessFile> scratch = store.CreateScratch();
   try {
     archive_.Extract(index, *scratch);
-    const WadDirectory directory(*scratch);
-    ReadWadPatches(*scratch, directory, entry.name, 1 + static_cast<std::int64_t>(index), reading_);
+    OpenedWad wad(*scratch, entry.name);
+    ReadWadPatches(wad.directory, 1 + static_cast<std::int64_t>(index), reading_);
   } catch (const FileError& error) {
     if (error.kind() != FileError::Kind::kDamaged) throw;
     return;

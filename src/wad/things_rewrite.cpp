@@ -17,14 +17,14 @@ constexpr std::int64_t kWholeLumpLimit = std::int64_t{1} << 20;
 void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t out_offset,
                             RandomSource& random, std::span<const std::string> rule_maps,
                             MapResult& result) {
-  const WadMap& map = *directory_.Map(n);
+  const WadMap& map = *wad_.maps.Map(n);
   if (map.damaged()) {
-    result.damaged = directory_.Damage(map);
+    result.damaged = wad_.maps.Damage(map);
     return;
   }
   // The lump lies wholly inside the file, and is its own bytes.
-  const std::int64_t lump_offset = directory_.LumpOffset(map.entry);
-  const std::int64_t lump_size = directory_.LumpSize(map.entry);
+  const std::int64_t lump_offset = wad_.directory.LumpOffset(map.entry);
+  const std::int64_t lump_size = wad_.directory.LumpSize(map.entry);
   const ThingLayout layout = LayoutOf(map.format);
   const auto record_size = static_cast<std::int64_t>(layout.record_size);
   result.things = lump_size / record_size;
@@ -99,7 +99,7 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
 }
 
 void ThingsRewrite::CheckUnchanged() const {
-  if (file_.SizeNow() != directory_.file_size()) {
+  if (file_.SizeNow() != wad_.directory.file_size()) {
     throw FileError(FileError::Kind::kWrite, file_.Path(),
                     "The file changed while it was being rewritten");
   }

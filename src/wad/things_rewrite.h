@@ -13,7 +13,7 @@
 #include "run/map_result.h"
 #include "run/run_progress.h"
 #include "run/walk_options.h"
-#include "wad/wad_directory.h"
+#include "wad/opened_wad.h"
 
 namespace morvane {
 
@@ -24,9 +24,9 @@ namespace morvane {
 // left alone; of any other, only the whole records' type fields change.
 class ThingsRewrite {
  public:
-  ThingsRewrite(RandomAccessFile& file, const WadDirectory& directory, const WalkOptions& options,
+  ThingsRewrite(RandomAccessFile& file, const OpenedWad& wad, const WalkOptions& options,
                 const RunProgress& progress)
-      : file_(file), directory_(directory), options_(options), progress_(progress) {}
+      : file_(file), wad_(wad), options_(options), progress_(progress) {}
 
   // Maps draw under their UMAPINFO entry, where one is given.
   void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
@@ -55,7 +55,7 @@ class ThingsRewrite {
                        std::span<const std::byte> fields, std::size_t record_size);
 
   RandomAccessFile& file_;
-  const WadDirectory& directory_;
+  const OpenedWad& wad_;
   const WalkOptions& options_;
   const RunProgress& progress_;
   const Umapinfo* umapinfo_ = nullptr;

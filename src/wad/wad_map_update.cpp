@@ -5,10 +5,10 @@
 #include "io/file_copy.h"
 #include "io/file_error.h"
 #include "mods/patch_lumps.h"
+#include "wad/opened_wad.h"
 #include "wad/rebuild_plan.h"
 #include "wad/textmap_rewrite.h"
 #include "wad/things_rewrite.h"
-#include "wad/wad_directory.h"
 #include "wad/wad_patches.h"
 
 namespace morvane {
@@ -39,14 +39,14 @@ WalkResult WadMapUpdate::Run() {
   if (!context_.in_place && !options_.dry_run) return RunCopy();
 
   WalkResult result;
-  directory_ = std::make_unique<WadDirectory>(file_);
-  if (directory_->entry_count() == 0) return result;
+  wad_ = std::make_unique<OpenedWad>(file_);
+  if (wad_->directory.entry_count() == 0) return result;
   LoadUmapinfo();
   LoadPatches();
-  if (directory_->has_textmap()) directory_->CheckForRebuild(options_.exact);
-  progress_.AddMapsInFile(directory_->maps_in_file());
-  things_ = std::make_unique<ThingsRewrite>(file_, *directory_, options_, progress_);
-  textmaps_ = std::make_unique<TextmapRewrite>(file_, *directory_, options_);
+  if (wad_->maps.has_textmap()) wad_->maps.CheckForRebuild(options_.exact);
+  progress_.AddMapsInFile(wad_->maps.maps_in_file());
+  things_ = std::make_unique<ThingsRewrite>(file_, *wad_, options_, progress_);
+  textmaps_ = std::make_unique<TextmapRewrite>(file_, *wad_, options_);
   things_->set_umapinfo(umapinfo_ ? &*umapinfo_ : nullptr);
   textmaps_->set_umapinfo(umapinfo_ ? &*umapinfo_ : nullptr);
   things_->set_redefined(&redefined_);
@@ -56,7 +56,7 @@ WalkResult WadMapUpdate::Run() {
   // A dry run, and a file with no TEXTMAP, are walked once.
   if (options_.dry_run) {
     WalkMaps(Pass::kPlan, nullptr);
-  } else if (!directory_->has_textmap()) {
+  } else if (!wad_->maps.has_textmap()) {
     WalkMaps(Pass::kInPlace, &file_);
   } else {
     Plan();
@@ -68,13 +68,13 @@ WalkResult WadMapUpdate::Run() {
                         "A changed TEXTMAP needs the file rebuilt, and no place was given "
                         "for the new file");
       }
-      plan_->Finish(directory_->file_size());
+      plan_->Finish(wad_->directory.file_size());
       if (plan_->new_file_size > kMaxWadSize) {
         throw FileError(FileError::Kind::kWrite, file_.Path(),
                         "The rewritten file would be larger than 2 GiB");
       }
       std::unique_ptr<ReplacementFile> rebuilt = context_.store->CreateReplacement();
-      BuildSplicedCopy(file_, *directory_, *plan_, *rebuilt, progress_);
+      BuildSplicedCopy(file_, wad_->directory, *plan_, *rebuilt, progress_);
       WalkMaps(Pass::kRebuild, rebuilt.get());
       rebuilt->Flush();
       result.replacement = std::move(rebuilt);
@@ -110,15 +110,16 @@ WalkResult WadMapUpdate::RunCopy() {
 }
 
 void WadMapUpdate::LoadUmapinfo() {
-  if (const std::optional<std::int32_t> entry = directory_->umapinfo()) {
-    const std::int32_t size = directory_->LumpSize(*entry);
+  // Found by its name exactly, as the walk always has.
+  if (const std::optional<std::size_t> entry =
+          FindLast(wad_->directory, "UMAPINFO", NameKind::kLump, NameCase::kExact)) {
+    const std::int64_t size = wad_->directory.Size(*entry);
     if (size > kMaxUmapinfoSize) {
       Note("UMAPINFO is larger than 4 MiB and was not read; the default boss rules apply");
-    } else if (size > 0 && directory_->Fit(*entry) != ExtentFit::kInside) {
+    } else if (size > 0 && wad_->directory.Fit(*entry) != ExtentFit::kInside) {
       Note("UMAPINFO lies outside the file and was not read; the default boss rules apply");
     } else {
-      std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
-      ReadExactly(file_, directory_->LumpOffset(*entry), std::as_writable_bytes(std::span(text)));
+      const std::string text = wad_->directory.ReadText(*entry, {});
       umapinfo_ =
           ParseUmapinfoOrNote(text, [this](const std::string& note) { Note("UMAPINFO " + note); });
     }
@@ -133,13 +134,13 @@ void WadMapUpdate::LoadPatches() {
   if (!context_.read_patches) return;
   // Named as the run names the file: a walk of a copy reads the copy.
   PatchBudget reading(redefined_, progress_.path(), [this] { progress_.CheckStop(); });
-  ReadWadPatches(file_, *directory_, "", 0, reading);
+  ReadWadPatches(wad_->directory, 0, reading);
   TellRedefinitions(redefined_, [this](const std::string& note) { Note(note); });
 }
 
 std::string WadMapUpdate::MarkerOf(std::size_t n) const {
   if (n == 0 && !context_.first_map_name.empty()) return context_.first_map_name;
-  return directory_->MarkerOf(*directory_->Map(n));
+  return wad_->maps.MarkerOf(*wad_->maps.Map(n));
 }
 
 MapResult WadMapUpdate::StartMap(std::size_t n, MapFormat format) {
@@ -162,13 +163,13 @@ void WadMapUpdate::WalkMaps(Pass pass, RandomAccessFile* out) {
   // each map began for it.
   const bool report = pass != Pass::kPlan || options_.dry_run;
   const bool marking = !report;
-  const bool follows_plan = pass != Pass::kPlan && directory_->has_textmap();
+  const bool follows_plan = pass != Pass::kPlan && wad_->maps.has_textmap();
   // Maps written into the file as it stands; a rebuilt file has none of them
   // there until it takes the original's name.
   const bool written = pass == Pass::kInPlace && !context_.in_copy;
   summary_ = {};
   shared_lumps_.clear();
-  for (std::size_t n = 0; const WadMap* map = directory_->Map(n); ++n) {
+  for (std::size_t n = 0; const WadMap* map = wad_->maps.Map(n); ++n) {
     progress_.CheckStop();
     if (marking) plan_->starts.push_back(random_.Here());
     if (follows_plan) random_.GoTo(plan_->starts[n]);
@@ -195,7 +196,7 @@ void WadMapUpdate::WalkMaps(Pass pass, RandomAccessFile* out) {
 }
 
 void WadMapUpdate::WalkThings(std::size_t n, Pass pass, RandomAccessFile* out, MapResult& result) {
-  const WadMap& map = *directory_->Map(n);
+  const WadMap& map = *wad_->maps.Map(n);
   std::vector<std::string> rule_maps{result.marker};
   // Under the playable rules a lump that maps share is shuffled once, at the
   // first of them, for all: shuffled at each, it would lose the things that
@@ -208,13 +209,13 @@ void WadMapUpdate::WalkThings(std::size_t n, Pass pass, RandomAccessFile* out, M
       return;
     }
     for (std::int32_t next = map.next_sharer; next >= 0;
-         next = directory_->Map(static_cast<std::size_t>(next))->next_sharer) {
+         next = wad_->maps.Map(static_cast<std::size_t>(next))->next_sharer) {
       result.lump_shared_with.push_back(MarkerOf(static_cast<std::size_t>(next)));
     }
     rule_maps.insert(rule_maps.end(), result.lump_shared_with.begin(),
                      result.lump_shared_with.end());
   }
-  const std::int64_t offset = directory_->LumpOffset(map.entry);
+  const std::int64_t offset = wad_->directory.LumpOffset(map.entry);
   things_->Replace(n, pass == Pass::kPlan ? nullptr : out,
                    pass == Pass::kRebuild ? plan_->Shift(offset) : offset, random_, rule_maps,
                    result);
@@ -222,14 +223,15 @@ void WadMapUpdate::WalkThings(std::size_t n, Pass pass, RandomAccessFile* out, M
 }
 
 void WadMapUpdate::PlanTextmap(std::size_t n, MapResult& result) {
-  const WadMap& map = *directory_->Map(n);
+  const WadMap& map = *wad_->maps.Map(n);
   // A run that writes keeps what it drew, and the new text within bounds,
   // for the writing pass.
-  const std::int64_t size = directory_->LumpSize(map.entry);
+  const std::int64_t size = wad_->directory.LumpSize(map.entry);
   const bool keep_text = !options_.dry_run && plan_->kept_text + size <= kMaxKeptText;
   TextmapDraws draws = textmaps_->Shuffle(n, random_, result, keep_text);
   if (result.changed > 0) {
-    plan_->splices.push_back({map.entry, directory_->LumpOffset(map.entry), size, draws.new_size});
+    plan_->splices.push_back(
+        {map.entry, wad_->directory.LumpOffset(map.entry), size, draws.new_size});
   }
   if (!options_.dry_run && (result.changed == 0 || draws.text)) {
     plan_->kept_text += draws.text ? static_cast<std::int64_t>(draws.text->size()) : 0;
@@ -239,7 +241,7 @@ void WadMapUpdate::PlanTextmap(std::size_t n, MapResult& result) {
 
 void WadMapUpdate::WriteTextmap(std::size_t n, Pass pass, MapResult& result,
                                 RandomAccessFile* out) {
-  const WadMap& map = *directory_->Map(n);
+  const WadMap& map = *wad_->maps.Map(n);
   std::optional<std::string> text;
   // A kept map's draws are taken as the plan made them; the next map begins
   // at its own mark.

@@ -19,7 +19,7 @@
 
 namespace morvane {
 
-class WadDirectory;
+struct OpenedWad;
 class ThingsRewrite;
 class TextmapRewrite;
 struct RebuildPlan;
@@ -115,7 +115,7 @@ class WadMapUpdate {
   RunProgress& progress_;
 
   // Made once the directory is read.
-  std::unique_ptr<WadDirectory> directory_;
+  std::unique_ptr<OpenedWad> wad_;
   std::unique_ptr<ThingsRewrite> things_;
   std::unique_ptr<TextmapRewrite> textmaps_;
   std::unique_ptr<RebuildPlan> plan_;
