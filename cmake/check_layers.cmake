@@ -13,7 +13,7 @@
 #   inputs   a file's inputs, read through its container (io, text, things, mods, container)
 #   wad      WAD files and their walk                  (io, random, text, things, udmf, mods,
 #                                                       container, rules, run, inputs)
-#   archive  archives: the interface and the probe     (io)
+#   archive  archives: the interface, the probe, the container (io, text, container)
 #   mapfile  the walk of a file, WAD or archive        (every room above)
 #
 # The edges (platform, archive/libzip, cli, ui) may include the core; the core
@@ -39,7 +39,7 @@ set(below_rules random text things mods)
 set(below_run io random text things mods)
 set(below_inputs io text things mods container)
 set(below_wad io random text things udmf mods container rules run inputs)
-set(below_archive io)
+set(below_archive io text container)
 set(below_mapfile io random text things udmf mods container rules run inputs wad archive)
 set(edges platform archive/libzip cli ui)
 set(system_headers

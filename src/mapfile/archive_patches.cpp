@@ -7,7 +7,6 @@
 
 #include "inputs/entry_text.h"
 #include "io/file_error.h"
-#include "mapfile/archive_entry_names.h"
 #include "text/ascii_words.h"
 #include "wad/opened_wad.h"
 #include "wad/wad_format.h"
@@ -61,16 +60,16 @@ bool NameBefore(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-ArchivePatches::ArchivePatches(Archive& archive, const std::string& path, FileStore& store,
-                               const RedefinedTypes* given, const RunProgress& progress)
-    : archive_(archive),
-      reading_(redefined_, path, [&progress] { progress.CheckStop(); }),
-      extracted_(archive.Entries().size()) {
+ArchivePatches::ArchivePatches(ZipContainer& zip, FileStore& store, const RedefinedTypes* given,
+                               const RunProgress& progress)
+    : zip_(zip),
+      archive_(zip.archive()),
+      reading_(redefined_, zip.Path(), [&progress] { progress.CheckStop(); }),
+      extracted_(zip.EntryCount()) {
   if (given) redefined_ = *given;
-  const std::span<const ArchiveEntry> entries = archive.Entries();
-  for (std::size_t i = 0; i < entries.size() && !reading_.spent(); ++i) {
+  for (std::size_t i = 0; i < zip.EntryCount() && !reading_.spent(); ++i) {
     progress.CheckStop();
-    if (IsWadEntry(entries[i])) {
+    if (zip.IsWadEntry(i)) {
       ReadWadEntry(i, store);
     } else {
       ReadRootEntry(i);
@@ -126,7 +125,7 @@ std::optional<std::size_t> ArchivePatches::LastNamed(std::string_view name) {
 
 void ArchivePatches::ReadRootEntry(std::size_t index) {
   const ArchiveEntry& entry = archive_.Entries()[index];
-  const std::optional<std::string_view> stem = RootStem(entry);
+  const std::optional<std::string_view> stem = zip_.LumpName(index);
   const std::optional<PatchLump> kind = stem ? PatchLumpOfName(*stem) : std::nullopt;
   if (!kind) return;
   if (entry.size > kMaxPatchSize) return MarkPatchTooLarge(entry.name, entry.size, redefined_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/zip_container.h"
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
 #include "mods/patch_budget.h"
@@ -44,8 +45,8 @@ class ArchivePatches {
   // Reads the patches of `archive`, the file at `path`, on top of `given`
   // (may be null: none), with scratch files from `store`, asking `progress`
   // to stop between entries, and between pieces and blocks of text.
-  ArchivePatches(Archive& archive, const std::string& path, FileStore& store,
-                 const RedefinedTypes* given, const RunProgress& progress);
+  ArchivePatches(ZipContainer& zip, FileStore& store, const RedefinedTypes* given,
+                 const RunProgress& progress);
 
   const RedefinedTypes& redefined() const { return redefined_; }
 
@@ -64,6 +65,7 @@ class ArchivePatches {
   // The last entry named `name`, in any case, that is not a folder.
   std::optional<std::size_t> LastNamed(std::string_view name);
 
+  ZipContainer& zip_;
   Archive& archive_;
   RedefinedTypes redefined_;
   PatchBudget reading_;               // of redefined_

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/zip_container.h"
 #include "io/file_copy.h"
 #include "io/file_error.h"
 #include "io/file_slice.h"
-#include "mapfile/archive_entry_names.h"
 #include "mapfile/archive_patches.h"
 #include "mods/patch_lumps.h"
 #include "mods/umapinfo.h"
@@ -24,20 +24,6 @@ namespace {
 
 // Replaced entries whose data stays in the files it was walked in.
 constexpr int kMaxEntriesInTheirOwnFiles = 8;
-
-// A root entry named UMAPINFO, with or without an extension.
-bool IsRootUmapinfo(const ArchiveEntry& entry) {
-  const std::optional<std::string_view> stem = RootStem(entry);
-  return stem && UpperAscii(*stem) == "UMAPINFO";
-}
-
-// maps/NAME.wad is the map NAME, as source ports load it.
-std::string MapNameOfEntry(std::string_view name) {
-  if (name.size() <= 9 || UpperAscii(name.substr(0, 5)) != "MAPS/") return {};
-  const std::string_view file = name.substr(5, name.size() - 9);
-  if (file.find('/') != std::string_view::npos) return {};
-  return PrintableLumpName(UpperAscii(file));
-}
 
 // A replacement that is only a scratch file: an entry's rebuilt WAD, which
 // goes back into the archive rather than taking a name.
@@ -86,13 +72,10 @@ std::string Occurrences(const std::vector<std::size_t>& places) {
 // For each WAD entry whose name another WAD entry shares, the places of all
 // of them; engines load the last. Other shared names are copied as stored
 // and need no word.
-std::map<std::string, std::vector<std::size_t>> SharedWadNames(
-    std::span<const ArchiveEntry> entries) {
+std::map<std::string, std::vector<std::size_t>> SharedWadNames(const ZipContainer& zip) {
   std::map<std::string, std::vector<std::size_t>> places;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (IsWadEntry(entries[i])) {
-      places[entries[i].name].push_back(i);
-    }
+  for (std::size_t i = 0; i < zip.EntryCount(); ++i) {
+    if (zip.IsWadEntry(i)) places[zip.Entry(i).name].push_back(i);
   }
   std::erase_if(places, [](const auto& name) { return name.second.size() < 2; });
   return places;
@@ -121,33 +104,34 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     if (events.note) events.note(entry, text);
   };
   std::unique_ptr<Archive> archive = context.open_archive(file);
+  ZipContainer zip(file, *archive);
   const std::span<const ArchiveEntry> entries = archive->Entries();
 
   std::optional<Umapinfo> umapinfo;
-  for (std::size_t i = entries.size(); i-- > 0;) {
+  // The last one counts, as engines look lumps up.
+  if (const std::optional<std::size_t> found = FindLast(zip, "UMAPINFO", NameKind::kLump)) {
+    const std::size_t i = *found;
     const ArchiveEntry& entry = entries[i];
-    if (!IsRootUmapinfo(entry)) continue;
     if (entry.size > kMaxUmapinfoSize) {
       note(entry.name, "is larger than 4 MiB and was not read; the default boss rules apply");
-      break;
+    } else {
+      try {
+        std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
+        archive->Extract(i, *scratch);
+        umapinfo = ParseUmapinfoOrNote(ReadAll(*scratch),
+                                       [&](const std::string& text) { note(entry.name, text); });
+      } catch (const FileError& error) {
+        if (error.kind() != FileError::Kind::kDamaged) throw;
+        note(entry.name, error.EntryAndReason() + "; the default boss rules apply");
+      }
     }
-    try {
-      std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
-      archive->Extract(i, *scratch);
-      umapinfo = ParseUmapinfoOrNote(ReadAll(*scratch),
-                                     [&](const std::string& text) { note(entry.name, text); });
-    } catch (const FileError& error) {
-      if (error.kind() != FileError::Kind::kDamaged) throw;
-      note(entry.name, error.EntryAndReason() + "; the default boss rules apply");
-    }
-    break;  // the last one counts, as engines look lumps up
   }
 
   // An archive's patches hold for all its maps: they are read before the
   // first one is walked. The plain lists take no notice of them.
   std::optional<ArchivePatches> patches;
   if (!options.exact) {
-    patches.emplace(*archive, file.Path(), *context.store, context.redefined, progress);
+    patches.emplace(zip, *context.store, context.redefined, progress);
     TellRedefinitions(patches->redefined(), [&](const std::string& text) { note("", text); });
   }
 
@@ -184,7 +168,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       if (!extracted) archive->Extract(i, *scratch);
       WalkContext inner;
       inner.entry = entry.name;
-      inner.first_map_name = MapNameOfEntry(entry.name);
+      inner.first_map_name = zip.MapNameOf(i);
       inner.umapinfo = umapinfo ? &*umapinfo : nullptr;
       inner.store = &entry_store;
       inner.in_place = true;
@@ -223,10 +207,10 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     spool_size += size;
     archive->Replace(i, *spooled.back());
   };
-  const auto shared_names = SharedWadNames(entries);
+  const auto shared_names = SharedWadNames(zip);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ArchiveEntry& entry = entries[i];
-    if (!IsWadEntry(entry)) continue;
+    if (!zip.IsWadEntry(i)) continue;
     ++result.wad_entries;
     progress.CheckStop();
     walk_entry(i);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/zip_container.h"
 #include "container/entry_container.h"
 #include "io/memory_file.h"
+#include "support/fake_archive.h"
 #include "support/wad_builder.h"
 #include "wad/wad_directory.h"
 
@@ -119,6 +121,92 @@ TEST(WadLookup, NamesAnEntryAfterTheArchiveEntryThatHoldsTheWad) {
   EXPECT_EQ(in_archive.SourceName(1), "maps/MAP01.wad BAD?NAME");
   EXPECT_EQ(in_archive.NoteAbout(1).entry, "maps/MAP01.wad");
   EXPECT_EQ(in_archive.NoteAbout(1).subject, "BAD?NAME ");
+}
+
+// An archive of entries by these names, each holding its name.
+struct Archived {
+  explicit Archived(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      ArchiveEntry entry;
+      entry.name = name;
+      entry.size = static_cast<std::int64_t>(name.size());
+      entry.is_directory = !name.empty() && name.back() == '/';
+      archive.items.push_back({entry, BytesOf(name)});
+      archive.entries.push_back(entry);
+    }
+  }
+  testing::FakeArchive archive;
+  MemoryFile file{BytesOf("PK\3\4"), "/maps/x.pk3"};
+  ZipContainer zip{file, archive};
+};
+
+const std::vector<std::string> kEntries = {"UMAPINFO.txt",     "maps/",       "maps/MAP01.wad",
+                                           "dehacked.deh.bak", "umapinfo",    "actors/a.txt",
+                                           "Actors/A.TXT",     "decorate.d/", "DECORATE"};
+
+class ArchiveLookup : public ::testing::TestWithParam<LookupRow> {};
+
+TEST_P(ArchiveLookup, FindsTheLastEntryOfTheName) {
+  const LookupRow& row = GetParam();
+  Archived archived(row.entries);
+  EXPECT_EQ(FindLast(archived.zip, row.name, row.kind, row.name_case), row.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ArchiveLookup,
+    ::testing::Values(LookupRow{"a_root_entry_by_its_name_up_to_the_first_dot", kEntries,
+                                "dehacked", NameKind::kLump, NameCase::kAny, 3},
+                      LookupRow{"the_last_root_entry_of_the_stem", kEntries, "UMAPINFO",
+                                NameKind::kLump, NameCase::kAny, 4},
+                      LookupRow{"the_stem_exactly", kEntries, "UMAPINFO", NameKind::kLump,
+                                NameCase::kExact, 0},
+                      LookupRow{"an_entry_in_a_folder_has_no_lump_name", kEntries, "MAP01",
+                                NameKind::kLump, NameCase::kAny, std::nullopt},
+                      LookupRow{"a_folder_has_no_lump_name", kEntries, "decorate", NameKind::kLump,
+                                NameCase::kAny, 8},
+                      LookupRow{"a_folder_is_never_found", kEntries, "maps/", NameKind::kFull,
+                                NameCase::kAny, std::nullopt},
+                      LookupRow{"a_full_name_in_any_case_the_last", kEntries, "ACTORS/a.txt",
+                                NameKind::kFull, NameCase::kAny, 6},
+                      LookupRow{"a_full_name_exactly", kEntries, "actors/a.txt", NameKind::kFull,
+                                NameCase::kExact, 5},
+                      LookupRow{"a_full_name_is_all_of_it", kEntries, "umapinfo.txt",
+                                NameKind::kFull, NameCase::kAny, 0},
+                      LookupRow{"a_stem_is_not_a_full_name", kEntries, "dehacked", NameKind::kFull,
+                                NameCase::kAny, std::nullopt}),
+    [](const ::testing::TestParamInfo<LookupRow>& info) { return std::string(info.param.what); });
+
+TEST(ArchiveLookup, AnIncludeReachesTheLastEntryOfItsFullNameInAnyCase) {
+  Archived archived(kEntries);
+  const std::optional<EntryRef> found = archived.zip.FindIncluded("ACTORS/A.txt", 8);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->container, &archived.zip);
+  EXPECT_EQ(found->entry, 6u);
+  EXPECT_FALSE(archived.zip.FindIncluded("maps", 8));
+  EXPECT_FALSE(archived.zip.FindIncluded("decorate.d/", 8));
+}
+
+TEST(ArchiveLookup, FindAllTakesRootEntriesByTheirStemsInOrder) {
+  Archived archived({"DECORATE.txt", "actors/DECORATE", "decorate", "zscript.zs", "DECORATE/"});
+  EXPECT_EQ(FindAll(archived.zip, [](std::string_view name) { return name == "DECORATE"; }),
+            (std::vector<std::size_t>{0}));
+  EXPECT_EQ(FindAll(archived.zip,
+                    [](std::string_view name) { return name == "DECORATE" || name == "decorate"; }),
+            (std::vector<std::size_t>{0, 2}));
+}
+
+TEST(ArchiveLookup, WadEntriesAndTheirMapNames) {
+  Archived archived({"maps/MAP01.wad", "maps/e1m1.WAD", "levels/episode.wad", "maps/sub/x.wad",
+                     "maps/.wad", "readme.txt", "x.wad/", "maps/very long name.wad"});
+  const bool wad[] = {true, true, true, true, true, false, false, true};
+  const std::string map[] = {"MAP01", "E1M1", "", "", "", "", "", "VERY?LONG?NAME"};
+  for (std::size_t i = 0; i < std::size(wad); ++i) {
+    EXPECT_EQ(archived.zip.IsWadEntry(i), wad[i]) << i;
+    if (wad[i]) EXPECT_EQ(archived.zip.MapNameOf(i), map[i]) << i;
+  }
+  EXPECT_EQ(archived.zip.SourceName(0), "maps/MAP01.wad");
+  EXPECT_EQ(archived.zip.NoteAbout(0).entry, "maps/MAP01.wad");
+  EXPECT_EQ(archived.zip.NoteAbout(0).subject, "");
 }
 
 }  // namespace
