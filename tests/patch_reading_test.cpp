@@ -1,13 +1,14 @@
 // One file's patch reading: what it reads once, its bound, its asks to stop,
 // and the report's lines on it, counted by kind and with names cut short.
 
+#include "inputs/patch_reading.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
 #include <string>
 #include <vector>
 
-#include "inputs/entry_text.h"
 #include "mods/dehacked.h"
 #include "mods/patch_budget.h"
 #include "mods/patch_lumps.h"

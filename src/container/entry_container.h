@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ class EntryContainer;
 struct EntryRef {
   EntryContainer* container = nullptr;
   std::size_t entry = 0;
+  // A container opened for this reference alone (a file an include names),
+  // held as long as the reference is.
+  std::shared_ptr<EntryContainer> keep;
 };
 
 // A file seen as named entries, in the order engines read them: a WAD's

@@ -11,9 +11,9 @@
 
 #include "archive/archive.h"
 #include "archive/zip_container.h"
+#include "inputs/patch_reading.h"
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
-#include "mods/patch_budget.h"
 #include "mods/patch_lumps.h"
 #include "mods/redefined_types.h"
 #include "run/run_progress.h"
@@ -27,7 +27,7 @@ namespace morvane {
 // order of the central directory. A root entry's includes name other entries
 // by their full names, in any case; a WAD entry's name its own lumps.
 //
-// All of it is one PatchBudget, with one bound for the whole archive.
+// All of it is one PatchReading, with one bound for the whole archive.
 // Entries whose local header is one (ArchiveEntry::data_offset) share their
 // stored data, so it is taken out and read once: a root entry once for each
 // way it is read in, a WAD entry's patches once.
@@ -42,7 +42,7 @@ class ArchivePatches {
  public:
   static constexpr int kMaxHeldExtracted = 16;
 
-  // Reads the patches of `archive`, the file at `path`, on top of `given`
+  // Reads the patches of the archive `zip`, on top of `given`
   // (may be null: none), with scratch files from `store`, asking `progress`
   // to stop between entries, and between pieces and blocks of text.
   ArchivePatches(ZipContainer& zip, FileStore& store, const RedefinedTypes* given,
@@ -55,21 +55,11 @@ class ArchivePatches {
   std::unique_ptr<RandomAccessFile> TakeExtracted(std::size_t index);
 
  private:
-  void ReadRootEntry(std::size_t index);
   void ReadWadEntry(std::size_t index, FileStore& store);
-  // Where entry `index`'s stored data lies, where that is known.
-  std::optional<PatchPiece> Piece(std::size_t index) const;
-  // The text of a root entry or an included one, named `source`; nullopt,
-  // with the set made unreadable, where it cannot be read.
-  std::optional<std::string> EntryText(std::size_t index, std::string_view source);
-  // The last entry named `name`, in any case, that is not a folder.
-  std::optional<std::size_t> LastNamed(std::string_view name);
 
   ZipContainer& zip_;
-  Archive& archive_;
   RedefinedTypes redefined_;
-  PatchBudget reading_;               // of redefined_
-  std::vector<std::size_t> by_name_;  // the entries by name and place, made at the first include
+  PatchReading reading_;              // of redefined_
   std::set<std::int64_t> wads_read_;  // the data_offset of each WAD entry read
   std::vector<std::unique_ptr<RandomAccessFile>> extracted_;  // by entry
   int held_ = 0;                                              // of extracted_, not null

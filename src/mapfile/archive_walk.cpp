@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "archive/zip_container.h"
+#include "inputs/umapinfo_input.h"
 #include "io/file_copy.h"
 #include "io/file_error.h"
 #include "io/file_slice.h"
 #include "mapfile/archive_patches.h"
 #include "mods/patch_lumps.h"
-#include "mods/umapinfo.h"
 #include "text/ascii_words.h"
 #include "text/lump_names.h"
 #include "wad/wad_format.h"
@@ -81,12 +81,6 @@ std::map<std::string, std::vector<std::size_t>> SharedWadNames(const ZipContaine
   return places;
 }
 
-std::string ReadAll(RandomAccessFile& file) {
-  std::string text(static_cast<std::size_t>(file.Size()), '\0');
-  ReadExactly(file, 0, std::as_writable_bytes(std::span(text)));
-  return text;
-}
-
 }  // namespace
 
 FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& options,
@@ -107,25 +101,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
   ZipContainer zip(file, *archive);
   const std::span<const ArchiveEntry> entries = archive->Entries();
 
-  std::optional<Umapinfo> umapinfo;
-  // The last one counts, as engines look lumps up.
-  if (const std::optional<std::size_t> found = FindLast(zip, "UMAPINFO", NameKind::kLump)) {
-    const std::size_t i = *found;
-    const ArchiveEntry& entry = entries[i];
-    if (entry.size > kMaxUmapinfoSize) {
-      note(entry.name, "is larger than 4 MiB and was not read; the default boss rules apply");
-    } else {
-      try {
-        std::unique_ptr<RandomAccessFile> scratch = context.store->CreateScratch();
-        archive->Extract(i, *scratch);
-        umapinfo = ParseUmapinfoOrNote(ReadAll(*scratch),
-                                       [&](const std::string& text) { note(entry.name, text); });
-      } catch (const FileError& error) {
-        if (error.kind() != FileError::Kind::kDamaged) throw;
-        note(entry.name, error.EntryAndReason() + "; the default boss rules apply");
-      }
-    }
-  }
+  const std::optional<Umapinfo> umapinfo = LoadUmapinfo(zip, note);
 
   // An archive's patches hold for all its maps: they are read before the
   // first one is walked. The plain lists take no notice of them.

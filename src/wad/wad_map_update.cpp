@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "inputs/patch_reading.h"
+#include "inputs/umapinfo_input.h"
 #include "io/file_copy.h"
 #include "io/file_error.h"
 #include "mods/patch_lumps.h"
@@ -9,7 +11,6 @@
 #include "wad/rebuild_plan.h"
 #include "wad/textmap_rewrite.h"
 #include "wad/things_rewrite.h"
-#include "wad/wad_patches.h"
 
 namespace morvane {
 namespace {
@@ -110,20 +111,8 @@ WalkResult WadMapUpdate::RunCopy() {
 }
 
 void WadMapUpdate::LoadUmapinfo() {
-  // Found by its name exactly, as the walk always has.
-  if (const std::optional<std::size_t> entry =
-          FindLast(wad_->directory, "UMAPINFO", NameKind::kLump, NameCase::kExact)) {
-    const std::int64_t size = wad_->directory.Size(*entry);
-    if (size > kMaxUmapinfoSize) {
-      Note("UMAPINFO is larger than 4 MiB and was not read; the default boss rules apply");
-    } else if (size > 0 && wad_->directory.Fit(*entry) != ExtentFit::kInside) {
-      Note("UMAPINFO lies outside the file and was not read; the default boss rules apply");
-    } else {
-      const std::string text = wad_->directory.ReadText(*entry, {});
-      umapinfo_ =
-          ParseUmapinfoOrNote(text, [this](const std::string& note) { Note("UMAPINFO " + note); });
-    }
-  }
+  umapinfo_ = morvane::LoadUmapinfo(
+      wad_->directory, [this](const std::string&, const std::string& note) { Note(note); });
   if (!umapinfo_ && context_.umapinfo) umapinfo_ = *context_.umapinfo;
 }
 
@@ -133,8 +122,8 @@ void WadMapUpdate::LoadPatches() {
   if (context_.redefined) redefined_ = *context_.redefined;
   if (!context_.read_patches) return;
   // Named as the run names the file: a walk of a copy reads the copy.
-  PatchBudget reading(redefined_, progress_.path(), [this] { progress_.CheckStop(); });
-  ReadWadPatches(wad_->directory, 0, reading);
+  PatchReading reading(redefined_, progress_.path(), [this] { progress_.CheckStop(); });
+  reading.ReadPatchLumps(wad_->directory);
   TellRedefinitions(redefined_, [this](const std::string& note) { Note(note); });
 }
 

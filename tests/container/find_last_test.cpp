@@ -11,6 +11,7 @@
 
 #include "archive/zip_container.h"
 #include "container/entry_container.h"
+#include "container/lone_file.h"
 #include "io/memory_file.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
@@ -207,6 +208,39 @@ TEST(ArchiveLookup, WadEntriesAndTheirMapNames) {
   EXPECT_EQ(archived.zip.SourceName(0), "maps/MAP01.wad");
   EXPECT_EQ(archived.zip.NoteAbout(0).entry, "maps/MAP01.wad");
   EXPECT_EQ(archived.zip.NoteAbout(0).subject, "");
+}
+
+TEST(LoneFileLookup, AnIncludeOpensTheFileItNamesThroughTheOpenerAndHoldsIt) {
+  int opens = 0;
+  const LoneFile::Opener open = [&](const std::string& name) -> std::unique_ptr<RandomAccessFile> {
+    ++opens;
+    if (name != "b.deh") return nullptr;
+    return std::make_unique<MemoryFile>(BytesOf("Thing 1\n"), "/patches/b.deh");
+  };
+  LoneFile root(std::make_unique<MemoryFile>(BytesOf("INCLUDE b.deh\n"), "/patches/a.deh"), "a.deh",
+                open);
+  EXPECT_EQ(root.EntryCount(), 1u);
+  EXPECT_EQ(root.FullName(0), "a.deh");
+  EXPECT_EQ(root.LumpName(0), std::nullopt);
+  EXPECT_EQ(root.Path(), "/patches/a.deh");
+  EXPECT_EQ(root.ReadText(0, {}), "INCLUDE b.deh\n");
+  // Nothing is looked up by name in a file of one entry.
+  EXPECT_EQ(FindLast(root, "a.deh", NameKind::kFull), std::optional<std::size_t>(0));
+  EXPECT_EQ(FindLast(root, "a.deh", NameKind::kLump), std::nullopt);
+
+  std::optional<EntryRef> found = root.FindIncluded("b.deh", 0);
+  ASSERT_TRUE(found);
+  EXPECT_NE(found->container, &root);
+  EXPECT_EQ(found->container, found->keep.get());
+  EXPECT_EQ(found->entry, 0u);
+  EXPECT_EQ(found->container->SourceName(0), "b.deh");
+  EXPECT_EQ(found->container->ReadText(0, {}), "Thing 1\n");
+  EXPECT_EQ(found->container->Piece(0), std::nullopt);  // read at each include
+  EXPECT_FALSE(root.FindIncluded("c.deh", 0));
+  EXPECT_EQ(opens, 2);
+
+  LoneFile alone(std::make_unique<MemoryFile>(BytesOf(""), "/patches/x.deh"), "x.deh", {});
+  EXPECT_FALSE(alone.FindIncluded("b.deh", 0));
 }
 
 }  // namespace
