@@ -16,11 +16,11 @@
 #include "floor.h"
 #include "generated_wad.h"
 #include "io/memory_file.h"
+#include "mapfile/wad_file_walk.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"
 #include "rules/change_thing.h"
 #include "wad/opened_wad.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane::bench {
 namespace {

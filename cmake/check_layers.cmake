@@ -12,7 +12,7 @@
 #   run      one file's run: options, progress, results (io, random, text, things, mods)
 #   inputs   a file's inputs, read through its container (io, text, things, mods, container)
 #   wad      WAD files and their walk                  (io, random, text, things, udmf, mods,
-#                                                       container, rules, run, inputs)
+#                                                       container, rules, run)
 #   archive  archives: the interface, the probe, the container (io, text, container)
 #   mapfile  the walk of a file, WAD or archive        (every room above)
 #
@@ -38,7 +38,7 @@ set(below_container io text)
 set(below_rules random text things mods)
 set(below_run io random text things mods)
 set(below_inputs io text things mods container)
-set(below_wad io random text things udmf mods container rules run inputs)
+set(below_wad io random text things udmf mods container rules run)
 set(below_archive io text container)
 set(below_mapfile io random text things udmf mods container rules run inputs wad archive)
 set(edges platform archive/libzip cli ui)

@@ -13,6 +13,7 @@
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
+#include "mapfile/wad_file_walk.h"
 #include "mods/redefined_types.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
@@ -259,12 +260,11 @@ TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAndSaysWhy) {
     SCOPED_TRACE(c.name);
     MemoryFile file(BytesOf("PK\3\4 broken"), "test.pk3");
     MemoryFileStore store;
-    FileUpdateContext context;
-    context.store = &store;
-    context.open_archive = c.opener;
     RandomSource random;
+    morvane::Run run(file.Path(), random, {});
+    run.UseStore(store);
     try {
-      UpdateMapFile(file, {}, random, {}, context);
+      UpdateMapFile(file, run, c.opener);
       FAIL() << "expected an error";
     } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), c.kind);
@@ -359,10 +359,10 @@ TEST(MapFileUpdate, SaysWhenNotOneMapInTheFileCouldBeRead) {
       run = WalkArchive(fixture);
     } else {
       MemoryFile file(c.wad, "memory.wad");
-      FileUpdateContext context;
-      context.store = run.store.get();
       RandomSource random;
-      run.result = UpdateMapFile(file, {}, random, {}, context);
+      morvane::Run walk(file.Path(), random, {});
+      walk.UseStore(*run.store);
+      run.result = UpdateMapFile(file, walk, {});
     }
     const FileUpdateResult& result = run.result;
     EXPECT_EQ(NoMapCouldBeRead(result), c.summary);

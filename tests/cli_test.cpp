@@ -8,11 +8,11 @@
 
 #include "generated_wad.h"
 #include "io/memory_file.h"
+#include "mapfile/wad_file_walk.h"
 #include "support/expected_groups.h"
 #include "support/folder_listing.h"
 #include "support/run_program.h"
 #include "support/sample_wad.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

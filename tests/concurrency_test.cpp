@@ -10,9 +10,9 @@
 
 #include "generated_wad.h"
 #include "io/memory_file.h"
+#include "mapfile/wad_file_walk.h"
 #include "support/lock_holder.h"
 #include "support/run_program.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "io/file_error.h"
+#include "mapfile/wad_file_walk.h"
 #include "support/failing_file.h"
 #include "support/wad_builder.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

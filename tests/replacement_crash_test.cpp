@@ -133,15 +133,13 @@ CoreRun RunCore(const Bytes& original, StoreFault fault, int stop_at = 0) {
   {
     RandomSource random;
     random.RandomState = kSeed;
-    RunProgress progress(file.Path(), [&] { return ++run.asks == stop_at; });
-    FileUpdateContext context;
-    context.progress = &progress;
-    context.store = &store;
-    context.open_archive = OpenZipArchive;
-    WalkEvents events;
-    events.map = [&](const MapResult&) { ++run.map_lines; };
+    Run::Setup setup;
+    setup.stop = [&] { return ++run.asks == stop_at; };
+    setup.events.map = [&](const MapResult&) { ++run.map_lines; };
+    Run walk(file.Path(), random, std::move(setup));
+    walk.UseStore(store);
     try {
-      FileUpdateResult result = UpdateMapFile(file, {}, random, events, context);
+      FileUpdateResult result = UpdateMapFile(file, walk, OpenZipArchive);
       if (result.replacement) {
         std::unique_ptr<RandomAccessFile> held;
         result.replacement->Commit(held);
@@ -152,8 +150,8 @@ CoreRun RunCore(const Bytes& original, StoreFault fault, int stop_at = 0) {
     } catch (const FileError& error) {
       run.error = error;
     }
-    run.maps_walked = progress.maps_walked();
-    run.maps_written = progress.maps_written();
+    run.maps_walked = walk.progress().maps_walked();
+    run.maps_written = walk.progress().maps_written();
   }
   run.original_after = file.bytes();
   run.committed = store.committed();
@@ -264,12 +262,11 @@ std::string RewriteOnDisk(const std::string& path, std::uint32_t seed) {
   try {
     std::unique_ptr<WadFile> file = OpenWadFile(path, OpenMode::kReadWrite);
     const auto store = MakeFileStore(path, /*replace_existing=*/true);
-    FileUpdateContext context;
-    context.store = store.get();
-    context.open_archive = OpenZipArchive;
     RandomSource random;
     random.RandomState = seed;
-    FileUpdateResult result = UpdateMapFile(*file, {}, random, {}, context);
+    Run run(file->Path(), random, {});
+    run.UseStore(*store);
+    FileUpdateResult result = UpdateMapFile(*file, run, OpenZipArchive);
     if (result.replacement) {
       std::unique_ptr<RandomAccessFile> held = std::move(file);
       result.replacement->Commit(held);

@@ -5,6 +5,7 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "mapfile/wad_file_walk.h"
 #include "support/expected_groups.h"
 #include "support/fake_chooser.h"
 #include "support/wad_builder.h"
@@ -16,7 +17,6 @@
 #include "ui/logic/fade_in.h"
 #include "ui/logic/form_layout.h"
 #include "ui/logic/system_menu.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

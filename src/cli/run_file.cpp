@@ -13,19 +13,17 @@
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
-#include "run/run_progress.h"
+#include "run/run.h"
 
 namespace morvane::cli {
 namespace {
 
 struct Context {
   const CommandLine& command;
-  const RedefinedTypes& redefined;  // by the --dehacked patches
-  RandomSource& random;
   Report& report;
   // The run of the one file, which every layer under it counts into and
   // raises the stop from.
-  RunProgress& progress;
+  Run& run;
   enum class Stage {
     kBackup,  // the backup is being made
     kWalk,
@@ -38,7 +36,7 @@ struct Context {
 // maps rewritten" where they stay; where the work was on a new file that is
 // dropped, how far the walk got.
 std::string HowFar(const Context& context) {
-  const RunProgress& progress = context.progress;
+  const RunProgress& progress = context.run.progress();
   const std::int64_t walked = progress.maps_walked();
   const bool finished = context.stage == Context::Stage::kCommit;
   const bool kept = !finished && progress.maps_written() == walked;
@@ -57,20 +55,9 @@ std::string HowFar(const Context& context) {
 }
 
 // Walks `file`, a WAD or an archive, with new files going to `store`.
-FileUpdateResult Walk(RandomAccessFile& file, FileStore& store, bool in_place,
-                      const Context& context) {
-  WalkEvents events;
-  events.map = [&](const MapResult& map) { context.report.Map(map); };
-  events.note = [&](const std::string& entry, const std::string& note) {
-    context.report.FileNote(entry, note);
-  };
-  FileUpdateContext update;
-  update.store = &store;
-  update.in_place = in_place;
-  update.open_archive = OpenZipArchive;
-  update.progress = &context.progress;
-  update.redefined = &context.redefined;
-  return UpdateMapFile(file, context.command.walk, context.random, events, update);
+FileUpdateResult Walk(RandomAccessFile& file, FileStore& store, Context& context) {
+  context.run.UseStore(store);
+  return UpdateMapFile(file, context.run, OpenZipArchive);
 }
 
 void RewriteInPlace(const std::string& name, Context& context) {
@@ -96,7 +83,7 @@ void RewriteInPlace(const std::string& name, Context& context) {
     context.backup = backup;
     // The stop is raised from the run's progress, through the copy.
     CopyToNewFile(*file, backup, command.force, [&context] {
-      context.progress.CheckStop();
+      context.run.CheckStop();
       return false;
     });
     context.stage = Context::Stage::kWalk;
@@ -106,14 +93,14 @@ void RewriteInPlace(const std::string& name, Context& context) {
   // run makes none, nor any file beside the original.
   const auto store =
       command.walk.dry_run ? MakeDryRunStore(path) : MakeFileStore(path, /*replace_existing=*/true);
-  FileUpdateResult result = Walk(*file, *store, /*in_place=*/true, context);
+  FileUpdateResult result = Walk(*file, *store, context);
   if (!NoMapCouldBeRead(result).empty()) {
     context.report.Total(result, command.walk.dry_run);
     throw NoMapCouldBeReadError(path, result);
   }
   if (result.replacement) {
     context.stage = Context::Stage::kCommit;
-    context.progress.CheckStop();
+    context.run.CheckStop();
     std::unique_ptr<RandomAccessFile> held = std::move(file);
     result.replacement->Commit(held);
   }
@@ -131,14 +118,14 @@ void RewriteIntoOutput(const std::string& name, Context& context) {
   }
   const auto store = MakeFileStore(output, command.force);
   context.report.StartFile(input->Path() + " -> " + output);
-  FileUpdateResult result = Walk(*input, *store, /*in_place=*/false, context);
+  FileUpdateResult result = Walk(*input, *store, context);
   // Nothing asked for was done: OUT is not made a copy of FILE.
   if (!NoMapCouldBeRead(result).empty()) {
     context.report.Total(result, false, Quoted(output));
     throw NoMapCouldBeReadError(input->Path(), result);
   }
   context.stage = Context::Stage::kCommit;
-  context.progress.CheckStop();
+  context.run.CheckStop();
   std::unique_ptr<RandomAccessFile> nothing_held;
   result.replacement->Commit(nothing_held);
   context.report.Total(result, false);
@@ -197,8 +184,17 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
 Outcome RunFile(const std::string& name, const CommandLine& command,
                 const RedefinedTypes& redefined, RandomSource& random, Report& report,
                 const std::function<bool()>& stop) {
-  RunProgress progress(FullPath(name), stop);
-  Context context{command, redefined, random, report, progress, Context::Stage::kWalk, {}};
+  Run::Setup setup;
+  setup.options = command.walk;
+  setup.destination = command.output.empty() ? Destination::kInPlace : Destination::kNewFile;
+  setup.given = &redefined;
+  setup.events.map = [&report](const MapResult& map) { report.Map(map); };
+  setup.events.note = [&report](const std::string& entry, const std::string& note) {
+    report.FileNote(entry, note);
+  };
+  setup.stop = stop;
+  Run run(FullPath(name), random, std::move(setup));
+  Context context{command, report, run, Context::Stage::kWalk, {}};
   try {
     if (command.output.empty()) {
       RewriteInPlace(name, context);

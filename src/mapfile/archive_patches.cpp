@@ -11,12 +11,11 @@
 
 namespace morvane {
 
-ArchivePatches::ArchivePatches(ZipContainer& zip, FileStore& store, const RedefinedTypes* given,
+ArchivePatches::ArchivePatches(ZipContainer& zip, FileStore& store, RedefinedTypes& redefined,
                                const RunProgress& progress)
     : zip_(zip),
-      reading_(redefined_, zip.Path(), [&progress] { progress.CheckStop(); }),
+      reading_(redefined, zip.Path(), [&progress] { progress.CheckStop(); }),
       extracted_(zip.EntryCount()) {
-  if (given) redefined_ = *given;
   for (std::size_t i = 0; i < zip.EntryCount() && !reading_.spent(); ++i) {
     progress.CheckStop();
     if (zip.IsWadEntry(i)) {

@@ -42,13 +42,11 @@ class ArchivePatches {
  public:
   static constexpr int kMaxHeldExtracted = 16;
 
-  // Reads the patches of the archive `zip`, on top of `given`
-  // (may be null: none), with scratch files from `store`, asking `progress`
-  // to stop between entries, and between pieces and blocks of text.
-  ArchivePatches(ZipContainer& zip, FileStore& store, const RedefinedTypes* given,
+  // Reads the patches of the archive `zip` into `redefined`, with scratch
+  // files from `store`, asking `progress` to stop between entries, and
+  // between pieces and blocks of text.
+  ArchivePatches(ZipContainer& zip, FileStore& store, RedefinedTypes& redefined,
                  const RunProgress& progress);
-
-  const RedefinedTypes& redefined() const { return redefined_; }
 
   // The scratch file that entry `index` was taken out into, its bytes as in
   // the archive; null where there is none, or it was taken already.
@@ -58,8 +56,7 @@ class ArchivePatches {
   void ReadWadEntry(std::size_t index, FileStore& store);
 
   ZipContainer& zip_;
-  RedefinedTypes redefined_;
-  PatchReading reading_;              // of redefined_
+  PatchReading reading_;
   std::set<std::int64_t> wads_read_;  // the data_offset of each WAD entry read
   std::vector<std::unique_ptr<RandomAccessFile>> extracted_;  // by entry
   int held_ = 0;                                              // of extracted_, not null

@@ -14,6 +14,7 @@
 #include "io/file_error.h"
 #include "io/file_slice.h"
 #include "mapfile/archive_patches.h"
+#include "mapfile/wad_file_walk.h"
 #include "mods/patch_lumps.h"
 #include "text/ascii_words.h"
 #include "text/lump_names.h"
@@ -83,21 +84,23 @@ std::map<std::string, std::vector<std::size_t>> SharedWadNames(const ZipContaine
 
 }  // namespace
 
-FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& options,
-                               RandomSource& random, const WalkEvents& events,
-                               const FileUpdateContext& context, RunProgress& progress) {
-  if (!context.open_archive) {
+FileUpdateResult UpdateArchive(RandomAccessFile& file, Run& run,
+                               const ArchiveOpener& open_archive) {
+  const WalkOptions& options = run.options();
+  RunProgress& progress = run.progress();
+  if (!open_archive) {
     // Nothing is wrong with the file: this caller reads no archives.
     throw FileError(FileError::Kind::kOpen, file.Path(),
                     "It is a ZIP archive, and archives cannot be read here");
   }
-  if (context.store == nullptr) {
+  FileStore* const store = run.store();
+  if (store == nullptr) {
     throw FileError(FileError::Kind::kWrite, file.Path(), "No place was given for scratch files");
   }
-  auto note = [&](const std::string& entry, const std::string& text) {
-    if (events.note) events.note(entry, text);
+  auto note = [&run](const std::string& entry, const std::string& text) {
+    run.TellNote(entry, text);
   };
-  std::unique_ptr<Archive> archive = context.open_archive(file);
+  std::unique_ptr<Archive> archive = open_archive(file);
   ZipContainer zip(file, *archive);
   const std::span<const ArchiveEntry> entries = archive->Entries();
 
@@ -107,13 +110,13 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
   // first one is walked. The plain lists take no notice of them.
   std::optional<ArchivePatches> patches;
   if (!options.exact) {
-    patches.emplace(zip, *context.store, context.redefined, progress);
-    TellRedefinitions(patches->redefined(), [&](const std::string& text) { note("", text); });
+    patches.emplace(zip, *store, run.redefined(), progress);
+    TellRedefinitions(run.redefined(), [&](const std::string& text) { note("", text); });
   }
 
   FileUpdateResult result;
   result.archive = true;
-  EntryStore entry_store(*context.store);
+  EntryStore entry_store(*store);
   // The replaced entries' data must last until the archive is written. The
   // first few stay in their own files; the rest are copied back to back into
   // one, so an archive of thousands of maps holds a few descriptors only.
@@ -138,21 +141,15 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     // Taken out already where the patches were read.
     std::unique_ptr<RandomAccessFile> scratch = patches ? patches->TakeExtracted(i) : nullptr;
     const bool extracted = scratch != nullptr;
-    if (!extracted) scratch = context.store->CreateScratch();
+    if (!extracted) scratch = store->CreateScratch();
     WalkResult walked;
     try {
       if (!extracted) archive->Extract(i, *scratch);
-      WalkContext inner;
-      inner.entry = entry.name;
-      inner.first_map_name = zip.MapNameOf(i);
-      inner.umapinfo = umapinfo ? &*umapinfo : nullptr;
-      inner.store = &entry_store;
-      inner.in_place = true;
-      inner.in_copy = true;  // nothing reaches the archive until it is written whole
-      inner.progress = &progress;
-      inner.redefined = patches ? &patches->redefined() : nullptr;
-      inner.read_patches = false;
-      walked = WadMapUpdate(*scratch, options, random, events, inner).Run();
+      WadFacts facts;
+      facts.entry = entry.name;
+      facts.first_map_name = zip.MapNameOf(i);
+      facts.umapinfo = umapinfo ? &*umapinfo : nullptr;
+      walked = WalkWadEntry(*scratch, run, facts, entry_store);
     } catch (const FileError& error) {
       if (error.kind() != FileError::Kind::kDamaged) throw;
       // The archive's own errors name the entry, which the note names first.
@@ -176,7 +173,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
       kept.push_back(std::move(scratch));
       return;
     }
-    if (!spool) spool = context.store->CreateScratch();
+    if (!spool) spool = store->CreateScratch();
     const std::int64_t size = data->Size();
     CopyRange(*data, 0, size, *spool, spool_size, [&progress] { progress.CheckStop(); });
     spooled.push_back(std::make_unique<FileSlice>(*spool, spool_size, size));
@@ -202,7 +199,7 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
 
   if (options.dry_run) return result;
   if (replaced) {
-    std::unique_ptr<ReplacementFile> rebuilt = context.store->CreateReplacement();
+    std::unique_ptr<ReplacementFile> rebuilt = store->CreateReplacement();
     // The stop is raised from the progress, through the archive's writing.
     archive->WriteTo(*rebuilt, [&progress] {
       progress.CheckStop();
@@ -210,8 +207,8 @@ FileUpdateResult UpdateArchive(RandomAccessFile& file, const WalkOptions& option
     });
     rebuilt->Flush();
     result.replacement = std::move(rebuilt);
-  } else if (!context.in_place) {
-    std::unique_ptr<ReplacementFile> copy = context.store->CreateReplacement();
+  } else if (run.destination() == Destination::kNewFile) {
+    std::unique_ptr<ReplacementFile> copy = store->CreateReplacement();
     CopyRange(file, 0, file.Size(), *copy, 0, [&progress] { progress.CheckStop(); });
     copy->Flush();
     result.replacement = std::move(copy);

@@ -7,40 +7,24 @@
 #include "archive/archive_signature.h"
 #include "io/file_error.h"
 #include "mapfile/archive_walk.h"
+#include "mapfile/wad_file_walk.h"
 #include "wad/wad_directory.h"
 
 namespace morvane {
 
-FileUpdateResult UpdateMapFile(RandomAccessFile& file, const WalkOptions& options,
-                               RandomSource& random, const WalkEvents& events,
-                               const FileUpdateContext& context) {
-  std::optional<RunProgress> own_progress;
-  RunProgress& progress = context.progress ? *context.progress : own_progress.emplace(file.Path());
-  // The first map that could not be read is kept, for an error that says why.
-  std::string first_damaged_map;
-  WalkEvents watched = events;
-  watched.map = [&](const MapResult& map) {
-    if (!map.damaged.empty() && first_damaged_map.empty()) {
-      first_damaged_map =
-          (map.entry.empty() ? "" : map.entry + ", ") + map.marker + ": " + map.damaged;
-    }
-    if (events.map) events.map(map);
-  };
+FileUpdateResult UpdateMapFile(RandomAccessFile& file, Run& run,
+                               const ArchiveOpener& open_archive) {
   FileUpdateResult result;
   if (LooksLikeZipArchive(file)) {
-    result = UpdateArchive(file, options, random, watched, context, progress);
+    result = UpdateArchive(file, run, open_archive);
   } else if (!LooksLikeWadFile(file)) {
     throw FileError::Damaged(FileFormat::kNone, file.Path(),
                              "is neither a WAD file nor a ZIP archive");
   } else {
-    WalkContext walk;
-    walk.store = context.store;
-    walk.in_place = context.in_place;
-    walk.progress = &progress;
-    walk.redefined = context.redefined;
-    static_cast<WalkResult&>(result) = WadMapUpdate(file, options, random, watched, walk).Run();
+    static_cast<WalkResult&>(result) = WalkWadFile(file, run);
   }
-  if (result.first_unreadable.empty()) result.first_unreadable = first_damaged_map;
+  // The first map that could not be read is kept, for an error that says why.
+  if (result.first_unreadable.empty()) result.first_unreadable = run.first_damaged_map();
   return result;
 }
 

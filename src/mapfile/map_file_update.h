@@ -10,29 +10,12 @@
 #include "mods/redefined_types.h"
 #include "random/random_source.h"
 #include "run/map_result.h"
+#include "run/run.h"
 #include "run/run_progress.h"
 #include "run/walk_options.h"
-#include "wad/wad_map_update.h"
+#include "wad/wad_walk.h"
 
 namespace morvane {
-
-// What one command needs beyond the file itself.
-struct FileUpdateContext {
-  // Where new and scratch files go. Needed for archives, for WADs with a
-  // changed TEXTMAP, and when `in_place` is false.
-  FileStore* store = nullptr;
-  // False: the file is only read, and the result always goes to a new file.
-  bool in_place = true;
-  // Opens archives; empty where none can be read.
-  ArchiveOpener open_archive;
-  // The run's progress, which every walk under it counts into and asks to
-  // stop; null: the command keeps its own, and is never stopped.
-  RunProgress* progress = nullptr;
-  // Types that patches given beside the file redefine (the command line's
-  // --dehacked), on top of which the file's own patches are read; null for
-  // none. Must outlive the command.
-  const RedefinedTypes* redefined = nullptr;
-};
 
 struct FileUpdateResult : WalkResult {
   bool archive = false;
@@ -53,14 +36,14 @@ std::string NoMapCouldBeRead(const FileUpdateResult& result);
 // The same as an error naming `path`, with the first reason.
 FileError NoMapCouldBeReadError(const std::string& path, const FileUpdateResult& result);
 
-// Shuffles the maps of one file: a WAD, or a ZIP archive (.pk3 and its kin,
-// told by content) whose WAD entries each get their maps shuffled, in the
-// order of its central directory. An archive is always rebuilt whole into a
-// new file, and only when a map in it changed; its other entries are copied
-// as they are stored. A file that is neither is refused before anything is
-// written, with a FileError(kDamaged) of FileFormat::kNone.
-FileUpdateResult UpdateMapFile(RandomAccessFile& file, const WalkOptions& options,
-                               RandomSource& random, const WalkEvents& events,
-                               const FileUpdateContext& context);
+// Shuffles the maps of one file as `run` says: a WAD, or a ZIP archive (.pk3
+// and its kin, told by content, opened with `open_archive`, which may be
+// empty where archives cannot be read) whose WAD entries each get their maps
+// shuffled, in the order of its central directory. An archive is always
+// rebuilt whole into a new file, and only when a map in it changed; its
+// other entries are copied as they are stored. A file that is neither is
+// refused before anything is written, with a FileError(kDamaged) of
+// FileFormat::kNone.
+FileUpdateResult UpdateMapFile(RandomAccessFile& file, Run& run, const ArchiveOpener& open_archive);
 
 }  // namespace morvane

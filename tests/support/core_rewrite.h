@@ -8,9 +8,12 @@
 #include <string>
 
 #include "archive/libzip/zip_archive.h"
+#include "inputs/patch_reading.h"
 #include "io/memory_file.h"
 #include "mapfile/map_file_update.h"
+#include "mapfile/wad_file_walk.h"
 #include "support/bytes.h"
+#include "wad/opened_wad.h"
 
 namespace morvane::testing {
 
@@ -31,10 +34,9 @@ inline Bytes CoreRewrite(const Bytes& file, std::uint32_t seed, const WalkOption
   MemoryFileStore store("memory.file");
   RandomSource random;
   random.RandomState = seed;
-  FileUpdateContext context;
-  context.store = &store;
-  context.open_archive = OpenZipArchive;
-  FileUpdateResult result = UpdateMapFile(in, options, random, {}, context);
+  Run run(in.Path(), random, {options});
+  run.UseStore(store);
+  FileUpdateResult result = UpdateMapFile(in, run, OpenZipArchive);
   return LeftUnderTheName(in, store, result);
 }
 
@@ -46,10 +48,15 @@ inline Bytes CoreRewriteOfMapEntry(const Bytes& wad, const std::string& name, st
   MemoryFileStore store("memory.file");
   RandomSource random;
   random.RandomState = seed;
-  WalkContext context;
-  context.store = &store;
-  context.first_map_name = name;
-  WalkResult result = WadMapUpdate(file, options, random, {}, context).Run();
+  Run run(file.Path(), random, {options});
+  // The archive's walk reads its patches first: here, the WAD's own.
+  if (!options.exact) {
+    OpenedWad wad(file);
+    PatchReading(run.redefined(), file.Path()).ReadPatchLumps(wad.directory);
+  }
+  WadFacts facts;
+  facts.first_map_name = name;
+  WalkResult result = WalkWadEntry(file, run, facts, store);
   return LeftUnderTheName(file, store, result);
 }
 

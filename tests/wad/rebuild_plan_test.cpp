@@ -14,8 +14,8 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "mapfile/wad_file_walk.h"
 #include "support/wad_builder.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -144,9 +144,12 @@ Walked WalkFrom(RandomAccessFile& file, bool dry_run) {
   Walked run;
   WalkEvents events;
   events.map = [&](const MapResult& map) { run.maps.push_back(map); };
-  WalkContext context;
-  context.store = &store;
-  WalkResult result = WadMapUpdate(file, options, random, events, context).Run();
+  morvane::Run::Setup setup;
+  setup.options = options;
+  setup.events = events;
+  morvane::Run run_of_file(file.Path(), random, std::move(setup));
+  run_of_file.UseStore(store);
+  WalkResult result = WalkWadFile(file, run_of_file);
   run.state_after = random.RandomState;
   if (result.replacement) {
     std::unique_ptr<RandomAccessFile> held;

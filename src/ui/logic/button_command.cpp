@@ -12,16 +12,15 @@ void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAcce
   const std::optional<std::string> path = chooser.ChooseWadFile();
   if (!path) return;
   std::unique_ptr<RandomAccessFile> file = access.open(*path);
-  WalkOptions options;
-  options.switches = switches();
+  Run::Setup setup;
+  setup.options.switches = switches();
+  Run run(file->Path(), random, std::move(setup));
   // Made at once: making one does no more than resolve the path.
   const std::unique_ptr<FileStore> store = access.store ? access.store(file->Path()) : nullptr;
-  FileUpdateContext context;
-  context.store = store.get();
-  context.open_archive = access.open_archive;
+  if (store) run.UseStore(*store);
   FileUpdateResult result;
   try {
-    result = UpdateMapFile(*file, options, random, {}, context);
+    result = UpdateMapFile(*file, run, access.open_archive);
   } catch (const std::bad_alloc&) {
     // Said in words; where the core knows what it was reading (a patch), its
     // own error names it.
