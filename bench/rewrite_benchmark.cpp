@@ -16,7 +16,7 @@
 #include "floor.h"
 #include "generated_wad.h"
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"
 #include "rules/change_thing.h"

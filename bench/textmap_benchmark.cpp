@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "generated_textmap.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"

@@ -14,7 +14,7 @@
 #   wad      WAD files and their walk                  (io, random, text, things, udmf, mods,
 #                                                       container, rules, run)
 #   archive  archives: the interface, the probe, the container (io, text, container)
-#   mapfile  the walk of a file, WAD or archive        (every room above)
+#   pipeline one file from open to commit, WAD or archive (every room above)
 #
 # The edges (platform, archive/libzip, cli, ui) may include the core; the core
 # includes none of them, nor headers of the operating system, Qt or libzip. A
@@ -27,7 +27,7 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}")
 endif()
 cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE)
 
-set(rooms io random text things udmf mods container rules run inputs wad archive mapfile)
+set(rooms io random text things udmf mods container rules run inputs wad archive pipeline)
 set(below_io "")
 set(below_random io)
 set(below_text "")
@@ -40,7 +40,7 @@ set(below_run io random text things mods)
 set(below_inputs io text things mods container)
 set(below_wad io random text things udmf mods container rules run)
 set(below_archive io text container)
-set(below_mapfile io random text things udmf mods container rules run inputs wad archive)
+set(below_pipeline io random text things udmf mods container rules run inputs wad archive)
 set(edges platform archive/libzip cli ui)
 set(system_headers
     "^(Q[A-Za-z]*|Qt[A-Za-z]+/.*)$" "^zip\\.h$" "^(windows|winbase|winnt|winuser|io|direct)\\.h$"

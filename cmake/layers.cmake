@@ -22,7 +22,7 @@ foreach(
         "archive_library|src/udmf/textmap.cpp includes \"archive/libzip/zip_archive.h\": code of the archive/libzip layer"
         "system_header|src/wad/file.cpp includes <sys/stat.h>"
         "qt_header|src/things/names.cpp includes <QtCore/QString>"
-        "upward_room|src/wad/walk.cpp includes \"mapfile/update.h\": code of src/mapfile"
+        "upward_room|src/wad/walk.cpp includes \"pipeline/update.h\": code of src/pipeline"
         "side_room|src/archive/zip.cpp includes \"wad/walk.h\": code of src/wad"
         "no_room|src/tools/dump.cpp lies in no room"
         "mods_reads_no_file|src/mods/reader.cpp includes \"io/random_access_file.h\": code of src/io"

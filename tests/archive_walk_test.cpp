@@ -12,9 +12,9 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
-#include "mapfile/wad_file_walk.h"
 #include "mods/redefined_types.h"
+#include "pipeline/map_file_update.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"

@@ -8,7 +8,7 @@
 
 #include "generated_wad.h"
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/expected_groups.h"
 #include "support/folder_listing.h"
 #include "support/run_program.h"

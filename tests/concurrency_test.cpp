@@ -10,7 +10,7 @@
 
 #include "generated_wad.h"
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/lock_holder.h"
 #include "support/run_program.h"
 

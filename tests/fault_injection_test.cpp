@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "io/file_error.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/failing_file.h"
 #include "support/wad_builder.h"
 

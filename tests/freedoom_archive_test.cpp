@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/freedoom_pk3.h"
 #include "support/run_program.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/wad_file.h"
 #include "rules/playable_rules.h"
 #include "support/expected_groups.h"

@@ -13,7 +13,7 @@
 #include "archive/zip_directory.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/map_file_update.h"
 #include "support/hand_zip.h"
 #include "support/wad_builder.h"
 

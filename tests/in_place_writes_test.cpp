@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/failing_file.h"
 #include "support/wad_builder.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
 #include "mods/dehacked.h"
+#include "pipeline/map_file_update.h"
 #include "support/expected_groups.h"
 #include "support/playable_reference.h"
 #include "support/wad_builder.h"

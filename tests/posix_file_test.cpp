@@ -9,7 +9,7 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/wad_file.h"
 #include "support/lock_holder.h"
 #include "support/open_error.h"

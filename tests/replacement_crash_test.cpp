@@ -23,7 +23,7 @@
 
 #include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/map_file_update.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "support/failing_file.h"

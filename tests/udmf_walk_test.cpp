@@ -9,7 +9,7 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
 #include "udmf/textmap.h"

@@ -5,7 +5,7 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/expected_groups.h"
 #include "support/fake_chooser.h"
 #include "support/wad_builder.h"

@@ -8,7 +8,7 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "rules/change_thing.h"
 #include "rules/playable_rules.h"
 #include "support/expected_groups.h"

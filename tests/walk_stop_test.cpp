@@ -7,9 +7,9 @@
 
 #include "io/byte_block.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
-#include "mapfile/wad_file_walk.h"
 #include "mods/patch_budget.h"
+#include "pipeline/map_file_update.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
 #include "support/watched_file.h"

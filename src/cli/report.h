@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "mapfile/map_file_update.h"
+#include "pipeline/map_file_update.h"
 
 namespace morvane::cli {
 

@@ -10,8 +10,8 @@
 #include "archive/libzip/zip_archive.h"
 #include "inputs/patch_reading.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/map_file_update.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/bytes.h"
 #include "wad/opened_wad.h"
 

@@ -15,7 +15,7 @@
 #include "archive/archive.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/map_file_update.h"
 #include "support/bytes.h"
 
 namespace morvane::testing {

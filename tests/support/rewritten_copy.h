@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"
 

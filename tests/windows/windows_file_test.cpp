@@ -7,7 +7,7 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "io/file_error.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/map_file_update.h"
 
 namespace morvane {
 void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,

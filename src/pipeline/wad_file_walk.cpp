@@ -1,4 +1,4 @@
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/wad_file_walk.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "io/random_access_file.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/map_file_update.h"
 #include "random/random_source.h"
 #include "run/map_result.h"
 #include "run/run.h"

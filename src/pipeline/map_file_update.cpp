@@ -1,4 +1,4 @@
-#include "mapfile/map_file_update.h"
+#include "pipeline/map_file_update.h"
 
 #include <cctype>
 #include <optional>
@@ -6,8 +6,8 @@
 
 #include "archive/archive_signature.h"
 #include "io/file_error.h"
-#include "mapfile/archive_walk.h"
-#include "mapfile/wad_file_walk.h"
+#include "pipeline/archive_walk.h"
+#include "pipeline/wad_file_walk.h"
 #include "wad/wad_directory.h"
 
 namespace morvane {

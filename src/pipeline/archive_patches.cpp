@@ -1,4 +1,4 @@
-#include "mapfile/archive_patches.h"
+#include "pipeline/archive_patches.h"
 
 #include <algorithm>
 #include <cstring>

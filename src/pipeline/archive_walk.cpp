@@ -1,4 +1,4 @@
-#include "mapfile/archive_walk.h"
+#include "pipeline/archive_walk.h"
 
 #include <algorithm>
 #include <map>
@@ -13,9 +13,9 @@
 #include "io/file_copy.h"
 #include "io/file_error.h"
 #include "io/file_slice.h"
-#include "mapfile/archive_patches.h"
-#include "mapfile/wad_file_walk.h"
 #include "mods/patch_lumps.h"
+#include "pipeline/archive_patches.h"
+#include "pipeline/wad_file_walk.h"
 #include "text/ascii_words.h"
 #include "text/lump_names.h"
 #include "wad/wad_format.h"
