@@ -13,7 +13,7 @@
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "mods/redefined_types.h"
-#include "pipeline/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "pipeline/wad_file_walk.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
@@ -264,7 +264,7 @@ TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAndSaysWhy) {
     morvane::Run run(file.Path(), random, {});
     run.UseStore(store);
     try {
-      UpdateMapFile(file, run, c.opener);
+      WalkFile(file, run, c.opener);
       FAIL() << "expected an error";
     } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), c.kind);
@@ -362,12 +362,13 @@ TEST(MapFileUpdate, SaysWhenNotOneMapInTheFileCouldBeRead) {
       RandomSource random;
       morvane::Run walk(file.Path(), random, {});
       walk.UseStore(*run.store);
-      run.result = UpdateMapFile(file, walk, {});
+      run.result = WalkFile(file, walk, {});
     }
     const FileUpdateResult& result = run.result;
     EXPECT_EQ(NoMapCouldBeRead(result), c.summary);
     if (c.summary.empty()) continue;
-    const FileError error = NoMapCouldBeReadError("/maps/x", result);
+    const NothingCouldBeRead error("/maps/x", result);
+    EXPECT_EQ(error.totals().unreadable_entries, result.unreadable_entries);
     EXPECT_EQ(error.kind(), FileError::Kind::kRead);
     EXPECT_EQ(error.path(), "/maps/x");
     if (!c.reason.empty()) {

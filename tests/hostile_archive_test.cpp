@@ -13,7 +13,7 @@
 #include "archive/zip_directory.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "pipeline/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "support/hand_zip.h"
 #include "support/wad_builder.h"
 
@@ -61,7 +61,7 @@ TEST_P(HostileArchive, KeepsTheEntriesEnginesReadOrIsRefusedBeforeAnythingIsWrit
   morvane::Run run(file.Path(), random, {});
   run.UseStore(store);
   try {
-    FileUpdateResult result = UpdateMapFile(file, run, OpenZipArchive);
+    FileUpdateResult result = WalkFile(file, run, OpenZipArchive);
     EXPECT_EQ(hostile.reason, "") << "walked";
     ASSERT_TRUE(result.replacement) << "no map changed, so the test shows nothing";
     std::unique_ptr<RandomAccessFile> held;
@@ -255,7 +255,7 @@ TEST(ZipArchiveSharedData, IsReadOnceHoweverManyEntriesNameIt) {
   setup.events.note = [&](const std::string&, const std::string& note) { notes.push_back(note); };
   morvane::Run run(file.Path(), random, std::move(setup));
   run.UseStore(store);
-  UpdateMapFile(file, run, OpenZipArchive);
+  WalkFile(file, run, OpenZipArchive);
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes[0].rfind("redefined by decorate.txt: 3001 ", 0), 0u) << notes[0];
   for (const std::string& note : notes) {

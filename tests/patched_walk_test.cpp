@@ -9,7 +9,7 @@
 
 #include "io/memory_file.h"
 #include "mods/dehacked.h"
-#include "pipeline/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "support/expected_groups.h"
 #include "support/playable_reference.h"
 #include "support/wad_builder.h"
@@ -51,7 +51,7 @@ Walked WalkWad(const Bytes& wad, std::uint32_t seed, const WalkOptions& options 
   setup.events = events;
   Run run(file.Path(), random, std::move(setup));
   run.UseStore(store);
-  UpdateMapFile(file, run, {});
+  WalkFile(file, run, {});
   walked.after = file.bytes();
   for (const std::int64_t offset : watched) walked.reads.push_back(file.ReadsAt(offset));
   return walked;

@@ -23,7 +23,7 @@
 
 #include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
-#include "pipeline/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "support/failing_file.h"
@@ -139,7 +139,7 @@ CoreRun RunCore(const Bytes& original, StoreFault fault, int stop_at = 0) {
     Run walk(file.Path(), random, std::move(setup));
     walk.UseStore(store);
     try {
-      FileUpdateResult result = UpdateMapFile(file, walk, OpenZipArchive);
+      FileUpdateResult result = WalkFile(file, walk, OpenZipArchive);
       if (result.replacement) {
         std::unique_ptr<RandomAccessFile> held;
         result.replacement->Commit(held);
@@ -266,7 +266,7 @@ std::string RewriteOnDisk(const std::string& path, std::uint32_t seed) {
     random.RandomState = seed;
     Run run(file->Path(), random, {});
     run.UseStore(*store);
-    FileUpdateResult result = UpdateMapFile(*file, run, OpenZipArchive);
+    FileUpdateResult result = WalkFile(*file, run, OpenZipArchive);
     if (result.replacement) {
       std::unique_ptr<RandomAccessFile> held = std::move(file);
       result.replacement->Commit(held);

@@ -8,7 +8,7 @@
 #include "io/byte_block.h"
 #include "io/memory_file.h"
 #include "mods/patch_budget.h"
-#include "pipeline/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "pipeline/wad_file_walk.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "io/random_access_file.h"
-#include "pipeline/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "random/random_source.h"
 #include "run/map_result.h"
 #include "run/run.h"
@@ -10,7 +10,7 @@
 
 namespace morvane {
 
-// UpdateMapFile for a ZIP archive: each WAD entry is taken out into a scratch
+// WalkFile for a ZIP archive: each WAD entry is taken out into a scratch
 // file and walked there, in the order of the central directory, under the
 // archive's UMAPINFO; the archive is written anew with the entries that
 // changed, into a replacement from the run's store. A damaged entry is

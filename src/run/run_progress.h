@@ -33,6 +33,10 @@ class RunProgress {
     maps_written_ += written ? 1 : 0;
   }
 
+  // The walk is done; its new file is to take its name.
+  void StartCommit() { committing_ = true; }
+  bool committing() const { return committing_; }
+
   // Throws WalkInterrupted when the stop says so.
   void CheckStop() const;
 
@@ -42,6 +46,7 @@ class RunProgress {
   std::int64_t maps_walked_ = 0;
   std::int64_t maps_written_ = 0;
   std::int64_t maps_in_file_ = 0;
+  bool committing_ = false;
 };
 
 // A run stopped on request, with its progress as it stood. What was written

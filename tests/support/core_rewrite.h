@@ -10,7 +10,7 @@
 #include "archive/libzip/zip_archive.h"
 #include "inputs/patch_reading.h"
 #include "io/memory_file.h"
-#include "pipeline/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "pipeline/wad_file_walk.h"
 #include "support/bytes.h"
 #include "wad/opened_wad.h"
@@ -19,10 +19,11 @@ namespace morvane::testing {
 
 // The bytes left under the name: `in` as rewritten in place, or the new file
 // that `result` made, committed.
-inline Bytes LeftUnderTheName(MemoryFile& in, MemoryFileStore& store, WalkResult& result) {
-  if (!result.replacement) return in.bytes();
+inline Bytes LeftUnderTheName(MemoryFile& in, MemoryFileStore& store,
+                              std::unique_ptr<ReplacementFile>& replacement) {
+  if (!replacement) return in.bytes();
   std::unique_ptr<RandomAccessFile> held;
-  result.replacement->Commit(held);
+  replacement->Commit(held);
   return *store.committed();
 }
 
@@ -36,8 +37,8 @@ inline Bytes CoreRewrite(const Bytes& file, std::uint32_t seed, const WalkOption
   random.RandomState = seed;
   Run run(in.Path(), random, {options});
   run.UseStore(store);
-  FileUpdateResult result = UpdateMapFile(in, run, OpenZipArchive);
-  return LeftUnderTheName(in, store, result);
+  FileUpdateResult result = WalkFile(in, run, OpenZipArchive);
+  return LeftUnderTheName(in, store, result.replacement);
 }
 
 // What the core makes of a WAD that an archive holds as `maps/NAME.wad`: its
@@ -57,7 +58,7 @@ inline Bytes CoreRewriteOfMapEntry(const Bytes& wad, const std::string& name, st
   WadFacts facts;
   facts.first_map_name = name;
   WalkResult result = WalkWadEntry(file, run, facts, store);
-  return LeftUnderTheName(file, store, result);
+  return LeftUnderTheName(file, store, result.replacement);
 }
 
 }  // namespace morvane::testing

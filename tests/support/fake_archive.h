@@ -15,7 +15,7 @@
 #include "archive/archive.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "pipeline/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "support/bytes.h"
 
 namespace morvane::testing {
@@ -140,7 +140,7 @@ inline ArchiveRun WalkArchive(const ArchiveFixture& fixture, WalkOptions options
   setup.stop = std::move(stop);
   Run walk(file.Path(), random, std::move(setup));
   walk.UseStore(*run.store);
-  run.result = UpdateMapFile(file, walk, open_archive);
+  run.result = WalkFile(file, walk, open_archive);
   if (run.result.replacement) run.written = ReadAll(*run.result.replacement);
   if (writes) run.writes = *writes;
   return run;
