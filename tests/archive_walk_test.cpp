@@ -436,6 +436,67 @@ TEST(ArchiveWalk, PatchesOfTheRootAndOfEveryWadEntryHoldForAllItsMaps) {
             (std::map<std::size_t, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}, {7, 1}}));
 }
 
+// A WAD of one UDMF map whose things are `types`: its TEXTMAP changes length
+// as they change, so it is rebuilt.
+Bytes UdmfMapWad(const std::string& marker, const std::vector<std::uint16_t>& types) {
+  std::string text = "namespace = \"doom\";\n";
+  for (const std::uint16_t type : types) {
+    text += "thing { x = 1.0; y = 2.0; type = " + std::to_string(type) + "; }\n";
+  }
+  WadBuilder builder;
+  builder.Add(marker).Add("TEXTMAP", BytesOf(text)).Add("ENDMAP");
+  return builder.Build();
+}
+
+// What walks of the WADs alone give, one after another from one stream: each
+// as it is left in place, or rebuilt.
+std::vector<Bytes> WalkedAlone(const std::vector<Bytes>& wads, std::uint32_t seed = 5) {
+  RandomSource random;
+  random.RandomState = seed;
+  std::vector<Bytes> walked;
+  for (const Bytes& wad : wads) {
+    MemoryFile file(wad);
+    MemoryFileStore store;
+    Run run(file.Path(), random, {});
+    run.UseStore(store);
+    WalkResult result = WalkWadFile(file, run);
+    if (!result.replacement) {
+      walked.push_back(file.bytes());
+      continue;
+    }
+    std::unique_ptr<RandomAccessFile> held;
+    result.replacement->Commit(held);
+    walked.push_back(*store.committed());
+  }
+  return walked;
+}
+
+TEST(ArchiveWalk, EachOfManyWadEntriesIsTakenOutOnceAndHoldsWhatAWalkOfItAloneGives) {
+  ArchiveFixture fixture;
+  std::vector<Bytes> wads;
+  for (int i = 0; i < 40; ++i) {
+    const std::string marker = (i < 9 ? "MAP0" : "MAP") + std::to_string(i + 1);
+    const std::vector<std::uint16_t> types = {3004, 9, 3001,
+                                              static_cast<std::uint16_t>(2008 + i % 3)};
+    // Every other one rebuilt: more than stay in files of their own.
+    wads.push_back(i % 2 ? UdmfMapWad(marker, types) : MapWad(marker, types));
+    fixture.Add("maps/" + marker + ".wad", wads.back());
+  }
+  fixture.Add("DECORATE", BytesOf("actor X replaces Cyberdemon {}\n"));
+  const ArchiveRun run = WalkArchive(fixture);
+  const std::vector<Bytes> alone = WalkedAlone(wads);
+  std::map<std::size_t, int> once;
+  for (std::size_t i = 0; i <= 40; ++i) once[i] = 1;  // the DECORATE too, for its text
+  EXPECT_EQ(run.extracts, once);
+  ASSERT_EQ(run.replaced.size(), 40u);
+  for (std::size_t i = 0; i < 40; ++i) {
+    EXPECT_TRUE(run.replaced.at(i) == alone[i]) << "entry " << i;
+    EXPECT_NE(run.replaced.at(i), wads[i]) << "entry " << i;
+  }
+  EXPECT_EQ(run.result.summary.maps, 40);
+  EXPECT_EQ(run.writes, 1);
+}
+
 TEST(ArchiveWalk, ARootPatchThatCannotBeReadKeepsEveryListedThing) {
   struct Case {
     const char* what;

@@ -71,7 +71,8 @@ TEST(FreedoomArchive, EveryMapEntryDrawsAsTheBinaryMapsDoAndEveryOtherEntryStays
     facts.entry = was.name;
     facts.first_map_name = was.name.substr(5, was.name.size() - 9);
     MemoryFileStore rebuilds;
-    const WalkResult walked = WalkWadEntry(entry, run, facts, rebuilds);
+    OpenedWad opened(entry, was.name);
+    const WalkResult walked = WalkWadEntry(opened, run, facts, rebuilds);
     EXPECT_GT(walked.summary.changed, 0);
     EXPECT_TRUE(AsBytes(now.data) == entry.bytes()) << "not the walk's bytes";
     for (const std::vector<std::uint16_t>& map : ThingTypes(AsBytes(now.data)))

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "archive/zip_container.h"
+#include "inputs/patch_reading.h"
 #include "inputs/umapinfo_input.h"
 #include "io/file_copy.h"
 #include "io/file_error.h"
 #include "io/file_slice.h"
 #include "mods/patch_lumps.h"
-#include "pipeline/archive_patches.h"
 #include "pipeline/wad_file_walk.h"
 #include "text/ascii_words.h"
 #include "text/lump_names.h"
@@ -23,40 +23,24 @@
 namespace morvane {
 namespace {
 
-// Replaced entries whose data stays in the files it was walked in.
-constexpr int kMaxEntriesInTheirOwnFiles = 8;
+// Rebuilt entries whose data stays in the files they were built in; the rest
+// are copied into the spool, so an archive of thousands of maps holds a few
+// descriptors only.
+constexpr std::size_t kMaxEntriesInTheirOwnFiles = 8;
 
-// A replacement that is only a scratch file: an entry's rebuilt WAD, which
-// goes back into the archive rather than taking a name.
-class ScratchReplacement : public ReplacementFile {
- public:
-  explicit ScratchReplacement(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
-  const std::string& Path() const override { return file_->Path(); }
-  std::int64_t Size() const override { return file_->Size(); }
-  std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
-    return file_->ReadAt(offset, out);
+// The WAD directories kept from the reading of the patches for the walk; past
+// this, an entry's directory is read again from the spool at its walk.
+constexpr std::int64_t kMaxKeptDirectories = std::int64_t{16} << 20;
+
+// As large as a scratch file of the spool grows, where it can: the largest
+// WAD entry's size, which a file of its own for each would need.
+std::int64_t SpoolFileSize(const ZipContainer& zip) {
+  std::int64_t largest = 0;
+  for (std::size_t i = 0; i < zip.EntryCount(); ++i) {
+    if (zip.IsWadEntry(i) && zip.Size(i) <= kMaxWadSize) largest = std::max(largest, zip.Size(i));
   }
-  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
-    file_->WriteAt(offset, data);
-  }
-  void Flush() override {}
-  void Commit(std::unique_ptr<RandomAccessFile>&) override {}
-
- private:
-  std::unique_ptr<RandomAccessFile> file_;
-};
-
-class EntryStore : public FileStore {
- public:
-  explicit EntryStore(FileStore& outer) : outer_(outer) {}
-  std::unique_ptr<ReplacementFile> CreateReplacement() override {
-    return std::make_unique<ScratchReplacement>(outer_.CreateScratch());
-  }
-  std::unique_ptr<RandomAccessFile> CreateScratch() override { return outer_.CreateScratch(); }
-
- private:
-  FileStore& outer_;
-};
+  return largest;
+}
 
 // "twice (entries 2 and 5)", "3 times (entries 1, 4 and 6)": the places,
 // from 1, in the central directory.
@@ -84,136 +68,199 @@ std::map<std::string, std::vector<std::size_t>> SharedWadNames(const ZipContaine
 
 }  // namespace
 
-FileUpdateResult UpdateArchive(RandomAccessFile& file, Run& run,
-                               const ArchiveOpener& open_archive) {
-  const WalkOptions& options = run.options();
-  RunProgress& progress = run.progress();
+ArchiveWalk::ArchiveWalk(RandomAccessFile& file, std::unique_ptr<Archive> archive, Run& run)
+    : file_(file),
+      archive_(std::move(archive)),
+      zip_(file, *archive_),
+      run_(run),
+      store_(*run.store()),
+      entry_store_(store_),
+      spool_(store_, SpoolFileSize(zip_)),
+      taken_(zip_.EntryCount()) {}
+
+ArchiveWalk::~ArchiveWalk() = default;
+
+FileUpdateResult ArchiveWalk::Walk() {
+  result_.archive = true;
+  ReadInputs();
+  WalkEntries();
+  result_.replacement = Write();
+  return std::move(result_);
+}
+
+void ArchiveWalk::ReadInputs() {
+  umapinfo_ = LoadUmapinfo(
+      zip_, [this](const std::string& entry, const std::string& text) { Note(entry, text); });
+  // An archive's patches hold for all its maps: they are read before the
+  // first one is walked. The plain lists take no notice of them.
+  if (run_.options().exact) return;
+  PatchReading reading(run_.redefined(), zip_.Path(), [this] { run_.CheckStop(); });
+  for (std::size_t i = 0; i < zip_.EntryCount() && !reading.spent(); ++i) {
+    run_.CheckStop();
+    if (zip_.IsWadEntry(i)) {
+      ReadWadPatches(i, reading);
+    } else if (const std::optional<std::string_view> stem = zip_.LumpName(i)) {
+      if (const std::optional<PatchLump> kind = PatchLumpOfName(*stem)) {
+        reading.ReadPatchLump(zip_, i, *kind);
+      }
+    }
+  }
+  TellRedefinitions(run_.redefined(), [this](const std::string& text) { Note("", text); });
+}
+
+void ArchiveWalk::ReadWadPatches(std::size_t entry, PatchReading& reading) {
+  const ArchiveEntry& it = zip_.Entry(entry);
+  if (it.size > kMaxWadSize) return;
+  // An entry that shares its stored data with one read already holds the
+  // same lumps: it is taken out for its own walk.
+  if (it.data_offset >= 0 && !wads_read_.insert(it.data_offset).second) return;
+  if (!TakeOut(entry)) return;
+  Taken& taken = taken_[entry];
+  try {
+    taken.wad = std::make_unique<OpenedWad>(*taken.data, it.name);
+  } catch (const FileError& error) {
+    if (error.kind() != FileError::Kind::kDamaged) throw;
+    taken.damaged = error;
+    return;
+  }
+  reading.ReadPatchLumps(taken.wad->directory);
+  const std::int64_t directory = std::int64_t{taken.wad->directory.entry_count()} *
+                                 static_cast<std::int64_t>(sizeof(RawDirectoryEntry));
+  if (kept_directories_ + directory <= kMaxKeptDirectories) {
+    kept_directories_ += directory;
+  } else {
+    taken.wad.reset();
+  }
+}
+
+bool ArchiveWalk::TakeOut(std::size_t entry) {
+  Taken& taken = taken_[entry];
+  if (taken.data || taken.damaged) return !taken.damaged;
+  taken.data = &spool_.Add(zip_.Entry(entry).size);
+  try {
+    archive_->Extract(entry, *taken.data);
+  } catch (const FileError& error) {
+    if (error.kind() != FileError::Kind::kDamaged) throw;
+    taken.damaged = error;
+    return false;
+  }
+  return true;
+}
+
+OpenedWad& ArchiveWalk::OpenedAt(std::size_t entry) {
+  Taken& taken = taken_[entry];
+  TakeOut(entry);
+  if (taken.damaged) throw *taken.damaged;
+  if (!taken.wad) taken.wad = std::make_unique<OpenedWad>(*taken.data, zip_.Entry(entry).name);
+  return *taken.wad;
+}
+
+void ArchiveWalk::WalkEntries() {
+  shared_names_ = SharedWadNames(zip_);
+  for (std::size_t i = 0; i < zip_.EntryCount(); ++i) {
+    if (!zip_.IsWadEntry(i)) continue;
+    ++result_.wad_entries;
+    run_.CheckStop();
+    WalkEntry(i);
+    TellSharedName(i);
+  }
+}
+
+void ArchiveWalk::WalkEntry(std::size_t entry) {
+  const ArchiveEntry& it = zip_.Entry(entry);
+  if (it.size > kMaxWadSize) {
+    return TellUnreadable(entry,
+                          "is larger than 2 GiB, more than a WAD file can address; left alone",
+                          "it is larger than 2 GiB");
+  }
+  WalkResult walked;
+  try {
+    WadFacts facts;
+    facts.entry = it.name;
+    facts.first_map_name = zip_.MapNameOf(entry);
+    facts.umapinfo = umapinfo_ ? &*umapinfo_ : nullptr;
+    walked = WalkWadEntry(OpenedAt(entry), run_, facts, entry_store_);
+  } catch (const FileError& error) {
+    if (error.kind() != FileError::Kind::kDamaged) throw;
+    return TellError(entry, error);
+  }
+  taken_[entry].wad.reset();  // its directory is not read again
+  result_.summary.Add(walked.summary);
+  if (run_.options().dry_run || walked.summary.changed == 0) return;
+  KeepReplaced(entry, walked);
+}
+
+void ArchiveWalk::TellUnreadable(std::size_t entry, const std::string& note,
+                                 const std::string& reason) {
+  const std::string& name = zip_.Entry(entry).name;
+  Note(name, note);
+  if (result_.unreadable_entries++ == 0) result_.first_unreadable = name + ": " + reason;
+}
+
+void ArchiveWalk::TellError(std::size_t entry, const FileError& error) {
+  // The archive's own errors name the entry, which the note names first.
+  const std::string& reason = error.reason();
+  if (error.format() == FileFormat::kArchive) {
+    return TellUnreadable(entry, "could not be read, left alone: " + reason, reason);
+  }
+  if (error.format() == FileFormat::kNone) {
+    return TellUnreadable(entry, reason + ", left alone", "it " + reason);
+  }
+  TellUnreadable(entry, "is damaged, left alone: " + reason, reason);
+}
+
+void ArchiveWalk::KeepReplaced(std::size_t entry, WalkResult& walked) {
+  replaced_ = true;
+  // Rewritten where it lies, in its spool slice: handed over as it is.
+  if (!walked.replacement) return archive_->Replace(entry, *taken_[entry].data);
+  // A rebuilt WAD: the data must last until the archive is written.
+  if (own_files_.size() < kMaxEntriesInTheirOwnFiles) {
+    archive_->Replace(entry, *walked.replacement);
+    own_files_.push_back(std::move(walked.replacement));
+    return;
+  }
+  archive_->Replace(entry, spool_.AddCopy(*walked.replacement, [this] { run_.CheckStop(); }));
+}
+
+void ArchiveWalk::TellSharedName(std::size_t entry) {
+  const std::string& name = zip_.Entry(entry).name;
+  const auto shared = shared_names_.find(name);
+  if (shared == shared_names_.end() || shared->second.back() != entry) return;
+  const bool two = shared->second.size() == 2;
+  Note(name, "is in the archive " + Occurrences(shared->second) +
+                 ", walked in that order; engines load the " + (two ? "later" : "last") +
+                 ", entry " + std::to_string(entry + 1));
+}
+
+std::unique_ptr<ReplacementFile> ArchiveWalk::Write() {
+  if (run_.options().dry_run) return nullptr;
+  if (replaced_) {
+    std::unique_ptr<ReplacementFile> rebuilt = store_.CreateReplacement();
+    // The stop is raised from the progress, through the archive's writing.
+    archive_->WriteTo(*rebuilt, [this] {
+      run_.CheckStop();
+      return false;
+    });
+    rebuilt->Flush();
+    return rebuilt;
+  }
+  if (run_.destination() != Destination::kNewFile) return nullptr;
+  std::unique_ptr<ReplacementFile> copy = store_.CreateReplacement();
+  CopyRange(file_, 0, file_.Size(), *copy, 0, [this] { run_.CheckStop(); });
+  copy->Flush();
+  return copy;
+}
+
+FileUpdateResult WalkArchive(RandomAccessFile& file, Run& run, const ArchiveOpener& open_archive) {
   if (!open_archive) {
     // Nothing is wrong with the file: this caller reads no archives.
     throw FileError(FileError::Kind::kOpen, file.Path(),
                     "It is a ZIP archive, and archives cannot be read here");
   }
-  FileStore* const store = run.store();
-  if (store == nullptr) {
+  if (run.store() == nullptr) {
     throw FileError(FileError::Kind::kWrite, file.Path(), "No place was given for scratch files");
   }
-  auto note = [&run](const std::string& entry, const std::string& text) {
-    run.TellNote(entry, text);
-  };
-  std::unique_ptr<Archive> archive = open_archive(file);
-  ZipContainer zip(file, *archive);
-  const std::span<const ArchiveEntry> entries = archive->Entries();
-
-  const std::optional<Umapinfo> umapinfo = LoadUmapinfo(zip, note);
-
-  // An archive's patches hold for all its maps: they are read before the
-  // first one is walked. The plain lists take no notice of them.
-  std::optional<ArchivePatches> patches;
-  if (!options.exact) {
-    patches.emplace(zip, *store, run.redefined(), progress);
-    TellRedefinitions(run.redefined(), [&](const std::string& text) { note("", text); });
-  }
-
-  FileUpdateResult result;
-  result.archive = true;
-  EntryStore entry_store(*store);
-  // The replaced entries' data must last until the archive is written. The
-  // first few stay in their own files; the rest are copied back to back into
-  // one, so an archive of thousands of maps holds a few descriptors only.
-  std::vector<std::unique_ptr<RandomAccessFile>> kept;
-  std::unique_ptr<RandomAccessFile> spool;
-  std::int64_t spool_size = 0;
-  std::vector<std::unique_ptr<FileSlice>> spooled;  // views of spool: declared after it
-  int kept_entries = 0;
-  bool replaced = false;
-  // Walks the WAD of entry `i`; a copy that cannot be read is noted and
-  // left as it is stored.
-  auto walk_entry = [&](std::size_t i) {
-    const ArchiveEntry& entry = entries[i];
-    auto unreadable = [&](const std::string& text, const std::string& reason) {
-      note(entry.name, text);
-      if (result.unreadable_entries++ == 0) result.first_unreadable = entry.name + ": " + reason;
-    };
-    if (entry.size > kMaxWadSize) {
-      return unreadable("is larger than 2 GiB, more than a WAD file can address; left alone",
-                        "it is larger than 2 GiB");
-    }
-    // Taken out already where the patches were read.
-    std::unique_ptr<RandomAccessFile> scratch = patches ? patches->TakeExtracted(i) : nullptr;
-    const bool extracted = scratch != nullptr;
-    if (!extracted) scratch = store->CreateScratch();
-    WalkResult walked;
-    try {
-      if (!extracted) archive->Extract(i, *scratch);
-      WadFacts facts;
-      facts.entry = entry.name;
-      facts.first_map_name = zip.MapNameOf(i);
-      facts.umapinfo = umapinfo ? &*umapinfo : nullptr;
-      walked = WalkWadEntry(*scratch, run, facts, entry_store);
-    } catch (const FileError& error) {
-      if (error.kind() != FileError::Kind::kDamaged) throw;
-      // The archive's own errors name the entry, which the note names first.
-      if (error.format() == FileFormat::kArchive) {
-        return unreadable("could not be read, left alone: " + error.reason(), error.reason());
-      }
-      if (error.format() == FileFormat::kNone) {
-        return unreadable(error.reason() + ", left alone", "it " + error.reason());
-      }
-      return unreadable("is damaged, left alone: " + error.reason(), error.reason());
-    }
-    result.summary.Add(walked.summary);
-    if (options.dry_run || walked.summary.changed == 0) return;
-    replaced = true;
-    std::unique_ptr<RandomAccessFile> data =
-        walked.replacement ? std::move(walked.replacement) : std::move(scratch);
-    if (kept_entries < kMaxEntriesInTheirOwnFiles) {
-      ++kept_entries;
-      archive->Replace(i, *data);
-      kept.push_back(std::move(data));
-      kept.push_back(std::move(scratch));
-      return;
-    }
-    if (!spool) spool = store->CreateScratch();
-    const std::int64_t size = data->Size();
-    CopyRange(*data, 0, size, *spool, spool_size, [&progress] { progress.CheckStop(); });
-    spooled.push_back(std::make_unique<FileSlice>(*spool, spool_size, size));
-    spool_size += size;
-    archive->Replace(i, *spooled.back());
-  };
-  const auto shared_names = SharedWadNames(zip);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ArchiveEntry& entry = entries[i];
-    if (!zip.IsWadEntry(i)) continue;
-    ++result.wad_entries;
-    progress.CheckStop();
-    walk_entry(i);
-    // Said below the last copy's lines, once they are all walked.
-    const auto shared = shared_names.find(entry.name);
-    if (shared != shared_names.end() && shared->second.back() == i) {
-      const bool two = shared->second.size() == 2;
-      note(entry.name, "is in the archive " + Occurrences(shared->second) +
-                           ", walked in that order; engines load the " + (two ? "later" : "last") +
-                           ", entry " + std::to_string(i + 1));
-    }
-  }
-
-  if (options.dry_run) return result;
-  if (replaced) {
-    std::unique_ptr<ReplacementFile> rebuilt = store->CreateReplacement();
-    // The stop is raised from the progress, through the archive's writing.
-    archive->WriteTo(*rebuilt, [&progress] {
-      progress.CheckStop();
-      return false;
-    });
-    rebuilt->Flush();
-    result.replacement = std::move(rebuilt);
-  } else if (run.destination() == Destination::kNewFile) {
-    std::unique_ptr<ReplacementFile> copy = store->CreateReplacement();
-    CopyRange(file, 0, file.Size(), *copy, 0, [&progress] { progress.CheckStop(); });
-    copy->Flush();
-    result.replacement = std::move(copy);
-  }
-  return result;
+  return ArchiveWalk(file, open_archive(file), run).Walk();
 }
 
 }  // namespace morvane

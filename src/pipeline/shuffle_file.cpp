@@ -28,7 +28,7 @@ std::string NothingReadReason(const FileTotals& totals) {
 FileUpdateResult WalkFile(RandomAccessFile& file, Run& run, const ArchiveOpener& open_archive) {
   FileUpdateResult result;
   if (LooksLikeZipArchive(file)) {
-    result = UpdateArchive(file, run, open_archive);
+    result = WalkArchive(file, run, open_archive);
   } else if (!LooksLikeWadFile(file)) {
     throw FileError::Damaged(FileFormat::kNone, file.Path(),
                              "is neither a WAD file nor a ZIP archive");

@@ -66,9 +66,7 @@ WalkResult WalkWadFile(RandomAccessFile& file, Run& run) {
   return WalkInPlace(file, run, /*in_copy=*/false);
 }
 
-WalkResult WalkWadEntry(RandomAccessFile& file, Run& run, const WadFacts& facts,
-                        FileStore& rebuilds) {
-  OpenedWad wad(file, facts.entry);
+WalkResult WalkWadEntry(OpenedWad& wad, Run& run, const WadFacts& facts, FileStore& rebuilds) {
   if (wad.directory.entry_count() == 0) return {};
   const std::optional<Umapinfo> own = LoadUmapinfo(wad.directory, NotesOf(run));
   WadFacts these = facts;

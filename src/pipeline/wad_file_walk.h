@@ -22,14 +22,13 @@ namespace morvane {
 // directory does not fit it, kOpen for one over 2 GiB.
 WalkResult WalkWadFile(RandomAccessFile& file, Run& run);
 
-// The WAD that an archive's entry holds, taken out into `file`: its own
+// The WAD that an archive's entry holds, taken out and opened: its own
 // UMAPINFO, else `facts.umapinfo` (the archive's), and the run's set, which
 // the archive's walk read whole, with no patch read here. Nothing reaches
 // the archive until it is written whole, so the WAD is a copy; a rebuilt
 // one goes to `rebuilds`. A WAD of no entries gives an empty result and no
 // note.
-WalkResult WalkWadEntry(RandomAccessFile& file, Run& run, const WadFacts& facts,
-                        FileStore& rebuilds);
+WalkResult WalkWadEntry(OpenedWad& wad, Run& run, const WadFacts& facts, FileStore& rebuilds);
 
 // For tests and benchmarks: a WAD in place, with no store, no stop and no
 // patches beside it.

@@ -50,14 +50,14 @@ inline Bytes CoreRewriteOfMapEntry(const Bytes& wad, const std::string& name, st
   RandomSource random;
   random.RandomState = seed;
   Run run(file.Path(), random, {options});
+  OpenedWad opened(file);
   // The archive's walk reads its patches first: here, the WAD's own.
   if (!options.exact) {
-    OpenedWad wad(file);
-    PatchReading(run.redefined(), file.Path()).ReadPatchLumps(wad.directory);
+    PatchReading(run.redefined(), file.Path()).ReadPatchLumps(opened.directory);
   }
   WadFacts facts;
   facts.first_map_name = name;
-  WalkResult result = WalkWadEntry(file, run, facts, store);
+  WalkResult result = WalkWadEntry(opened, run, facts, store);
   return LeftUnderTheName(file, store, result.replacement);
 }
 
