@@ -6,10 +6,10 @@
 #include <functional>
 #include <regex>
 
-#include "generated_wad.h"
 #include "io/memory_file.h"
 #include "support/expected_groups.h"
 #include "support/folder_listing.h"
+#include "support/generated_wad.h"
 #include "support/run_program.h"
 #include "support/sample_wad.h"
 #include "wad/wad_map_update.h"

@@ -1,5 +1,3 @@
-#include "wad/wad_map_update.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +15,7 @@
 #include "things/change_thing.h"
 #include "things/playable_rules.h"
 #include "wad/wad_format.h"
+#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "generated_wad.h"
 #include "io/memory_file.h"
+#include "support/generated_wad.h"
 #include "support/lock_holder.h"
 #include "support/run_program.h"
 #include "wad/wad_map_update.h"
