@@ -56,10 +56,17 @@ void Entry(std::string& out, std::string_view term, std::string_view text, std::
 }  // namespace
 
 std::string OptionTerm(const OptionInfo& option) {
+  // Appended piece by piece: mingw's GCC 12 warns falsely of "a" + b.
   std::string term;
-  if (!option.alias.empty()) term = std::string(option.alias) + ", ";
+  if (!option.alias.empty()) {
+    term += option.alias;
+    term += ", ";
+  }
   term += option.name;
-  if (option.takes_value()) term += " " + std::string(option.value);
+  if (option.takes_value()) {
+    term += ' ';
+    term += option.value;
+  }
   return term;
 }
 
