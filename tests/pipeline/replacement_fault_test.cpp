@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
+#include <algorithm>
+#include <cctype>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
-#include "mapfile/map_file_update.h"
-#include "platform/file_store.h"
 #include "support/failing_file.h"
+#include "support/fault_driver.h"
+#include "support/fault_walks.h"
 #include "support/rebuilt_samples.h"
 #include "support/replacement_samples.h"
 
@@ -23,178 +25,177 @@ namespace {
 using testing::Bytes;
 using testing::FailingFile;
 using testing::Fault;
+using testing::FaultShape;
+using testing::FaultTrial;
+using testing::FaultyDisk;
 using testing::kSeed;
 using testing::Sample;
 using testing::SmallSamples;
+using Kind = Fault::Kind;
 
-// -- The core, with new files that fail --------------------------------------
-
-struct StoreFault {
-  enum Kind { kNone, kReplacementBytes, kScratchBytes, kFlush, kCommit } kind = kNone;
-  std::int64_t budget = 0;  // for the byte kinds: what lands before a write fails
-};
-
-// New files in memory that fail as a full or failing disk would: the write
-// that passes the budget lands in part and throws, a flush or the commit (the
-// rename) throws. A file is committed only when Commit succeeds. New files and
-// scratch files lie on disks of their own, so that each may fail alone.
-class FaultyStore : public FileStore {
- public:
-  FaultyStore(std::string target, StoreFault fault)
-      : target_(std::move(target)),
-        replacements_(ReplacementFault(fault)),
-        scratch_(fault.kind == StoreFault::kScratchBytes ? DiskFull(fault.budget) : Fault{}) {}
-
-  std::unique_ptr<ReplacementFile> CreateReplacement() override {
-    return std::make_unique<FailingFile>(replacements_, Bytes{}, target_, kGrows);
-  }
-  std::unique_ptr<RandomAccessFile> CreateScratch() override {
-    return std::make_unique<FailingFile>(scratch_, Bytes{}, target_, kGrows);
-  }
-
-  const std::optional<Bytes>& committed() const { return replacements_.committed(); }
-  int live_files() const { return replacements_.live_files() + scratch_.live_files(); }
-  // The size of every write so far, to replacements or to scratch files.
-  std::vector<std::size_t> writes(bool replacement) const {
-    return (replacement ? replacements_ : scratch_).write_sizes();
-  }
-
- private:
-  static constexpr FailingFile::Growth kGrows = FailingFile::Growth::kGrows;
-  static Fault DiskFull(std::int64_t budget) {
-    return {.kind = Fault::Kind::kDiskFull, .room = budget};
-  }
-  static Fault ReplacementFault(StoreFault fault) {
-    switch (fault.kind) {
-      case StoreFault::kReplacementBytes:
-        return DiskFull(fault.budget);
-      case StoreFault::kFlush:
-        return {.kind = Fault::Kind::kFlushFails};
-      case StoreFault::kCommit:
-        return {.kind = Fault::Kind::kCommitFails};
-      default:
-        return {};
-    }
-  }
-
-  std::string target_;
-  testing::FaultyDisk replacements_;
-  testing::FaultyDisk scratch_;
-};
+// -- The core, with files that fail -------------------------------------------
 
 constexpr const char* kCorePath = "/maps/target.file";
 
+// Which files lie on the disk that fails; the others lie on disks of their
+// own that never do.
+enum class FaultyFiles { kOriginal, kNewFiles, kScratch };
+
+const char* Describe(FaultyFiles files) {
+  switch (files) {
+    case FaultyFiles::kOriginal:
+      return "the original";
+    case FaultyFiles::kNewFiles:
+      return "the new file";
+    case FaultyFiles::kScratch:
+      return "the scratch files";
+  }
+  return "";
+}
+
 struct CoreRun {
-  std::optional<FileError> error;
-  bool stopped_walk = false;  // the error is a WalkInterrupted, as the front ends expect
+  testing::CommandRun command;
   Bytes original_after;
   std::optional<Bytes> committed;
-  int live_files = -1;  // once every file of the run is gone
-  int asks = 0;         // of the stop function
-  // As the front ends tell how far a run got: the maps walked, the maps
-  // written into the file as it stands, and the maps' lines given out.
-  std::int64_t maps_walked = 0, maps_written = 0, map_lines = 0;
-  std::vector<std::size_t> replacement_writes, scratch_writes;
+  int live_files = -1;  // new and scratch files, once every file of the run is gone
 };
 
 // One command as the command line runs it: the walk, then the commit of its
-// new file. `stop_at`: the ask of the stop function that says stop (0: none).
-CoreRun RunCore(const Bytes& original, StoreFault fault, int stop_at = 0) {
+// new file, with `files` on `disk`. `stop_at`: the ask of the stop function
+// that says stop (0: none).
+CoreRun RunCore(const Bytes& original, FaultyFiles files, FaultyDisk& disk, int stop_at = 0) {
+  FaultyDisk original_disk, new_files, scratch;
+  FaultyDisk& original_on = files == FaultyFiles::kOriginal ? disk : original_disk;
+  FaultyDisk& new_files_on = files == FaultyFiles::kNewFiles ? disk : new_files;
+  FaultyDisk& scratch_on = files == FaultyFiles::kScratch ? disk : scratch;
   CoreRun run;
-  MemoryFile file(original, kCorePath);
-  FaultyStore store(kCorePath, fault);
   {
-    RandomSource random;
-    random.RandomState = kSeed;
-    RunProgress progress(file.Path(), [&] { return ++run.asks == stop_at; });
-    FileUpdateContext context;
-    context.progress = &progress;
-    context.store = &store;
-    context.open_archive = OpenZipArchive;
-    WalkEvents events;
-    events.map = [&](const MapResult&) { ++run.map_lines; };
-    try {
-      FileUpdateResult result = UpdateMapFile(file, {}, random, events, context);
-      if (result.replacement) {
-        std::unique_ptr<RandomAccessFile> held;
-        result.replacement->Commit(held);
-      }
-    } catch (const WalkInterrupted& error) {
-      run.error = error;
-      run.stopped_walk = true;
-    } catch (const FileError& error) {
-      run.error = error;
-    }
-    run.maps_walked = progress.maps_walked();
-    run.maps_written = progress.maps_written();
+    FailingFile file(original_on, original, kCorePath);
+    testing::FaultyStore store(kCorePath, new_files_on, scratch_on);
+    run.command = testing::RunCommand(file, store, OpenZipArchive, kSeed, stop_at);
+    run.original_after = file.bytes();
   }
-  run.original_after = file.bytes();
-  run.committed = store.committed();
-  run.live_files = store.live_files();
-  run.replacement_writes = store.writes(true);
-  run.scratch_writes = store.writes(false);
+  run.committed = new_files_on.committed();
+  run.live_files = new_files_on.live_files() + scratch_on.live_files();
   return run;
 }
 
-// Budgets that stop at the start of each write and in the middle of it.
-std::vector<std::int64_t> BudgetsAtEveryWrite(const std::vector<std::size_t>& writes) {
-  std::vector<std::int64_t> budgets;
-  std::int64_t before = 0;
-  for (const std::size_t size : writes) {
-    budgets.push_back(before);
-    if (size > 1) budgets.push_back(before + static_cast<std::int64_t>(size / 2));
-    before += static_cast<std::int64_t>(size);
-  }
-  return budgets;
+CoreRun RunCore(const Bytes& original, int stop_at = 0) {
+  FaultyDisk disk;
+  return RunCore(original, FaultyFiles::kOriginal, disk, stop_at);
 }
 
 // Nothing took the name, the original is as it was, and every new file is gone.
 void ExpectOldFileAndNoNewOne(const CoreRun& run, const Bytes& original, FileError::Kind kind) {
-  ASSERT_TRUE(run.error.has_value()) << "reported success";
-  EXPECT_EQ(run.error->kind(), kind) << run.error->what();
-  EXPECT_EQ(run.error->path(), kCorePath) << run.error->what();
+  const testing::CommandRun& command = run.command;
+  ASSERT_TRUE(command.error.has_value()) << "reported success";
+  EXPECT_EQ(command.error->kind(), kind) << command.error->what();
+  EXPECT_EQ(command.error->path(), kCorePath) << command.error->what();
   EXPECT_FALSE(run.committed.has_value()) << "a new file took the name";
   EXPECT_TRUE(run.original_after == original) << "the original was written";
   EXPECT_EQ(run.live_files, 0) << "a new file was left behind";
   // Every map told was walked, and none of them is in the file.
-  EXPECT_EQ(run.maps_walked, run.map_lines);
-  EXPECT_EQ(run.maps_written, 0);
+  EXPECT_EQ(command.maps_walked, command.map_lines);
+  EXPECT_EQ(command.maps_written, 0);
 }
+
+// Every fault of `shapes` on `files`: where one fired, the old file and no
+// new one; where none did, the clean run's new file under the name. Gives
+// the runs, the clean one's disk among them.
+testing::FaultRuns<CoreRun> EveryFaultOn(const Sample& sample, FaultyFiles files,
+                                         const std::vector<FaultShape>& shapes) {
+  SCOPED_TRACE(Describe(files));
+  auto runs = testing::RunEveryFault<CoreRun>(
+      shapes, [&](FaultyDisk& disk) { return RunCore(sample.bytes, files, disk); },
+      [&](const FaultTrial& trial, const CoreRun& now, const CoreRun& clean) {
+        // A read that falls short says the file ends there, and the readers
+        // take it so: one may read on (libzip does), one may find the file
+        // too short to be what it is. Any other fault that fired fails.
+        const bool short_read = trial.shape.kind == Kind::kShortRead;
+        if (trial.fired && (now.command.error || !short_read)) {
+          FileError::Kind kind = FileError::Kind::kWrite;
+          if (trial.shape.kind == Kind::kReadFails) kind = FileError::Kind::kRead;
+          if (short_read) {
+            kind = now.command.error->kind() == FileError::Kind::kDamaged
+                       ? FileError::Kind::kDamaged
+                       : FileError::Kind::kRead;
+          }
+          ExpectOldFileAndNoNewOne(now, sample.bytes, kind);
+          return;
+        }
+        ASSERT_FALSE(now.command.error.has_value()) << now.command.error->what();
+        EXPECT_TRUE(now.committed == clean.committed) << "not the clean run's new file";
+        EXPECT_TRUE(now.original_after == sample.bytes) << "the original was written";
+        EXPECT_EQ(now.live_files, 0) << "a new file was left behind";
+        EXPECT_EQ(now.command.maps_walked, now.command.map_lines);
+      });
+  // How often each shape fired, to be read in the test's report.
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    std::string key = sample.name + " " + Describe(files) + " " + testing::Describe(shapes[i]);
+    std::replace_if(
+        key.begin(), key.end(), [](char c) { return !std::isalnum(c); }, '_');
+    ::testing::Test::RecordProperty(key, runs.fired_by_shape[i]);
+  }
+  return runs;
+}
+
+// Writes that fail, that stop part way, and a disk that fills at the start
+// of a write or halfway through it.
+const std::vector<FaultShape> kWriteShapes = {
+    {Kind::kWriteFails},
+    {.kind = Kind::kWriteStopsPartWay, .landed = 1},
+    {.kind = Kind::kWriteStopsPartWay, .landed = testing::kLandAllButOne},
+    {Kind::kDiskFull},
+    {.kind = Kind::kDiskFull, .halfway = true},
+};
 
 TEST(CoreReplacement, AWriteThatFailsAtAnyByteLeavesTheOldFileAndNoNewOne) {
   for (const Sample& sample : SmallSamples()) {
     SCOPED_TRACE(sample.name);
-    const CoreRun clean = RunCore(sample.bytes, {});
-    ASSERT_FALSE(clean.error.has_value()) << clean.error->what();
+    const CoreRun clean = RunCore(sample.bytes);
+    ASSERT_FALSE(clean.command.error.has_value()) << clean.command.error->what();
     ASSERT_TRUE(clean.committed.has_value());
     EXPECT_TRUE(*clean.committed == testing::CoreRewrite(sample.bytes, kSeed));
     EXPECT_NE(*clean.committed, sample.bytes);
     EXPECT_EQ(clean.live_files, 0);
-    ASSERT_GE(clean.replacement_writes.size(), 3u) << "too few writes to fail between";
-    if (sample.name.ends_with(".pk3")) {
-      ASSERT_GE(clean.scratch_writes.size(), 3u);
-    }
 
-    for (const bool replacement : {true, false}) {
-      const auto kind = replacement ? StoreFault::kReplacementBytes : StoreFault::kScratchBytes;
-      for (const std::int64_t budget :
-           BudgetsAtEveryWrite(replacement ? clean.replacement_writes : clean.scratch_writes)) {
-        SCOPED_TRACE((replacement ? "new file, after " : "scratch file, after ") +
-                     std::to_string(budget) + " bytes");
-        ExpectOldFileAndNoNewOne(RunCore(sample.bytes, {kind, budget}), sample.bytes,
-                                 FileError::Kind::kWrite);
-      }
+    const auto new_file = EveryFaultOn(sample, FaultyFiles::kNewFiles, kWriteShapes);
+    ASSERT_GE(new_file.clean_disk.writes(), 3) << "too few writes to fail between";
+    EXPECT_GE(new_file.fired, 5 * 3);
+    const auto scratch = EveryFaultOn(sample, FaultyFiles::kScratch, kWriteShapes);
+    if (sample.name.ends_with(".pk3")) {
+      ASSERT_GE(scratch.clean_disk.writes(), 3);
+      EXPECT_GE(scratch.fired, 5 * 3);
     }
   }
 }
 
 TEST(CoreReplacement, AFailedFlushOrRenameLeavesTheOldFileAndNoNewOne) {
   for (const Sample& sample : SmallSamples()) {
-    for (const auto kind : {StoreFault::kFlush, StoreFault::kCommit}) {
-      SCOPED_TRACE(sample.name + (kind == StoreFault::kFlush ? ", flush" : ", commit"));
-      ExpectOldFileAndNoNewOne(RunCore(sample.bytes, {kind}), sample.bytes,
-                               FileError::Kind::kWrite);
-    }
+    SCOPED_TRACE(sample.name);
+    const auto runs =
+        EveryFaultOn(sample, FaultyFiles::kNewFiles, {{Kind::kFlushFails}, {Kind::kCommitFails}});
+    EXPECT_GE(runs.clean_disk.flushes(), 1);
+    EXPECT_EQ(runs.clean_disk.commits(), 1);
+    EXPECT_EQ(runs.fired, runs.clean_disk.flushes() + runs.clean_disk.commits());
+    const auto scratch = EveryFaultOn(sample, FaultyFiles::kScratch, {{Kind::kFlushFails}});
+    EXPECT_EQ(scratch.fired, scratch.clean_disk.flushes());
+  }
+}
+
+// The original is read twice for a rebuilt WAD (a pass that plans, then the
+// pass that writes) and an archive's entries are read back from scratch
+// files: a read that fails anywhere leaves the old file; one that falls
+// short leaves it, or the clean run's whole new file.
+TEST(CoreReplacement, AReadThatFailsLeavesTheOldFileAndNoNewOne) {
+  const std::vector<FaultShape> shapes = {{Kind::kReadFails}, {Kind::kShortRead}};
+  for (const Sample& sample : SmallSamples()) {
+    SCOPED_TRACE(sample.name);
+    const auto original = EveryFaultOn(sample, FaultyFiles::kOriginal, shapes);
+    EXPECT_GE(original.clean_disk.reads(), 3);
+    EXPECT_EQ(original.fired, 2 * original.clean_disk.reads());
+    const auto scratch = EveryFaultOn(sample, FaultyFiles::kScratch, shapes);
+    EXPECT_EQ(scratch.fired, 2 * scratch.clean_disk.reads());
   }
 }
 
@@ -203,22 +204,22 @@ TEST(CoreReplacement, AFailedFlushOrRenameLeavesTheOldFileAndNoNewOne) {
 TEST(CoreReplacement, AStopAtAnyMomentLeavesTheOldFileAndNoNewOneOrTheWholeNewOne) {
   for (const Sample& sample : SmallSamples()) {
     SCOPED_TRACE(sample.name);
-    const CoreRun clean = RunCore(sample.bytes, {});
-    ASSERT_GE(clean.asks, 5) << "too few moments to stop at";
+    const CoreRun clean = RunCore(sample.bytes);
+    ASSERT_GE(clean.command.asks, 5) << "too few moments to stop at";
     int stopped = 0;
-    for (int stop_at = 1; stop_at <= clean.asks; ++stop_at) {
+    for (int stop_at = 1; stop_at <= clean.command.asks; ++stop_at) {
       SCOPED_TRACE("stopped at ask " + std::to_string(stop_at));
-      const CoreRun run = RunCore(sample.bytes, {}, stop_at);
-      if (!run.error) {
+      const CoreRun run = RunCore(sample.bytes, stop_at);
+      if (!run.command.error) {
         EXPECT_TRUE(run.committed == clean.committed) << "a stopped run made another file";
         EXPECT_EQ(run.live_files, 0);
         continue;
       }
       ++stopped;
       ExpectOldFileAndNoNewOne(run, sample.bytes, FileError::Kind::kInterrupted);
-      EXPECT_TRUE(run.stopped_walk) << "not a stopped walk: " << run.error->what();
+      EXPECT_TRUE(run.command.stopped_walk) << "not a stopped walk: " << run.command.error->what();
     }
-    EXPECT_GE(stopped, clean.asks - 1);
+    EXPECT_GE(stopped, clean.command.asks - 1);
   }
 }
 
