@@ -37,6 +37,9 @@ endif()
 set(doc_dir "${CMAKE_INSTALL_DOCDIR}")
 install(TARGETS morvane-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES README.md DESTINATION "${doc_dir}")
+# The README's links and pictures lead into docs/: the pages go beside it.
+file(GLOB doc_pages "${PROJECT_SOURCE_DIR}/docs/*.md" "${PROJECT_SOURCE_DIR}/docs/*.png")
+install(FILES ${doc_pages} DESTINATION "${doc_dir}/docs")
 
 # Manual pages, dated by SOURCE_DATE_EPOCH where it is set (dpkg-buildpackage
 # sets it from debian/changelog), so that a build can be repeated. The
