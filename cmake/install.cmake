@@ -1,13 +1,11 @@
 # What `cmake --install` puts where, and so what the packages hold.
-#   Linux: the programs in bin, the desktop entry, the icons, man pages, and
-#   the README, copyright and changelog in share/doc/morvane.
+#   Linux: the programs in bin, the desktop entry, the AppStream metainfo, the
+#   PK3 MIME type, the icons, man pages, and the README in share/doc/morvane
+#   (the Debian package adds its copyright and changelog from debian/).
 #   Windows: one flat folder that runs from anywhere: the two programs,
 #   README.txt and LICENSE.txt, both with CRLF line ends for Notepad.
 
 include(GNUInstallDirs)
-
-set(MORVANE_PACKAGE_MAINTAINER "The Morvane developers <morvane@example.org>" CACHE STRING
-    "Maintainer named in the Debian package and its changelog")
 
 if(WIN32)
   install(TARGETS morvane-cli RUNTIME DESTINATION .)
@@ -15,13 +13,18 @@ if(WIN32)
     install(TARGETS morvane RUNTIME DESTINATION .)
   endif()
   set(text_dir "${PROJECT_BINARY_DIR}/windows-text")
-  foreach(pair "README.md;README.txt" "LICENSE;LICENSE.txt")
+  # README.txt is a plain text of its own, for Notepad.
+  # It names the window's Russian captions: with a byte order mark, so that
+  # every Notepad reads it as UTF-8.
+  foreach(pair "packaging/windows/README.txt;README.txt;ON" "LICENSE;LICENSE.txt;OFF")
     list(GET pair 0 source)
     list(GET pair 1 target)
+    list(GET pair 2 bom)
     add_custom_command(
       OUTPUT "${text_dir}/${target}"
       COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${source}
-              -DOUTPUT=${text_dir}/${target} -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+              -DOUTPUT=${text_dir}/${target} -DVERSION=${PROJECT_VERSION} -DBOM=${bom}
+              -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
       DEPENDS "${PROJECT_SOURCE_DIR}/${source}" "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
       COMMENT "Writing ${target} with CRLF line ends")
     list(APPEND windows_texts "${text_dir}/${target}")
@@ -34,72 +37,39 @@ endif()
 set(doc_dir "${CMAKE_INSTALL_DOCDIR}")
 install(TARGETS morvane-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES README.md DESTINATION "${doc_dir}")
+# The README's links and pictures lead into docs/: the pages go beside it.
+file(GLOB doc_pages "${PROJECT_SOURCE_DIR}/docs/*.md" "${PROJECT_SOURCE_DIR}/docs/*.png")
+install(FILES ${doc_pages} DESTINATION "${doc_dir}/docs")
 
-# Debian's machine-readable copyright file, holding LICENSE's terms (from
-# "Permission" on; the copyright line has a field of its own).
-file(READ "${PROJECT_SOURCE_DIR}/LICENSE" license_text)
-string(FIND "${license_text}" "Permission" terms_start)
-if(terms_start LESS 0)
-  message(FATAL_ERROR "LICENSE holds no MIT terms (no \"Permission\")")
-endif()
-string(SUBSTRING "${license_text}" ${terms_start} -1 license_text)
-string(REGEX REPLACE "\n+$" "" license_text "${license_text}")
-string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
-string(REPLACE "\n" "\n " MORVANE_LICENSE_TEXT "${license_text}")
-configure_file(packaging/copyright.in "${PROJECT_BINARY_DIR}/packaging/copyright" @ONLY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
-install(FILES "${PROJECT_BINARY_DIR}/packaging/copyright" DESTINATION "${doc_dir}")
-
-# Manual pages and the changelog, compressed as Debian wants them: gzip -9n.
-# morvane-cli's page is written by help2man from its --help and --version;
-# without help2man (or gzip) there are no pages, and the build still works.
-find_program(MORVANE_HELP2MAN help2man)
-find_program(MORVANE_GZIP gzip)
-if(MORVANE_GZIP)
-  string(TIMESTAMP MORVANE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  set(man_dir "${PROJECT_BINARY_DIR}/packaging")
-  configure_file(packaging/changelog.in "${man_dir}/changelog.in" @ONLY)
-  add_custom_command(
-    OUTPUT "${man_dir}/changelog.gz"
-    COMMAND ${CMAKE_COMMAND} -E copy "${man_dir}/changelog.in" "${man_dir}/changelog"
-    COMMAND ${MORVANE_GZIP} -9nf "${man_dir}/changelog"
-    DEPENDS "${man_dir}/changelog.in")
-  set(compressed "${man_dir}/changelog.gz")
-  install(FILES "${man_dir}/changelog.gz" DESTINATION "${doc_dir}")
-
-  if(MORVANE_HELP2MAN)
-    add_custom_command(
-      OUTPUT "${man_dir}/morvane-cli.1.gz"
-      COMMAND ${MORVANE_HELP2MAN} --no-info --section=1
-              "--name=shuffle the monsters and items of Doom maps"
-              "--output=${man_dir}/morvane-cli.1" $<TARGET_FILE:morvane-cli>
-      COMMAND ${MORVANE_GZIP} -9nf "${man_dir}/morvane-cli.1"
-      DEPENDS morvane-cli
-      COMMENT "Writing the manual page of morvane-cli")
-    list(APPEND compressed "${man_dir}/morvane-cli.1.gz")
-    install(FILES "${man_dir}/morvane-cli.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-  else()
-    message(STATUS "help2man not found: no manual page for morvane-cli")
-  endif()
-
-  if(TARGET morvane)
-    configure_file(packaging/morvane.1.in "${man_dir}/morvane.1.in" @ONLY)
-    add_custom_command(
-      OUTPUT "${man_dir}/morvane.1.gz"
-      COMMAND ${CMAKE_COMMAND} -E copy "${man_dir}/morvane.1.in" "${man_dir}/morvane.1"
-      COMMAND ${MORVANE_GZIP} -9nf "${man_dir}/morvane.1"
-      DEPENDS "${man_dir}/morvane.1.in")
-    list(APPEND compressed "${man_dir}/morvane.1.gz")
-    install(FILES "${man_dir}/morvane.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-  endif()
-  add_custom_target(compressed_docs ALL DEPENDS ${compressed})
-else()
-  message(STATUS "gzip not found: no manual pages and no changelog")
-endif()
+# Manual pages, dated by SOURCE_DATE_EPOCH where it is set (dpkg-buildpackage
+# sets it from debian/changelog), so that a build can be repeated. The
+# synopsis, options and exit statuses of morvane-cli's page come from the
+# table its parser and --help read; the package compresses the pages.
+string(TIMESTAMP MORVANE_PAGE_DATE "%Y-%m-%d" UTC)
+set(man_dir "${PROJECT_BINARY_DIR}/man")
+add_custom_command(
+  OUTPUT "${man_dir}/morvane-cli.1"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${man_dir}"
+  COMMAND make_cli_page "${PROJECT_SOURCE_DIR}/packaging/morvane-cli.1.in"
+          "${man_dir}/morvane-cli.1" "${PROJECT_VERSION}" "${MORVANE_PAGE_DATE}"
+  DEPENDS make_cli_page "${PROJECT_SOURCE_DIR}/packaging/morvane-cli.1.in"
+  COMMENT "Writing the manual page of morvane-cli")
+add_custom_target(manual_pages ALL DEPENDS "${man_dir}/morvane-cli.1")
+install(FILES "${man_dir}/morvane-cli.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 if(TARGET morvane)
+  configure_file(packaging/morvane.1.in "${man_dir}/morvane.1" @ONLY)
+  install(FILES "${man_dir}/morvane.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(TARGETS morvane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  install(FILES src/ui/morvane.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+  # The window's id in software centres and desktop menus; it stays as it is
+  # (docs/building.md says why this one).
+  set(app_id org.example.morvane)
+  install(FILES packaging/${app_id}.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+  install(FILES packaging/${app_id}.metainfo.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+  # shared-mime-info knows WAD files but not PK3 archives, which the entry
+  # opens too.
+  install(FILES packaging/morvane-mime.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages"
+          RENAME morvane.xml)
   # Drawn by make_skin_images in src/ui, beside the skin's pictures.
   foreach(size 48 128 256)
     install(FILES "${PROJECT_BINARY_DIR}/src/ui/skin/morvane-${size}.png"

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/help.h"
+#include "cli/option_table.h"
 #include "cli/report.h"
 
 #ifndef MORVANE_VERSION
@@ -19,113 +21,12 @@
 namespace morvane::cli {
 namespace {
 
-enum class OptionId {
-  kSeed,
-  kOnly,
-  kDryRun,
-  kExact,
-  kGame,
-  kSafe,
-  kOutput,
-  kBackup,
-  kForce,
-  kDehacked,
-  kHelp,
-  kVersion,
-  kCount
-};
-
-struct OptionInfo {
-  OptionId id;
-  std::string_view name;
-  bool takes_value;
-  std::string_view alias = {};
-  bool repeatable = false;  // each value counts, in the order given
-};
-
-constexpr OptionInfo kOptions[] = {
-    {OptionId::kSeed, "--seed", true},        {OptionId::kOnly, "--only", true},
-    {OptionId::kDryRun, "--dry-run", false},  {OptionId::kExact, "--exact", false},
-    {OptionId::kGame, "--game", true},        {OptionId::kSafe, "--safe", false},
-    {OptionId::kOutput, "--output", true},    {OptionId::kBackup, "--backup", false},
-    {OptionId::kForce, "--force", false},     {OptionId::kDehacked, "--dehacked", true, {}, true},
-    {OptionId::kHelp, "--help", false, "-h"}, {OptionId::kVersion, "--version", false},
-};
-
-constexpr bool ListedInIdOrder() {
-  for (std::size_t i = 0; i < std::size(kOptions); ++i) {
-    if (static_cast<std::size_t>(kOptions[i].id) != i) return false;
-  }
-  return std::size(kOptions) == static_cast<std::size_t>(OptionId::kCount);
-}
-static_assert(ListedInIdOrder(), "kOptions is indexed by OptionId");
-
 // Options that ask for opposite things, or for a file and for none.
 constexpr std::pair<OptionId, OptionId> kConflicts[] = {
     {OptionId::kExact, OptionId::kSafe},    {OptionId::kExact, OptionId::kGame},
     {OptionId::kDryRun, OptionId::kOutput}, {OptionId::kDryRun, OptionId::kBackup},
     {OptionId::kOutput, OptionId::kBackup},
 };
-
-// Read by help2man for the manual page: "Usage:" and "or:" lines, then
-// paragraphs, then the options, each at the start of its line.
-constexpr const char* kHelp = R"(Usage: morvane-cli [SHUFFLE] [--dry-run] FILE...
-  or:  morvane-cli [SHUFFLE] --backup [--force] FILE...
-  or:  morvane-cli [SHUFFLE] --output OUT [--force] FILE
-Shuffles the monsters and items of every map of Doom WAD files and PK3/ZIP
-archives: each thing of a chosen category gets a type drawn at random from a
-list of like types. By default the maps stay playable: boss maps keep the
-monsters their exits wait for (or those UMAPINFO names), Doom 1 maps get only
-Doom 1 types, maps of Heretic, Hexen or Strife are left alone, and the things
-that the file's patches (DEHACKED, DECORATE, ZSCRIPT, MAPINFO DoomEdNums) or
-those given with --dehacked redefine are the mod's own: they are kept, and no
-draw gives them.
-
-FILE is a WAD file or a PK3/ZIP archive (.pk3, .ipk3, .pkz, .zip), told apart
-by its content: each is rewritten in place, or into OUT with --output, and a
-line for each map says what was done to it. SHUFFLE stands for any of
-[--seed N] [--only LIST] [--exact | --game doom] [--dehacked PATCH]...
-
-Options:
-  --seed N      Seed the random source with N, a decimal number from 0 to
-                4294967295 (leading zeros change nothing), as a clock reading
-                of N would; without it the clock seeds. The seed used is
-                printed first, so that the run can be repeated; one seed serves
-                all the files, in the order given.
-  --only LIST   Shuffle only the categories in LIST, a comma-separated subset
-                of monsters,armor,ammo,powerups (default: all four).
-  --dry-run     Walk each file and report as usual, with the file opened
-                read-only: nothing is written.
-  --exact       Draw from the plain lists on every map: no boss, Doom 1 or
-                patch rule applies, and no map is judged another game's by
-                its things. A UDMF map whose namespace is heretic, hexen or
-                strife still stays alone.
-  --game doom   Take every map for Doom's, also those whose things look like
-                another game's; the boss and Doom 1 rules still apply. A UDMF
-                map whose namespace is heretic, hexen or strife still stays
-                alone.
-  --safe        Accepted for older scripts, and changes nothing: its playable
-                rules are the default.
-  --output OUT  With one FILE, write the shuffled file as OUT: it is made
-                beside OUT under a hidden name and takes OUT's name only when
-                whole. FILE is only read.
-  --backup      Copy each FILE to FILE.bak before rewriting it; if the copy
-                fails, FILE is not touched.
-  --force       Let --output or --backup replace a file that exists.
-  --dehacked PATCH
-                A DeHackEd or BEX patch (.deh, .bex) given to the engine
-                beside the files, as with its -deh: what it redefines is kept
-                in every FILE, as what the files' own patches redefine. May be
-                given more than once. A PATCH that cannot be opened is a usage
-                error; one that is not text, or is over 16 MiB, may redefine
-                anything, so nothing is shuffled.
-  -h, --help    Print this help and exit.
-  --version     Print the version and exit.
-
-Exit status: 0 when every file was done, 1 when any failed or held maps not
-one of which could be read (the others are still done), 2 for a usage error,
-130 when stopped by SIGINT and 143 by SIGTERM.
-)";
 
 const OptionInfo& Info(OptionId id) { return kOptions[static_cast<std::size_t>(id)]; }
 
@@ -222,7 +123,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
                         " (put -- before a file name that starts with -)");
     }
     Given& it = of(option->id);
-    if (!option->takes_value) {
+    if (!option->takes_value()) {
       if (equals != std::string::npos) return UsageError(name + " takes no value");
       if (!it.seen) it = {true, position, {}, {}};  // twice is once
       continue;
@@ -246,7 +147,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     it.value = std::move(value);
   }
 
-  if (of(OptionId::kHelp).seen) return Answer(kHelp);
+  if (of(OptionId::kHelp).seen) return Answer(HelpText());
   if (of(OptionId::kVersion).seen) {
     return Answer(std::string("morvane-cli ") + MORVANE_VERSION + "\n");
   }

@@ -1,6 +1,7 @@
 #include "ui/wad_file_dialog.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtGui/QScreen>
 #include <QtWidgets/QCompleter>
@@ -9,6 +10,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
+#include "ui/logic/dialog_start.h"
 #include "ui/skin_data.h"
 
 namespace morvane {
@@ -107,7 +109,17 @@ void SkinNameCompleter(QFileDialog& dialog) {
   SkinData::Apply(list);
 }
 
+PathKind KindOf(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  return info.isDir() ? PathKind::kFolder : info.exists() ? PathKind::kFile : PathKind::kMissing;
+}
+
 }  // namespace
+
+QString GivenFile(const QStringList& arguments) {
+  if (arguments.size() < 2 || arguments[1].isEmpty()) return {};
+  return QDir::cleanPath(QDir::current().absoluteFilePath(arguments[1]));
+}
 
 std::optional<std::string> WadFileDialog::ChooseWadFile() {
   ExistingWadDialog dialog(parent_, "Open file");
@@ -122,7 +134,11 @@ std::optional<std::string> WadFileDialog::ChooseWadFile() {
   SkinData::Apply(&dialog);                     // its own, whichever window opens it
   SkinNameCompleter(dialog);
   if (file_name_.isEmpty()) {
-    dialog.setDirectory(QCoreApplication::applicationDirPath());
+    const DialogStart start = FirstDialogStart(
+        {QCoreApplication::applicationDirPath().toStdString(), given_.toStdString(),
+         QDir::homePath().toStdString(), "/", KindOf, can_create_files_in_});
+    dialog.setDirectory(QString::fromStdString(start.folder));
+    if (!start.name.empty()) dialog.selectFile(QString::fromStdString(start.name));
   } else {
     dialog.setDirectory(QFileInfo(file_name_).absolutePath());
     dialog.selectFile(QFileInfo(file_name_).fileName());

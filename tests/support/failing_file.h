@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -31,16 +32,17 @@ struct Fault {
     kWriteStopsPartWay,  // `landed` bytes land, then "No space left on device"
     kDiskFull,           // writes land until `room` bytes have landed on the disk;
                          // the one that passes it lands in part, then fails so
-    kFlushFails,         // Flush throws "Input/output error"
-    kCommitFails,        // Commit, the rename, throws "Input/output error (renaming)"
+    kFlushFails,         // the flush throws "Input/output error"
+    kCommitFails,        // the commit, the rename, throws "Input/output error (renaming)"
     kSizeDiffers,        // Size() says `size`, whatever the file holds
     kResized,            // another program cuts the file short or grows it to `size`
                          // bytes, once the `call`th write has landed or, with `call`
                          // 0, once the first read at `offset` or past it has returned
   };
   Kind kind = Kind::kNone;
-  // The read or write it hits, counting each from 1 over the disk; 0: every
-  // one that reaches `offset` or past it.
+  // The read, write, flush or commit it hits, counting each kind from 1 over
+  // the disk; 0: every read or write that reaches `offset` or past it, every
+  // flush, every commit.
   int call = 0;
   std::int64_t offset = 0;
   std::size_t landed = 0;  // kWriteStopsPartWay
@@ -72,6 +74,10 @@ class FaultyDisk {
   int reads() const { return reads_; }
   int writes() const { return static_cast<int>(written_.size()); }
   int flushes() const { return flushes_; }
+  int commits() const { return commits_; }  // asked for, whether or not they failed
+  // Whether the fault was injected: a read or write failed or fell short, a
+  // flush or commit failed, the file was resized.
+  bool fired() const { return fired_; }
   // Every write asked for, in order, whether or not it landed.
   const std::vector<WrittenRange>& written() const { return written_; }
   std::vector<std::size_t> write_sizes() const {
@@ -94,6 +100,8 @@ class FaultyDisk {
   std::int64_t room_;
   int reads_ = 0;
   int flushes_ = 0;
+  int commits_ = 0;
+  bool fired_ = false;
   std::vector<WrittenRange> written_;
   int live_files_ = 0;
   bool resized_ = false;  // kResized has happened
@@ -134,9 +142,11 @@ class FailingFile : public ReplacementFile {
   std::size_t ReadAt(std::int64_t offset, std::span<std::byte> out) override {
     const int call = ++disk_.reads_;
     if (disk_.Hits(Fault::Kind::kReadFails, call, offset)) {
+      disk_.fired_ = true;
       throw FileError(FileError::Kind::kRead, Path(), "Input/output error");
     }
     if (disk_.Hits(Fault::Kind::kShortRead, call, offset)) {
+      disk_.fired_ = true;
       return data_.ReadAt(offset, out.first(out.size() / 2));
     }
     const std::size_t got = data_.ReadAt(offset, out);
@@ -148,6 +158,7 @@ class FailingFile : public ReplacementFile {
     disk_.written_.push_back({offset, static_cast<std::int64_t>(data.size())});
     const int call = disk_.writes();
     if (disk_.Hits(Fault::Kind::kWriteFails, call, offset)) {
+      disk_.fired_ = true;
       throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
     }
     if (disk_.Hits(Fault::Kind::kWriteStopsPartWay, call, offset))
@@ -165,14 +176,15 @@ class FailingFile : public ReplacementFile {
   }
 
   void Flush() override {
-    ++disk_.flushes_;
-    if (disk_.fault_.kind == Fault::Kind::kFlushFails) {
+    if (disk_.Hits(Fault::Kind::kFlushFails, ++disk_.flushes_, 0)) {
+      disk_.fired_ = true;
       throw FileError(FileError::Kind::kWrite, Path(), "Input/output error");
     }
   }
 
   void Commit(std::unique_ptr<RandomAccessFile>&) override {
-    if (disk_.fault_.kind == Fault::Kind::kCommitFails) {
+    if (disk_.Hits(Fault::Kind::kCommitFails, ++disk_.commits_, 0)) {
+      disk_.fired_ = true;
       throw FileError(FileError::Kind::kWrite, Path(), "Input/output error (renaming)");
     }
     disk_.committed_ = data_.bytes();
@@ -182,12 +194,13 @@ class FailingFile : public ReplacementFile {
   // Once only: the other program is done with the file.
   void Resize() {
     if (disk_.resized_) return;
-    disk_.resized_ = true;
+    disk_.resized_ = disk_.fired_ = true;
     data_.Resize(static_cast<std::size_t>(disk_.fault_.size));
   }
 
   [[noreturn]] void StopPartWay(std::int64_t offset, std::span<const std::byte> data,
                                 std::size_t landed) {
+    disk_.fired_ = true;
     if (landed > 0) data_.WriteAt(offset, data.first(landed));
     throw FileError(FileError::Kind::kWrite, Path(), "No space left on device", landed);
   }
@@ -195,6 +208,28 @@ class FailingFile : public ReplacementFile {
   std::optional<FaultyDisk> own_disk_;
   FaultyDisk& disk_;
   MemoryFile data_;
+};
+
+// A store whose new files and scratch files lie on FaultyDisks of their
+// own, so that each may fail alone. A new file is committed, under
+// `target`, only when its Commit succeeds; errors name `target`.
+class FaultyStore : public FileStore {
+ public:
+  FaultyStore(std::string target, FaultyDisk& new_files, FaultyDisk& scratch)
+      : target_(std::move(target)), new_files_(new_files), scratch_(scratch) {}
+
+  std::unique_ptr<ReplacementFile> CreateReplacement() override {
+    return std::make_unique<FailingFile>(new_files_, Bytes{}, target_, kGrows);
+  }
+  std::unique_ptr<RandomAccessFile> CreateScratch() override {
+    return std::make_unique<FailingFile>(scratch_, Bytes{}, target_, kGrows);
+  }
+
+ private:
+  static constexpr FailingFile::Growth kGrows = FailingFile::Growth::kGrows;
+  std::string target_;
+  FaultyDisk& new_files_;
+  FaultyDisk& scratch_;
 };
 
 }  // namespace morvane::testing

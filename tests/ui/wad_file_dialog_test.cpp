@@ -23,8 +23,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/wad_file.h"
+#include "support/folder_listing.h"
+#include "support/sample_wad.h"
 #include "support/temp_dir.h"
 #include "ui/skin_data.h"
+#include "ui/unit1.h"
 
 using namespace morvane;
 
@@ -116,6 +120,19 @@ void AcceptOrCancel(QFileDialog* dialog) {
   QMetaObject::invokeMethod(dialog, "accept");
   if (dialog->isVisible()) dialog->reject();
 }
+
+// Where the dialog opened, and the name in its name box.
+struct Opening {
+  QString folder, name;
+};
+Opening OpeningOf(QFileDialog* dialog) {
+  return {dialog->directory().absolutePath(),
+          dialog->findChild<QLineEdit*>("fileNameEdit")->text()};
+}
+
+// A clock that counts its readings: the window's seeds.
+int clock_readings = 0;
+std::uint64_t CountingClock() { return ++clock_readings; }
 
 bool AnyMessageBox() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -395,6 +412,149 @@ class TestWadFileDialog : public QObject {
              output.constData());
     QVERIFY2(output.contains("PASS   : TestWadFileDialog::fitsTheScreenItOpensOnCentred()"),
              output.constData());
+  }
+
+  // `morvane FILE`: the file given is the chosen one the first time, its
+  // folder with its name filled in. Cancel keeps it; accepting the name as
+  // it stands chooses it.
+  void opensFirstAtTheGivenFile_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("folder");  // under the test's folder; "*" for the program's
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("a file") << "DOOM2.WAD"
+                            << ""
+                            << "DOOM2.WAD" << true;
+    QTest::newRow("an archive") << "set.pk3"
+                                << ""
+                                << "set.pk3" << true;
+    QTest::newRow("a folder") << "sub"
+                              << "/sub"
+                              << "" << false;
+    QTest::newRow("a file not there") << "gone.wad"
+                                      << ""
+                                      << "gone.wad" << false;
+    QTest::newRow("nor its folder") << "nowhere/gone.wad"
+                                    << "*"
+                                    << "" << false;
+  }
+  void opensFirstAtTheGivenFile() {
+    QFETCH(QString, given);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(bool, chosen);
+    const QString expected_folder =
+        folder == "*" ? QDir(QCoreApplication::applicationDirPath()).absolutePath()
+                      : folder_ + folder;
+    WadFileDialog chooser(nullptr);
+    chooser.StartWith(folder_ + "/" + given);
+    QList<Opening> openings;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      openings << OpeningOf(dialog);
+      dialog->reject();
+    });
+    QVERIFY(!chooser.ChooseWadFile().has_value());
+    WhenDialogShows([&](QFileDialog* dialog) {
+      openings << OpeningOf(dialog);
+      Listed(dialog, 4);
+      AcceptOrCancel(dialog);
+    });
+    const auto accepted = chooser.ChooseWadFile();
+    QCOMPARE(openings.size(), 2);
+    for (const Opening& opening : openings) {
+      QCOMPARE(opening.folder, expected_folder);
+      QCOMPARE(opening.name, name);
+    }
+    QCOMPARE(accepted.has_value(), chosen);
+    if (chosen) QCOMPARE(QString::fromStdString(*accepted), folder_ + "/" + given);
+  }
+
+  // An installed program's folder takes no files; the dialog opens in the
+  // user's home folder instead.
+  void opensFirstAtHomeWhereTheProgramsFolderTakesNoFiles_data() {
+    QTest::addColumn<bool>("program_folder_open");
+    QTest::newRow("closed") << false;
+    QTest::newRow("open") << true;
+  }
+  void opensFirstAtHomeWhereTheProgramsFolderTakesNoFiles() {
+    QFETCH(bool, program_folder_open);
+    QStringList asked;
+    WadFileDialog chooser(nullptr, [&](const std::string& folder) {
+      asked << QString::fromStdString(folder);
+      return program_folder_open;
+    });
+    Opening opening;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      opening = OpeningOf(dialog);
+      dialog->reject();
+    });
+    (void)chooser.ChooseWadFile();
+    const QString program = QDir(QCoreApplication::applicationDirPath()).absolutePath();
+    QCOMPARE(asked, QStringList{QCoreApplication::applicationDirPath()});
+    QCOMPARE(opening.folder, program_folder_open ? program : QDir::homePath());
+    QCOMPARE(opening.name, QString());
+  }
+
+  void givenFileIsTheFirstArgumentMadeFull() {
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder_ + "/sub"));
+    const QString none;
+    const QList<std::pair<QStringList, QString>> cases = {
+        {{"morvane", "DOOM2.WAD"}, folder_ + "/sub/DOOM2.WAD"},
+        {{"morvane", "../map.wad", "set.pk3"}, folder_ + "/map.wad"},  // the first alone
+        {{"morvane", "./x/../Mixed.Wad"}, folder_ + "/sub/Mixed.Wad"},
+        {{"morvane", "/maps/a b.wad"}, "/maps/a b.wad"},
+        {{"morvane", QStringLiteral("карта.wad")}, folder_ + QStringLiteral("/sub/карта.wad")},
+        {{"morvane", "."}, folder_ + "/sub"},
+        {{"morvane", ""}, none},
+        {{"morvane"}, none},
+    };
+    for (const auto& [arguments, file] : cases) {
+      QCOMPARE(GivenFile(arguments), file);
+    }
+    QVERIFY(QDir::setCurrent(before));
+  }
+
+  // The window started with a file: nothing happens until the click; the
+  // click seeds, then opens the dialog at the file, then rewrites what was
+  // chosen there.
+  void windowStartedWithAFileWaitsForTheClickThenOpensThere() {
+    const std::string path = dir_->File("maps.wad");
+    const testing::Bytes before = testing::SampleWad().Build();
+    testing::WriteBytes(path, before);
+    const auto stamp = std::filesystem::last_write_time(path);
+    const auto listing = testing::FolderListing(dir_->path());
+    clock_readings = 0;
+    RandomSource random(CountingClock);
+    QStringList opened;
+    TForm1 form(random, nullptr, [&](const std::string& file) {
+      opened << QString::fromStdString(file);
+      return OpenWadFile(file, OpenMode::kReadWrite);
+    });
+    form.spSkinOpenDialog1->StartWith(QString::fromStdString(path));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(200);
+    QCOMPARE(clock_readings, 0);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(testing::ReadBytes(path) == before);
+    QVERIFY(std::filesystem::last_write_time(path) == stamp);
+    QVERIFY(testing::FolderListing(dir_->path()) == listing);
+
+    Opening opening;
+    int seeds_before_dialog = -1;
+    WhenDialogShows([&](QFileDialog* dialog) {
+      seeds_before_dialog = clock_readings;
+      opening = OpeningOf(dialog);
+      Listed(dialog, 4);
+      AcceptOrCancel(dialog);
+    });
+    QTest::mouseClick(form.spSkinButton1, Qt::LeftButton);
+    QCOMPARE(seeds_before_dialog, 1);
+    QCOMPARE(opening.folder, folder_);
+    QCOMPARE(opening.name, QString("maps.wad"));
+    QCOMPARE(opened, QStringList{folder_ + "/maps.wad"});
+    QVERIFY(testing::ReadBytes(path).size() == before.size());
   }
 
   void acceptingWithoutAnExistingFileDoesNothingSilently_data() {

@@ -18,6 +18,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     ::MessageBoxW(nullptr, L"The window cannot be created.", L"Morvane", MB_OK | MB_ICONSTOP);
     return 1;
   }
+  // A file dropped on the program, or opened with it: the first click's
+  // dialog opens at it.
+  form->spSkinOpenDialog1->StartWith(morvane::GivenFile(::GetCommandLineW()));
   ::ShowWindow(form->window(), show);
   ::UpdateWindow(form->window());
   return morvane::TForm1::RunMessageLoop(form->window());

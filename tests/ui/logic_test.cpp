@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <new>
+#include <set>
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
@@ -12,6 +14,7 @@
 #include "support/watched_file.h"
 #include "ui/logic/application_title.h"
 #include "ui/logic/button_command.h"
+#include "ui/logic/dialog_start.h"
 #include "ui/logic/edge_snapper.h"
 #include "ui/logic/error_display_text.h"
 #include "ui/logic/fade_in.h"
@@ -394,6 +397,102 @@ TEST(ButtonCommand, MemoryThatRunsOutIsAnErrorInWords) {
       EXPECT_EQ(std::string(error.what()), c.error);
     }
     EXPECT_TRUE(after == wad);
+  }
+}
+
+TEST(DialogStart, GivenFileFolderOrNeitherThenTheProgramsFolderIfTheUserCanAddFilesThere) {
+  // A small file system: what each path is, and the folders the user may add files to.
+  const std::map<std::string, PathKind> kinds = {
+      {"/", PathKind::kFolder},
+      {"/home/u", PathKind::kFolder},
+      {"/home/u/wads", PathKind::kFolder},
+      {"/home/u/wads/", PathKind::kFolder},
+      {"/home/u/wads/doom2.wad", PathKind::kFile},
+      {"/home/u/wads/a\\b.wad", PathKind::kFile},
+      {"/map.wad", PathKind::kFile},
+      {"/usr/bin", PathKind::kFolder},
+      {"/usr/share/doom", PathKind::kFolder},
+      {"/usr/share/doom/freedoom2.wad", PathKind::kFile},
+      {"/opt/morvane", PathKind::kFolder},
+      {"C:\\", PathKind::kFolder},
+      {"C:\\Games", PathKind::kFolder},
+      {"C:\\Games\\DOOM2.WAD", PathKind::kFile},
+      {"C:\\DOOM2.WAD", PathKind::kFile},
+      {"C:/Games/x.wad", PathKind::kFile},
+      {"\\\\server\\share\\x.wad", PathKind::kFile},
+      {"C:\\Program Files\\Morvane", PathKind::kFolder},
+      {"C:\\Users\\u\\Documents", PathKind::kFolder},
+  };
+  const std::set<std::string> writable = {"/home/u", "/home/u/wads", "/opt/morvane",
+                                          "C:\\Users\\u\\Documents"};
+  struct Case {
+    std::string program, given, home;
+    std::string_view separators;
+    DialogStart start;
+  };
+  const std::string bin = "/usr/bin", opt = "/opt/morvane", home = "/home/u";
+  const std::string_view posix = "/", windows = "\\/";
+  const std::vector<Case> cases = {
+      {bin, "/home/u/wads/doom2.wad", home, posix, {"/home/u/wads", "doom2.wad"}},
+      {bin, "/map.wad", home, posix, {"/", "map.wad"}},
+      // The user's choice stands, even where files cannot be added.
+      {opt, "/usr/share/doom/freedoom2.wad", home, posix, {"/usr/share/doom", "freedoom2.wad"}},
+      {bin, "/home/u/wads", home, posix, {"/home/u/wads", ""}},
+      {bin, "/home/u/wads/", home, posix, {"/home/u/wads/", ""}},
+      {bin, "/", home, posix, {"/", ""}},
+      // Not there: its name in its folder, where the dialog refuses it.
+      {bin, "/home/u/wads/new.wad", home, posix, {"/home/u/wads", "new.wad"}},
+      {bin, "/home/u/wads/new.wad/", home, posix, {"/home/u/wads", "new.wad"}},
+      // Its folder not there either, or a file: as if nothing was given.
+      {bin, "/home/u/gone/x.wad", home, posix, {"/home/u", ""}},
+      {opt, "/home/u/gone/x.wad", home, posix, {"/opt/morvane", ""}},
+      {bin, "/home/u/wads/doom2.wad/x", home, posix, {"/home/u", ""}},
+      // A backslash is part of a name where it parts nothing.
+      {bin, "/home/u/wads/a\\b.wad", home, posix, {"/home/u/wads", "a\\b.wad"}},
+      // Nothing given.
+      {opt, "", home, posix, {"/opt/morvane", ""}},
+      {bin, "", home, posix, {"/home/u", ""}},
+      {bin, "", "", posix, {"/usr/bin", ""}},
+      {bin, "", "/home/gone", posix, {"/usr/bin", ""}},
+      {"/opt/gone", "", home, posix, {"/home/u", ""}},
+      // Windows paths.
+      {"C:\\Program Files\\Morvane",
+       "C:\\Games\\DOOM2.WAD",
+       "C:\\Users\\u\\Documents",
+       windows,
+       {"C:\\Games", "DOOM2.WAD"}},
+      {"C:\\Program Files\\Morvane", "C:\\DOOM2.WAD", "", windows, {"C:\\", "DOOM2.WAD"}},
+      {"C:\\Program Files\\Morvane", "C:/Games/x.wad", "", windows, {"C:/Games", "x.wad"}},
+      {"C:\\Program Files\\Morvane",
+       "\\\\server\\share\\x.wad",
+       "",
+       windows,
+       {"\\\\server\\share", "x.wad"}},
+      {"C:\\Program Files\\Morvane", "C:\\", "", windows, {"C:\\", ""}},
+      {"C:\\Program Files\\Morvane",
+       "",
+       "C:\\Users\\u\\Documents",
+       windows,
+       {"C:\\Users\\u\\Documents", ""}},
+      {"C:\\Users\\u\\Documents",
+       "",
+       "C:\\Users\\u\\Documents",
+       windows,
+       {"C:\\Users\\u\\Documents", ""}},
+  };
+  for (const Case& c : cases) {
+    DialogStartFacts facts{c.program,
+                           c.given,
+                           c.home,
+                           c.separators,
+                           [&](const std::string& path) {
+                             const auto found = kinds.find(path);
+                             return found == kinds.end() ? PathKind::kMissing : found->second;
+                           },
+                           [&](const std::string& folder) { return writable.count(folder) > 0; }};
+    const DialogStart start = FirstDialogStart(facts);
+    EXPECT_EQ(start.folder, c.start.folder) << c.program << " | " << c.given;
+    EXPECT_EQ(start.name, c.start.name) << c.program << " | " << c.given;
   }
 }
 

@@ -4,16 +4,15 @@
 // the other renamed its new file over it never rewrites, nor reports, the
 // file that was replaced.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "support/folder_listing.h"
+#include "support/race.h"
 #include "support/rebuilt_samples.h"
 #include "support/run_program.h"
 #include "support/stop_at_shim.h"
@@ -22,8 +21,8 @@ namespace morvane {
 namespace {
 
 using testing::Bytes;
+using testing::kInUse;
 
-constexpr const char* kInUse = "The file is in use by another program";
 constexpr std::uint32_t kSeed = 11;
 
 // Same-seed rewrites of one file look alike whatever ran before (a type's
@@ -122,43 +121,26 @@ struct GoesOn {
 };
 
 TEST_F(ReplacementRace, OfTwoCommandsStartedAtOnceExactlyOneRebuildsTheFile) {
-  // A start line: each command waits in a shell for a line on this FIFO, and
-  // one write releases both at once, even on a machine with few cores.
-  const std::string start = output_.File("start");
-  ASSERT_EQ(::mkfifo(start.c_str(), 0600), 0);
-  const int start_line = ::open(start.c_str(), O_RDWR);  // never blocks, keeps what is written
-  ASSERT_GE(start_line, 0);
+  const testing::StartLine line(output_);
   for (const Contested& file : ContestedFiles()) {
     SCOPED_TRACE(file.name);
     const std::string path = work_.File(file.name);
-    auto command = [&](const std::vector<std::string>& only, const char* tag) {
-      std::vector<std::string> args = {"-c", "read -r go < \"$0\" && exec \"$@\"", start,
-                                       MORVANE_CLI};
+    auto command = [&](const std::vector<std::string>& only) {
+      std::vector<std::string> args = {MORVANE_CLI};
       for (const std::string& arg : Args(only, path)) args.push_back(arg);
-      return std::make_unique<testing::RunningProgram>("/bin/sh", args, output_, tag);
+      return args;
     };
-    int first_won = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      Place(file);
-      auto a = command(kMonstersAndAmmo, "a"), b = command(kAmmo, "b");
-      ::usleep(20000);  // let both reach the start line
-      ASSERT_EQ(::write(start_line, "go\ngo\n", 6), 6);
-      const testing::ProgramResult ra = a->Wait(), rb = b->Wait();
-      ASSERT_EQ(ra.status + rb.status, 1)
-          << "attempt " << attempt << ": exits " << ra.status << " and " << rb.status << "\n"
-          << ra.err << rb.err;
-      const testing::ProgramResult& loser = ra.status == 1 ? ra : rb;
-      ASSERT_NE(loser.err.find(kInUse), std::string::npos) << loser.err;
-      ASSERT_EQ(loser.out.find("total:"), std::string::npos) << "the loser walked the file";
-      ASSERT_TRUE(testing::ReadBytes(path) == (ra.status == 0 ? file.monsters : file.ammo))
-          << "attempt " << attempt << ": not the winner's whole rewrite alone";
-      ASSERT_EQ(Folder(), std::vector<std::string>{file.name}) << "attempt " << attempt;
-      first_won += ra.status == 0;
-    }
+    const int first_won = testing::RaceOfTwo(
+        line, 100, [&] { Place(file); }, command(kMonstersAndAmmo), command(kAmmo), output_,
+        [&](bool first, int attempt) {
+          ASSERT_TRUE(testing::ReadBytes(path) == (first ? file.monsters : file.ammo))
+              << "attempt " << attempt << ": not the winner's whole rewrite alone";
+          ASSERT_EQ(Folder(), std::vector<std::string>{file.name}) << "attempt " << attempt;
+        });
+    if (HasFatalFailure()) return;  // the race ended at its first failure
     RecordProperty(file.name + "_first_won", first_won);
     std::filesystem::remove(path);
   }
-  ::close(start_line);
 }
 
 // The loser opened the file, then the winner renamed its new file over the

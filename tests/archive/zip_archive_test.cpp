@@ -1,6 +1,8 @@
 // ZIP archives through libzip: listing, extracting, replacing an entry and
 // writing the archive anew, damaged archives and failing files.
 
+#include "archive/libzip/zip_archive.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "archive/archive_signature.h"
-#include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
 #include "support/failing_file.h"

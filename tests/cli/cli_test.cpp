@@ -6,11 +6,11 @@
 #include <functional>
 #include <regex>
 
-#include "generated_wad.h"
 #include "io/memory_file.h"
 #include "pipeline/wad_file_walk.h"
 #include "support/expected_groups.h"
 #include "support/folder_listing.h"
+#include "support/generated_wad.h"
 #include "support/run_program.h"
 #include "support/sample_wad.h"
 
@@ -455,6 +455,60 @@ TEST_F(CliMessages, TheHelpNamesEveryOptionWithWhatItDoes) {
   EXPECT_EQ(among_others.status, 0);
   EXPECT_EQ(among_others.out, help.out);
   EXPECT_EQ(ReadBytes(path), SampleBytes());
+}
+
+// The options as --help heads them ("--seed N", "-h, --help"), in order.
+std::vector<std::string> HelpOptions(const std::string& help) {
+  std::vector<std::string> terms;
+  bool in_options = false;
+  for (const std::string& line : Lines(help)) {
+    if (line == "Options:") {
+      in_options = true;
+    } else if (line.empty()) {
+      in_options = false;
+    } else if (in_options && line.starts_with("  -")) {
+      terms.push_back(line.substr(2, line.find("  ", 2) - 2));
+    }
+  }
+  return terms;
+}
+
+// The options as the manual page heads them in its OPTIONS section, with
+// the roff font changes taken out and its minus signs as typed.
+std::vector<std::string> PageOptions(const std::string& page) {
+  std::vector<std::string> terms;
+  const std::size_t start = page.find("\n.SH OPTIONS\n");
+  if (start == std::string::npos) return terms;
+  const std::size_t end = page.find("\n.SH ", start + 1);
+  const std::vector<std::string> lines = Lines(page.substr(start, end - start));
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    if (lines[i] != ".TP") continue;
+    std::string term = std::regex_replace(lines[i + 1], std::regex(R"(\\f[BIRP])"), "");
+    terms.push_back(std::regex_replace(term, std::regex(R"(\\-)"), "-"));
+  }
+  return terms;
+}
+
+// The page's options are --help's, and the parser takes every one of them:
+// an option added to one and not the others fails here.
+TEST_F(CliMessages, TheManualPageAndTheHelpNameTheSameOptions) {
+  const auto help = Run({"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  const std::vector<std::string> from_help = HelpOptions(help.out);
+  ASSERT_GE(from_help.size(), 12u) << help.out;
+  EXPECT_EQ(PageOptions(testing::ReadText(MORVANE_CLI_PAGE)), from_help) << MORVANE_CLI_PAGE;
+  for (const std::string& term : from_help) {
+    for (const std::string& name :
+         {term.substr(0, term.find_first_of(" ,")), term.find(", ") == std::string::npos
+                                                        ? std::string()
+                                                        : term.substr(term.find(", ") + 2)}) {
+      if (name.empty()) continue;
+      const std::string option = name.substr(0, name.find(' '));
+      const auto result = Run({option, "--version"});
+      EXPECT_EQ(result.err.find("unknown option"), std::string::npos) << option << "\n"
+                                                                      << result.err;
+    }
+  }
 }
 
 TEST_F(CliMessages, TheSeedIsDecimalWhateverItsLeadingZeros) {
