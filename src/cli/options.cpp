@@ -83,17 +83,13 @@ std::variant<CategorySwitches, std::string> ParseCategories(const std::string& l
   while (start <= list.size()) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
     const std::string name = list.substr(start, comma - start);
-    if (name == "monsters") {
-      switches.monsters = true;
-    } else if (name == "armor") {
-      switches.armor = true;
-    } else if (name == "ammo") {
-      switches.ammo = true;
-    } else if (name == "powerups") {
-      switches.power_ups = true;
-    } else {
-      return "unknown category \"" + name + "\"; use monsters, armor, ammo, powerups";
+    const auto* const info =
+        std::find_if(std::begin(kCategories), std::end(kCategories),
+                     [&](const CategoryInfo& c) { return c.option_name == name; });
+    if (info == std::end(kCategories)) {
+      return "unknown category \"" + name + "\"; use " + CategoryNames(", ");
     }
+    switches.Set(info->category, true);
     start = comma + 1;
   }
   return switches;
@@ -166,12 +162,13 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     }
     command.walk.judge_games = false;
   }
-  const auto switches = ParseCategories(of(OptionId::kOnly).seen ? of(OptionId::kOnly).value
-                                                                 : "monsters,armor,ammo,powerups");
-  if (const auto* reason = std::get_if<std::string>(&switches)) {
-    return UsageError("--only: " + *reason);
+  if (of(OptionId::kOnly).seen) {
+    const auto switches = ParseCategories(of(OptionId::kOnly).value);
+    if (const auto* reason = std::get_if<std::string>(&switches)) {
+      return UsageError("--only: " + *reason);
+    }
+    command.walk.switches = std::get<CategorySwitches>(switches);
   }
-  command.walk.switches = std::get<CategorySwitches>(switches);
 
   for (auto [first, second] : kConflicts) {
     if (!of(first).seen || !of(second).seen) continue;

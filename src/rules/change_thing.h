@@ -1,7 +1,7 @@
 #pragma once
 
 #include "random/random_source.h"
-#include "things/category_switches.h"
+#include "things/categories.h"
 #include "things/thing_groups.h"
 
 namespace morvane {

@@ -10,7 +10,7 @@
 #include "mods/redefined_types.h"
 #include "mods/umapinfo.h"
 #include "random/random_source.h"
-#include "things/category_switches.h"
+#include "things/categories.h"
 #include "things/thing_groups.h"
 
 namespace morvane {

@@ -6,7 +6,7 @@
 
 #include "random/random_source.h"
 #include "rules/playable_rules.h"
-#include "things/category_switches.h"
+#include "things/categories.h"
 #include "things/games.h"
 #include "things/thing_groups.h"
 

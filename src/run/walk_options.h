@@ -1,6 +1,6 @@
 #pragma once
 
-#include "things/category_switches.h"
+#include "things/categories.h"
 
 namespace morvane {
 

@@ -107,7 +107,8 @@ TEST_F(Cli, OneSeedServesAllFilesInOrder) {
 TEST_F(Cli, OnlyShufflesTheNamedCategories) {
   const std::string path = Sample("a.wad");
   ASSERT_EQ(Run({"--seed", "9", "--only", "armor,powerups", path}).status, 0);
-  EXPECT_EQ(ReadBytes(path), Expected({SampleBytes()}, 9, {false, true, false, true})[0]);
+  EXPECT_EQ(ReadBytes(path),
+            Expected({SampleBytes()}, 9, testing::SwitchesOf(false, true, false, true))[0]);
   EXPECT_NE(ReadBytes(path), Expected({SampleBytes()}, 9)[0]);
 }
 

@@ -12,18 +12,12 @@
 #include "mods/umapinfo.h"
 #include "rules/change_thing.h"
 #include "rules/playable_rules.h"
+#include "support/expected_groups.h"
 
 namespace morvane {
 namespace {
 
-// Every combination of the four switches.
-std::vector<CategorySwitches> AllSwitchSets() {
-  std::vector<CategorySwitches> sets;
-  for (int bits = 0; bits < 16; ++bits) {
-    sets.push_back({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0});
-  }
-  return sets;
-}
+using testing::AllSwitchSets;
 
 // Maps under each kind of rule: none, boss defaults, Doom 1 narrowing, both,
 // and UMAPINFO lists that name grouped, ungrouped and out-of-range types.

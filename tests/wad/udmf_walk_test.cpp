@@ -196,7 +196,7 @@ TEST(UdmfWalk, AFileWhoseTextmapsDoNotChangeIsRewrittenInPlace) {
   const Bytes before = builder.Build();
   WalkOptions options;
   options.switches = CategorySwitches::None();
-  options.switches.ammo = true;
+  options.switches.Set(Category::kAmmo, true);
   const Walked walked = WalkWithStore(before, options);
   EXPECT_FALSE(walked.result);
   EXPECT_EQ(walked.replacements, 0);

@@ -9,7 +9,7 @@
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
 #include "random/random_source.h"
-#include "things/category_switches.h"
+#include "things/categories.h"
 
 namespace morvane {
 
