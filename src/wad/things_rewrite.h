@@ -17,6 +17,8 @@
 
 namespace morvane {
 
+class MapRules;
+
 // Rewrites the thing types of binary maps' THINGS lumps, streaming: a lump up
 // to 1 MiB is read once, both to judge whose map it is and to rewrite it; a
 // larger one is read block by block, twice where it must be judged first, so
@@ -47,6 +49,23 @@ class ThingsRewrite {
                std::span<const std::string> rule_maps, MapResult& result);
 
  private:
+  // The THINGS lump being rewritten, as Replace read it.
+  struct Lump {
+    std::int64_t offset = 0;
+    ThingLayout layout{};
+    std::int64_t record_size = 0;
+    bool whole = false;           // read whole into the block, up to kWholeLumpLimit
+    bool judged_in_pass = false;  // judged and changed in one pass over the block
+  };
+
+  // Whose map the lump is, from its types: changed in the same pass where
+  // it was read whole, else read block by block for the judge alone.
+  Game JudgeGame(const Lump& lump, MapFormat format, MapRules& rules, MapResult& result);
+  // Changes the types block by block, where not done while judging, and
+  // writes them to `out` (if any) at `out_offset`, asking to stop between
+  // blocks.
+  void WriteBlocks(const Lump& lump, RandomAccessFile* out, std::int64_t out_offset,
+                   MapRules& rules, MapResult& result);
   void ReadBlock(std::int64_t offset, std::size_t bytes);
   // Throws FileError kWrite when the walked file's size is not the one the
   // directory found.
