@@ -1,7 +1,7 @@
 #pragma once
 
 // An archive held in memory as a list of named entries, and a walk of one
-// through UpdateMapFile, for the tests of the archive walk and of its patches.
+// through WalkFile, for the tests of the archive walk and of its patches.
 
 #include <cstddef>
 #include <cstdint>
