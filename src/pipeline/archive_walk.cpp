@@ -13,11 +13,8 @@
 #include "inputs/umapinfo_input.h"
 #include "io/file_copy.h"
 #include "io/file_error.h"
-#include "io/file_slice.h"
 #include "mods/patch_lumps.h"
 #include "pipeline/wad_file_walk.h"
-#include "text/ascii_words.h"
-#include "text/lump_names.h"
 #include "wad/wad_format.h"
 
 namespace morvane {

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <new>
-#include <optional>
 #include <string>
 #include <utility>
 
