@@ -18,10 +18,12 @@ namespace morvane {
 // scratch file holds entries until the next would take it past `file_size`,
 // so that no file grows larger than the largest entry would in a file of its
 // own, where a limit on each file's size stands; then another is begun, up
-// to kMaxFiles, the last of which takes the rest.
+// to kMaxFiles, the last of which takes the rest. With the rebuilt entries
+// that keep files of their own (eight), an archive's walk then holds no more
+// descriptors than it did with a scratch file for each entry.
 class EntrySpool {
  public:
-  static constexpr std::size_t kMaxFiles = 16;
+  static constexpr std::size_t kMaxFiles = 8;
 
   // The scratch files come from `store`, the first at the first Add.
   EntrySpool(FileStore& store, std::int64_t file_size) : store_(store), file_size_(file_size) {}
