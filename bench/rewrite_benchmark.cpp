@@ -16,11 +16,11 @@
 #include "floor.h"
 #include "generated_wad.h"
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"
-#include "things/change_thing.h"
-#include "wad/wad_directory.h"
-#include "wad/wad_map_update.h"
+#include "rules/change_thing.h"
+#include "wad/opened_wad.h"
 
 namespace morvane::bench {
 namespace {
@@ -172,8 +172,8 @@ std::vector<std::byte> DirectoryOf(std::int64_t lumps, DirectoryShape shape) {
 void BM_DirectoryChecks(benchmark::State& state) {
   MemoryFile file(DirectoryOf(state.range(0), static_cast<DirectoryShape>(state.range(1))));
   for (auto _ : state) {
-    WadDirectory directory(file);
-    benchmark::DoNotOptimize(directory.maps_in_file());
+    OpenedWad wad(file);
+    benchmark::DoNotOptimize(wad.maps.maps_in_file());
   }
   state.SetItemsProcessed(state.range(0) * static_cast<std::int64_t>(state.iterations()));
 }

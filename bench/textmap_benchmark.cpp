@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "generated_textmap.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"
+#include "run/run.h"
 #include "udmf/textmap.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane::bench {
 namespace {
@@ -91,9 +92,9 @@ void BM_RewriteTextmapWad(benchmark::State& state) {
   for (auto _ : state) {
     auto file = OpenWadFile(path, OpenMode::kReadWrite);
     const auto store = MakeFileStore(file->Path(), /*replace_existing=*/true);
-    WalkContext context;
-    context.store = store.get();
-    WalkResult result = WadMapUpdate(*file, {}, random, {}, context).Run();
+    Run run(file->Path(), random, {});
+    run.UseStore(*store);
+    WalkResult result = WalkWadFile(*file, run);
     if (!result.replacement) std::abort();  // every run changes types
     std::unique_ptr<RandomAccessFile> held = std::move(file);
     result.replacement->Commit(held);

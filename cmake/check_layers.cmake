@@ -1,13 +1,32 @@
 # Fails when an include runs against the order of src/'s rooms. The core's
-# rooms, bottom up, and the rooms each may include besides itself:
+# rooms, floor by floor from the ground up, and what each may include
+# besides itself:
 #
-#   io       files as bytes: the floor under every format
-#   random   the random source
-#   things   the replacement rules                     (io, random)
-#   udmf     the TEXTMAP text                          (io)
-#   wad      WAD files and their walk                  (io, random, things, udmf)
-#   archive  archives: the interface and the probe     (io)
-#   mapfile  the walk of a file, WAD or archive        (every room above)
+#   floor 0
+#   io         files as bytes: reads, writes, new files, the one error and
+#              the one check that bytes lie inside their file
+#   random     the random source and its marks
+#   text       names and words as engines compare them
+#   udmf       the text of a TEXTMAP
+#   things     the game tables: the lists, the categories, the games'
+#              thing tables, Doom's info tables              (text)
+#   floor 1
+#   mods       the mods' text readers: text in, facts out    (text, things)
+#   container  a file as named entries, looked up by name    (io, text)
+#   floor 2
+#   rules      the playable rules and the thing changer      (random, text, things, mods)
+#   run        one file's run: options, progress, the random
+#              stream, the redefined set, the store          (io, random, text, things, mods)
+#   inputs     a file's UMAPINFO, patches and includes, read
+#              through its container                         (io, text, things, mods, container)
+#   floor 3
+#   wad        WAD files: the directory, the map index, the walk of one WAD's
+#              maps        (io, random, text, udmf, things, mods, container, rules, run)
+#   archive    ZIP archives: the directory engines read, the naming rules,
+#              the archive as a container                    (io, text, container)
+#   floor 4
+#   pipeline   one file from open to commit: probe, inputs, map sources,
+#              write, commit                                 (every room above)
 #
 # The edges (platform, archive/libzip, cli, ui) may include the core; the core
 # includes none of them, nor headers of the operating system, Qt or libzip. A
@@ -20,14 +39,20 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}")
 endif()
 cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE)
 
-set(rooms io random things udmf wad archive mapfile)
+set(rooms io random text udmf things mods container rules run inputs wad archive pipeline)
 set(below_io "")
-set(below_random io)
-set(below_things io random)
-set(below_udmf io)
-set(below_wad io random things udmf)
-set(below_archive io)
-set(below_mapfile io random things udmf wad archive)
+set(below_random "")
+set(below_text "")
+set(below_udmf "")
+set(below_things text)
+set(below_mods text things)
+set(below_container io text)
+set(below_rules random text things mods)
+set(below_run io random text things mods)
+set(below_inputs io text things mods container)
+set(below_wad io random text udmf things mods container rules run)
+set(below_archive io text container)
+set(below_pipeline io random text udmf things mods container rules run inputs wad archive)
 set(edges platform archive/libzip cli ui)
 set(system_headers
     "^(Q[A-Za-z]*|Qt[A-Za-z]+/.*)$" "^zip\\.h$" "^(windows|winbase|winnt|winuser|io|direct)\\.h$"

@@ -117,8 +117,8 @@ class Reader {
     return FileError::Damaged(FileFormat::kArchive, file_.Path(), reason);
   }
   FileError EntryDamaged(std::size_t index, const std::string& reason) const {
-    return Damaged("entry \"" + PrintableEntryName(directory_.entries[index].name) +
-                   "\": " + reason);
+    return FileError::Damaged(FileFormat::kArchive, file_.Path(), reason,
+                              PrintableEntryName(directory_.entries[index].name));
   }
 
   // The last end record in the file, as engines find it: in the last 64 KiB

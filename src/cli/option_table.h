@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "things/categories.h"
+
 namespace morvane::cli {
 
 enum class OptionId {
@@ -43,6 +45,19 @@ struct OptionInfo {
   constexpr bool takes_value() const { return !value.empty(); }
 };
 
+// --only's text, with the categories' words from their table.
+inline constexpr auto kOnlyHelpText = [] {
+  constexpr std::string_view head =
+      "Shuffle only the categories in LIST, a comma-separated subset of ";
+  constexpr std::string_view tail = " (default: all four).";
+  JoinedNames<160> text;
+  for (const char c : head) text.text[text.size++] = c;
+  const auto names = CategoryNamesJoined(',');
+  for (const char c : names.view()) text.text[text.size++] = c;
+  for (const char c : tail) text.text[text.size++] = c;
+  return text;
+}();
+
 inline constexpr OptionInfo kOptions[] = {
     {.id = OptionId::kSeed,
      .name = "--seed",
@@ -51,11 +66,7 @@ inline constexpr OptionInfo kOptions[] = {
              "zeros change nothing), as a clock reading of N would; without it the clock seeds. "
              "The seed used is printed first, so that the run can be repeated; one seed serves "
              "all the files, in the order given."},
-    {.id = OptionId::kOnly,
-     .name = "--only",
-     .value = "LIST",
-     .help = "Shuffle only the categories in LIST, a comma-separated subset of "
-             "monsters,armor,ammo,powerups (default: all four)."},
+    {.id = OptionId::kOnly, .name = "--only", .value = "LIST", .help = kOnlyHelpText.view()},
     {.id = OptionId::kDryRun,
      .name = "--dry-run",
      .help = "Walk each file and report as usual, with the file opened read-only: nothing is "

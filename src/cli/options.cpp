@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -83,32 +84,58 @@ std::variant<CategorySwitches, std::string> ParseCategories(const std::string& l
   while (start <= list.size()) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
     const std::string name = list.substr(start, comma - start);
-    if (name == "monsters") {
-      switches.monsters = true;
-    } else if (name == "armor") {
-      switches.armor = true;
-    } else if (name == "ammo") {
-      switches.ammo = true;
-    } else if (name == "powerups") {
-      switches.power_ups = true;
-    } else {
-      return "unknown category \"" + name + "\"; use monsters, armor, ammo, powerups";
+    const auto* const info =
+        std::find_if(std::begin(kCategories), std::end(kCategories),
+                     [&](const CategoryInfo& c) { return c.option_name == name; });
+    if (info == std::end(kCategories)) {
+      return "unknown category \"" + name + "\"; use " + CategoryNames(", ");
     }
+    switches.Set(info->category, true);
     start = comma + 1;
   }
   return switches;
 }
 
-std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* argv) {
+namespace {
+
+// What the arguments gave, read in one pass.
+struct Reading {
   Given given[static_cast<std::size_t>(OptionId::kCount)];
-  const auto of = [&](OptionId id) -> Given& { return given[static_cast<std::size_t>(id)]; };
-  CommandLine command;
+  std::vector<std::string> files;
+  Given& of(OptionId id) { return given[static_cast<std::size_t>(id)]; }
+  const Given& of(OptionId id) const { return given[static_cast<std::size_t>(id)]; }
+};
+
+// The value of `name` given at argument `i`: after its "=" (`equals`), or
+// the next argument, which it moves `i` past. A usage error's status where
+// there is none, or it is empty or blank.
+std::variant<std::string, int> ReadValue(const std::string& arg, std::size_t equals,
+                                         const std::string& name, int& i, int argc,
+                                         const char* const* argv) {
+  std::string value;
+  if (equals != std::string::npos) {
+    value = arg.substr(equals + 1);
+  } else if (i + 1 >= argc) {
+    return UsageError(name + ": the value is missing");
+  } else if (std::string_view(argv[i + 1]).starts_with("--")) {
+    return UsageError(name + ": the value is missing before " + argv[i + 1]);
+  } else {
+    value = argv[++i];
+  }
+  if (value.empty()) return UsageError(name + ": the value is empty");
+  if (IsBlank(value)) return UsageError(name + ": the value is blank");
+  return value;
+}
+
+// Reads every argument into `read`: the options by the table, the FILEs (all
+// of them after "--"). A usage error found here wins over --help.
+std::optional<int> ReadArguments(int argc, const char* const* argv, Reading& read) {
   bool only_files = false;  // after "--"
   for (int i = 1; i < argc; ++i) {
     const int position = i;
     const std::string arg = argv[i];
     if (only_files || arg == "-" || !arg.starts_with('-')) {
-      command.files.push_back(arg);
+      read.files.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -122,70 +149,62 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
       return UsageError("unknown option " + arg +
                         " (put -- before a file name that starts with -)");
     }
-    Given& it = of(option->id);
+    Given& it = read.of(option->id);
     if (!option->takes_value()) {
       if (equals != std::string::npos) return UsageError(name + " takes no value");
       if (!it.seen) it = {true, position, {}, {}};  // twice is once
       continue;
     }
     if (it.seen && !option->repeatable) return UsageError(name + " is given twice");
-    std::string value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 >= argc) {
-      return UsageError(name + ": the value is missing");
-    } else if (std::string_view(argv[i + 1]).starts_with("--")) {
-      return UsageError(name + ": the value is missing before " + argv[i + 1]);
-    } else {
-      value = argv[++i];
-    }
-    if (value.empty()) return UsageError(name + ": the value is empty");
-    if (IsBlank(value)) return UsageError(name + ": the value is blank");
+    std::variant<std::string, int> value = ReadValue(arg, equals, name, i, argc, argv);
+    if (const int* status = std::get_if<int>(&value)) return *status;
     if (!it.seen) it.position = position;
     it.seen = true;
-    it.values.push_back(value);
-    it.value = std::move(value);
+    it.values.push_back(std::get<std::string>(value));
+    it.value = std::move(std::get<std::string>(value));
   }
+  return std::nullopt;
+}
 
-  if (of(OptionId::kHelp).seen) return Answer(HelpText());
-  if (of(OptionId::kVersion).seen) {
-    return Answer(std::string("morvane-cli ") + MORVANE_VERSION + "\n");
-  }
-
-  if (of(OptionId::kSeed).seen) {
-    const auto seed = ParseSeed(of(OptionId::kSeed).value);
+// The values of --seed, --game and --only, into `command`.
+std::optional<int> ApplyValues(const Reading& read, CommandLine& command) {
+  if (read.of(OptionId::kSeed).seen) {
+    const auto seed = ParseSeed(read.of(OptionId::kSeed).value);
     if (const auto* reason = std::get_if<std::string>(&seed)) {
       return UsageError("--seed: " + *reason);
     }
     command.seed = std::get<std::uint32_t>(seed);
   }
-  if (of(OptionId::kGame).seen) {
-    const std::string& game = of(OptionId::kGame).value;
+  if (read.of(OptionId::kGame).seen) {
+    const std::string& game = read.of(OptionId::kGame).value;
     if (game != "doom") {
       return UsageError("--game: \"" + game + "\" is not a game it takes; only doom");
     }
     command.walk.judge_games = false;
   }
-  const auto switches = ParseCategories(of(OptionId::kOnly).seen ? of(OptionId::kOnly).value
-                                                                 : "monsters,armor,ammo,powerups");
-  if (const auto* reason = std::get_if<std::string>(&switches)) {
-    return UsageError("--only: " + *reason);
+  if (read.of(OptionId::kOnly).seen) {
+    const auto switches = ParseCategories(read.of(OptionId::kOnly).value);
+    if (const auto* reason = std::get_if<std::string>(&switches)) {
+      return UsageError("--only: " + *reason);
+    }
+    command.walk.switches = std::get<CategorySwitches>(switches);
   }
-  command.walk.switches = std::get<CategorySwitches>(switches);
+  return std::nullopt;
+}
 
+// Two options that ask for opposite things, named in the order given.
+std::optional<int> CheckConflicts(const Reading& read) {
   for (auto [first, second] : kConflicts) {
-    if (!of(first).seen || !of(second).seen) continue;
-    if (of(second).position < of(first).position) std::swap(first, second);
+    if (!read.of(first).seen || !read.of(second).seen) continue;
+    if (read.of(second).position < read.of(first).position) std::swap(first, second);
     return UsageError(std::string(Info(first).name) + " and " + std::string(Info(second).name) +
                       " cannot go together");
   }
-  command.walk.dry_run = of(OptionId::kDryRun).seen;
-  command.walk.exact = of(OptionId::kExact).seen;
-  command.output = of(OptionId::kOutput).value;
-  command.backup = of(OptionId::kBackup).seen;
-  command.force = of(OptionId::kForce).seen;
-  command.dehacked = of(OptionId::kDehacked).values;
+  return std::nullopt;
+}
 
+// The FILEs the options need.
+std::optional<int> CheckFileArguments(const CommandLine& command) {
   if (command.files.empty()) return UsageError("FILE is required");
   for (const std::string& file : command.files) {
     if (file.empty()) return UsageError("a FILE name is empty");
@@ -196,6 +215,29 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
   if (command.force && command.output.empty() && !command.backup) {
     return UsageError("--force goes with --output or --backup");
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* argv) {
+  Reading read;
+  if (const std::optional<int> status = ReadArguments(argc, argv, read)) return *status;
+  if (read.of(OptionId::kHelp).seen) return Answer(HelpText());
+  if (read.of(OptionId::kVersion).seen) {
+    return Answer(std::string("morvane-cli ") + MORVANE_VERSION + "\n");
+  }
+  CommandLine command;
+  command.files = std::move(read.files);
+  if (const std::optional<int> status = ApplyValues(read, command)) return *status;
+  if (const std::optional<int> status = CheckConflicts(read)) return *status;
+  command.walk.dry_run = read.of(OptionId::kDryRun).seen;
+  command.walk.exact = read.of(OptionId::kExact).seen;
+  command.output = read.of(OptionId::kOutput).value;
+  command.backup = read.of(OptionId::kBackup).seen;
+  command.force = read.of(OptionId::kForce).seen;
+  command.dehacked = read.of(OptionId::kDehacked).values;
+  if (const std::optional<int> status = CheckFileArguments(command)) return *status;
   return command;
 }
 

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "wad/wad_map_update.h"
+#include "run/walk_options.h"
 
 namespace morvane::cli {
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 #include <new>
-#include <optional>
 
+#include "container/lone_file.h"
+#include "inputs/patch_reading.h"
 #include "io/file_error.h"
 #include "platform/wad_file.h"
-#include "things/patch_lumps.h"
 
 namespace morvane::cli {
 
@@ -16,26 +16,19 @@ std::variant<RedefinedTypes, std::string> ReadPatchFiles(const CommandLine& comm
   // bound of their own, as no FILE's patches are read while they are.
   PatchReading reading(redefined, "--dehacked");
   // An included file that cannot be opened is passed over with a note, as
-  // engines pass it over. Each include reads it: a name need not be one file
-  // for the whole run.
-  const IncludeResolver resolve =
-      [&redefined](std::string_view name) -> std::optional<IncludedPiece> {
-    std::shared_ptr<WadFile> file;
+  // engines pass it over.
+  const LoneFile::Opener open = [](const std::string& name) -> std::unique_ptr<RandomAccessFile> {
     try {
-      file = OpenWadFile(std::string(name), OpenMode::kReadOnly);
+      return OpenWadFile(name, OpenMode::kReadOnly);
     } catch (const FileError& error) {
       if (error.kind() != FileError::Kind::kOpen) throw;
-      return std::nullopt;
+      return nullptr;
     }
-    const std::int64_t size = file->Size();
-    return IncludedPiece{std::nullopt, size, [&redefined, file, name, size] {
-                           return ReadPatchBytes(*file, 0, size, name, redefined);
-                         }};
   };
   for (const std::string& name : command.dehacked) {
     try {
-      const std::unique_ptr<WadFile> file = OpenWadFile(name, OpenMode::kReadOnly);
-      if (!command.walk.exact) ReadDehackedFile(*file, name, resolve, reading);
+      LoneFile file(OpenWadFile(name, OpenMode::kReadOnly), name, open);
+      if (!command.walk.exact) reading.ReadPatchFile(file);
     } catch (const FileError& error) {
       return "--dehacked: " + std::string(error.what());
     } catch (const std::bad_alloc&) {

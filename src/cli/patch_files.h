@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "cli/options.h"
-#include "things/redefined_types.h"
+#include "mods/redefined_types.h"
 
 namespace morvane::cli {
 

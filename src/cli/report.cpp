@@ -154,7 +154,7 @@ void Report::FileNote(const std::string& entry, const std::string& note) {
   FileLine("  note: " + Printable(entry.empty() ? note : entry + " " + note));
 }
 
-void Report::Total(const FileUpdateResult& result, bool dry_run, const std::string& unwritten) {
+void Report::Total(const FileTotals& result, bool dry_run, const std::string& unwritten) {
   const WalkSummary& total = result.summary;
   FileLine(Format("  total: %" PRId64 " maps, %" PRId64 " things, %" PRId64 " changed", total.maps,
                   total.things, total.changed));
@@ -187,7 +187,7 @@ void Report::Total(const FileUpdateResult& result, bool dry_run, const std::stri
   file_open_ = false;
 }
 
-void Report::Replaced(const FileUpdateResult& result) {
+void Report::Replaced(const FileTotals& result) {
   FileLine(result.archive ? "  replaced by the rebuilt archive"
                           : "  replaced by a rebuilt file, as a TEXTMAP changed length");
   file_open_ = false;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "mapfile/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 
 namespace morvane::cli {
 
@@ -46,9 +46,9 @@ class Report {
   void FileNote(const std::string& entry, const std::string& note);
   // The total, and why nothing changed where nothing did. `unwritten`: the
   // output that a file no map of which could be read leaves unwritten.
-  void Total(const FileUpdateResult& result, bool dry_run, const std::string& unwritten = {});
+  void Total(const FileTotals& totals, bool dry_run, const std::string& unwritten = {});
   // The file was rebuilt and the new one took its name.
-  void Replaced(const FileUpdateResult& result);
+  void Replaced(const FileTotals& totals);
   // In place of the total: how far the file got before the user stopped it.
   void Interrupted(const std::string& how_far);
   // In place of the total, where the file's lines have begun: how far the

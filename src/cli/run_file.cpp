@@ -8,48 +8,40 @@
 
 #include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "platform/file_identity.h"
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
-#include "wad/walk_progress.h"
+#include "run/run.h"
 
 namespace morvane::cli {
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 struct Context {
   const CommandLine& command;
-  const RedefinedTypes& redefined;  // by the --dehacked patches
-  RandomSource& random;
   Report& report;
   // The run of the one file, which every layer under it counts into and
   // raises the stop from.
-  RunProgress& progress;
-  enum class Stage {
-    kBackup,  // the backup is being made
-    kWalk,
-    kCommit,  // the walk is done; its new file is to take its name
-  } stage = Stage::kWalk;
-  std::string backup;  // the backup's full path
+  Run& run;
+  bool in_backup = false;  // the backup is being made
+  std::string backup;      // the backup's full path
 };
 
 // How far a stopped or failed run got, and what it left undone: "N of M
 // maps rewritten" where they stay; where the work was on a new file that is
 // dropped, how far the walk got.
 std::string HowFar(const Context& context) {
-  const RunProgress& progress = context.progress;
+  const RunProgress& progress = context.run.progress();
   const std::int64_t walked = progress.maps_walked();
-  const bool finished = context.stage == Context::Stage::kCommit;
+  const bool finished = progress.committing();
   const bool kept = !finished && progress.maps_written() == walked;
   const std::string of = " of " + std::to_string(progress.maps_in_file()) + " maps ";
   std::string text =
       !finished && progress.maps_in_file() == 0 && walked == 0
           ? "no map rewritten"
           : std::to_string(walked) + of + (kept ? "rewritten" : "walked, none written");
-  if (context.stage == Context::Stage::kBackup) {
+  if (context.in_backup) {
     return text + "; the backup " + Quoted(context.backup) + " was not made";
   }
   if (!context.command.output.empty()) {
@@ -58,21 +50,29 @@ std::string HowFar(const Context& context) {
   return kept ? text : text + "; the file was left as it was";
 }
 
-// Walks `file`, a WAD or an archive, with new files going to `store`.
-FileUpdateResult Walk(RandomAccessFile& file, FileStore& store, bool in_place,
-                      const Context& context) {
-  WalkEvents events;
-  events.map = [&](const MapResult& map) { context.report.Map(map); };
-  events.note = [&](const std::string& entry, const std::string& note) {
-    context.report.FileNote(entry, note);
-  };
-  FileUpdateContext update;
-  update.store = &store;
-  update.in_place = in_place;
-  update.open_archive = OpenZipArchive;
-  update.progress = &context.progress;
-  update.redefined = &context.redefined;
-  return UpdateMapFile(file, context.command.walk, context.random, events, update);
+// Copies `file` to its backup, under the file's lock, so it is exactly what
+// the rewrite starts from.
+void MakeBackup(WadFile& file, Context& context) {
+  const std::string& path = file.Path();
+  const std::string backup = FullPath(path + ".bak");
+  if (IdentifyFile(backup) == file.Identity()) {
+    // Named as it was looked for: resolved, a link's name is the file's.
+    const std::string name = path + ".bak";
+    std::error_code ignored;
+    throw FileError(FileError::Kind::kCopy, name,
+                    std::filesystem::is_symlink(name, ignored)
+                        ? "It is a link to " + Quoted(path) + " itself"
+                        : "It is another name for " + Quoted(path) + " (a hard link)");
+  }
+  context.in_backup = true;
+  context.backup = backup;
+  // The stop is raised from the run's progress, through the copy.
+  CopyToNewFile(file, backup, context.command.force, [&context] {
+    context.run.CheckStop();
+    return false;
+  });
+  context.in_backup = false;
+  context.report.Note("backed up " + path + " to " + backup);
 }
 
 void RewriteInPlace(const std::string& name, Context& context) {
@@ -82,45 +82,16 @@ void RewriteInPlace(const std::string& name, Context& context) {
   const std::string path = file->Path();
   // Its lines come after the backup's.
   context.report.StartFile(path);
-  if (command.backup) {
-    // Taken under the file's lock, so it is exactly what the rewrite starts from.
-    const std::string backup = FullPath(path + ".bak");
-    if (IdentifyFile(backup) == file->Identity()) {
-      // Named as it was looked for: resolved, a link's name is the file's.
-      const std::string name = path + ".bak";
-      std::error_code ignored;
-      throw FileError(FileError::Kind::kCopy, name,
-                      std::filesystem::is_symlink(name, ignored)
-                          ? "It is a link to " + Quoted(path) + " itself"
-                          : "It is another name for " + Quoted(path) + " (a hard link)");
-    }
-    context.stage = Context::Stage::kBackup;
-    context.backup = backup;
-    // The stop is raised from the run's progress, through the copy.
-    CopyToNewFile(*file, backup, command.force, [&context] {
-      context.progress.CheckStop();
-      return false;
-    });
-    context.stage = Context::Stage::kWalk;
-    context.report.Note("backed up " + path + " to " + backup);
-  }
+  if (command.backup) MakeBackup(*file, context);
   // A rebuilt file takes the original's name, so it may replace it. A dry
   // run makes none, nor any file beside the original.
   const auto store =
       command.walk.dry_run ? MakeDryRunStore(path) : MakeFileStore(path, /*replace_existing=*/true);
-  FileUpdateResult result = Walk(*file, *store, /*in_place=*/true, context);
-  if (!NoMapCouldBeRead(result).empty()) {
-    context.report.Total(result, command.walk.dry_run);
-    throw NoMapCouldBeReadError(path, result);
-  }
-  if (result.replacement) {
-    context.stage = Context::Stage::kCommit;
-    context.progress.CheckStop();
-    std::unique_ptr<RandomAccessFile> held = std::move(file);
-    result.replacement->Commit(held);
-  }
-  context.report.Total(result, command.walk.dry_run);
-  if (result.replacement) context.report.Replaced(result);
+  context.run.UseStore(*store);
+  std::unique_ptr<RandomAccessFile> held = std::move(file);
+  const FileTotals totals = ShuffleFile(held, context.run, OpenZipArchive);
+  context.report.Total(totals, command.walk.dry_run);
+  if (totals.rebuilt) context.report.Replaced(totals);
 }
 
 // The new file is made beside OUT and takes OUT's name only when whole.
@@ -132,18 +103,10 @@ void RewriteIntoOutput(const std::string& name, Context& context) {
     throw FileError(FileError::Kind::kCopy, output, "It is the input file itself");
   }
   const auto store = MakeFileStore(output, command.force);
+  context.run.UseStore(*store);
   context.report.StartFile(input->Path() + " -> " + output);
-  FileUpdateResult result = Walk(*input, *store, /*in_place=*/false, context);
-  // Nothing asked for was done: OUT is not made a copy of FILE.
-  if (!NoMapCouldBeRead(result).empty()) {
-    context.report.Total(result, false, Quoted(output));
-    throw NoMapCouldBeReadError(input->Path(), result);
-  }
-  context.stage = Context::Stage::kCommit;
-  context.progress.CheckStop();
-  std::unique_ptr<RandomAccessFile> nothing_held;
-  result.replacement->Commit(nothing_held);
-  context.report.Total(result, false);
+  std::unique_ptr<RandomAccessFile> held = std::move(input);
+  context.report.Total(ShuffleFile(held, context.run, OpenZipArchive), false);
 }
 
 // The name `path` has, or will have once made: its folders resolved as the
@@ -199,8 +162,17 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
 Outcome RunFile(const std::string& name, const CommandLine& command,
                 const RedefinedTypes& redefined, RandomSource& random, Report& report,
                 const std::function<bool()>& stop) {
-  RunProgress progress(FullPath(name), stop);
-  Context context{command, redefined, random, report, progress, Context::Stage::kWalk, {}};
+  Run::Setup setup;
+  setup.options = command.walk;
+  setup.destination = command.output.empty() ? Destination::kInPlace : Destination::kNewFile;
+  setup.given = &redefined;
+  setup.events.map = [&report](const MapResult& map) { report.Map(map); };
+  setup.events.note = [&report](const std::string& entry, const std::string& note) {
+    report.FileNote(entry, note);
+  };
+  setup.stop = stop;
+  Run run(FullPath(name), random, std::move(setup));
+  Context context{command, report, run};
   try {
     if (command.output.empty()) {
       RewriteInPlace(name, context);
@@ -208,6 +180,13 @@ Outcome RunFile(const std::string& name, const CommandLine& command,
       RewriteIntoOutput(name, context);
     }
     return Outcome::kDone;
+  } catch (const NothingCouldBeRead& error) {
+    // Nothing asked for was done: the total says so, and OUT is not made a
+    // copy of FILE.
+    const std::string unwritten = command.output.empty() ? "" : Quoted(FullPath(command.output));
+    report.Total(error.totals(), command.walk.dry_run, unwritten);
+    PrintError(error.what());
+    return Outcome::kFailed;
   } catch (const WalkInterrupted&) {
     report.Interrupted(HowFar(context));
     return Outcome::kStopped;

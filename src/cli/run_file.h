@@ -5,8 +5,8 @@
 
 #include "cli/options.h"
 #include "cli/report.h"
+#include "mods/redefined_types.h"
 #include "random/random_source.h"
-#include "things/redefined_types.h"
 
 namespace morvane::cli {
 

@@ -33,29 +33,41 @@ std::string FormatMessage(FileError::Kind kind, FileFormat format, const std::st
   return reason;
 }
 
+std::string WithEntry(const std::string& entry, const std::string& reason) {
+  return entry.empty() ? reason : "entry " + Quoted(entry) + ": " + reason;
+}
+
 }  // namespace
 
 FileError::FileError(Kind kind, std::string path, std::string reason, std::size_t bytes_written)
-    : FileError(kind, FileFormat::kWad, std::move(path), std::move(reason), bytes_written) {
+    : FileError(kind, FileFormat::kWad, std::move(path), std::move(reason), {}, bytes_written) {
   if (kind == Kind::kDamaged) throw std::logic_error("a damaged file's error names its format");
 }
 
-FileError FileError::Damaged(FileFormat format, std::string path, std::string reason) {
-  return FileError(Kind::kDamaged, format, std::move(path), std::move(reason), 0);
+FileError FileError::Damaged(FileFormat format, std::string path, std::string reason,
+                             std::string entry) {
+  return FileError(Kind::kDamaged, format, std::move(path), std::move(reason), std::move(entry), 0);
 }
 
 FileError FileError::Naming(std::string path) const {
-  return FileError(kind_, format_, std::move(path), reason_, bytes_written_);
+  return FileError(kind_, format_, std::move(path), reason_, entry_, bytes_written_);
 }
 
+// The message trims what follows the entry's name, as it trims a reason.
 FileError::FileError(Kind kind, FileFormat format, std::string path, std::string reason,
-                     std::size_t bytes_written)
-    : std::runtime_error(FormatMessage(kind, format, path, TrimReason(reason))),
+                     std::string entry, std::size_t bytes_written)
+    : std::runtime_error(
+          FormatMessage(kind, format, path, TrimReason(WithEntry(entry, TrimReason(reason))))),
       kind_(kind),
       format_(format),
       path_(std::move(path)),
       reason_(TrimReason(std::move(reason))),
+      entry_(std::move(entry)),
       bytes_written_(bytes_written) {}
+
+std::string FileError::EntryAndReason() const { return TrimReason(WithEntry(entry_, reason_)); }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string TrimReason(std::string reason) {
   while (!reason.empty()) {

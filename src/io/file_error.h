@@ -37,29 +37,42 @@ class FileError : public std::runtime_error {
   FileError(Kind kind, std::string path, std::string reason, std::size_t bytes_written = 0);
 
   // A file whose structure, as `format` lays it out, does not fit it. With
-  // kNone, `reason` is what the file is not ("is not a WAD file").
-  static FileError Damaged(FileFormat format, std::string path, std::string reason);
+  // kNone, `reason` is what the file is not ("is not a WAD file"). `entry`
+  // names the part of the file that is damaged (an archive's entry), or is
+  // empty where the file as a whole is.
+  static FileError Damaged(FileFormat format, std::string path, std::string reason,
+                           std::string entry = {});
 
   // The same error, naming `path` instead: what is wrong with a copy's bytes
-  // is wrong with the original's.
+  // is wrong with the original's. The entry stays.
   FileError Naming(std::string path) const;
 
   Kind kind() const { return kind_; }
   FileFormat format() const { return format_; }  // of a kDamaged error
   const std::string& path() const { return path_; }
+  // The reason alone, without the entry.
   const std::string& reason() const { return reason_; }
+  // The entry the error is about; empty for the file as a whole.
+  const std::string& entry() const { return entry_; }
+  // The reason as the message gives it: `entry "NAME": REASON` where the
+  // error is about an entry, else the reason.
+  std::string EntryAndReason() const;
   std::size_t bytes_written() const { return bytes_written_; }
 
  private:
-  FileError(Kind kind, FileFormat format, std::string path, std::string reason,
+  FileError(Kind kind, FileFormat format, std::string path, std::string reason, std::string entry,
             std::size_t bytes_written);
 
   Kind kind_;
   FileFormat format_;
   std::string path_;
   std::string reason_;
+  std::string entry_;
   std::size_t bytes_written_;
 };
+
+// `text` in double quotes, as messages name files.
+std::string Quoted(const std::string& text);
 
 // Removes trailing blanks, line breaks and full stops, as the system's own
 // error texts end in them and the message adds its own punctuation.

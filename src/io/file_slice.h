@@ -10,9 +10,10 @@
 
 namespace morvane {
 
-// `size` bytes of another file from `offset`, read as a file of their own:
-// many short files kept back to back in one, without a descriptor each.
-// Read only; the file it views must outlive it.
+// `size` bytes of another file from `offset`, as a file of their own: many
+// short files kept back to back in one, without a descriptor each. Writes
+// land in the other file, inside the slice's bounds only, as in a file that
+// never grows. The file it views must outlive it.
 class FileSlice : public RandomAccessFile {
  public:
   FileSlice(RandomAccessFile& file, std::int64_t offset, std::int64_t size)
@@ -28,8 +29,18 @@ class FileSlice : public RandomAccessFile {
     return file_.ReadAt(offset_ + offset, out.first(wanted));
   }
 
-  void WriteAt(std::int64_t, std::span<const std::byte>) override {
-    throw FileError(FileError::Kind::kWrite, file_.Path(), "a slice of it is read only");
+  void WriteAt(std::int64_t offset, std::span<const std::byte> data) override {
+    if (offset < 0 || static_cast<std::int64_t>(data.size()) > size_ - offset) {
+      throw FileError(FileError::Kind::kWrite, file_.Path(),
+                      "A write would reach past the end of a part of it");
+    }
+    file_.WriteAt(offset_ + offset, data);
+  }
+
+  std::int64_t CopyIn(RandomAccessFile& source, std::int64_t source_offset, std::int64_t offset,
+                      std::int64_t size) override {
+    if (offset < 0 || size > size_ - offset) return 0;  // the write that follows refuses it
+    return file_.CopyIn(source, source_offset, offset_ + offset, size);
   }
 
  private:

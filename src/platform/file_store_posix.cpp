@@ -19,8 +19,6 @@ namespace {
 // Names tried for a new file before giving up.
 constexpr int kNameTries = 100;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 std::function<int(const std::string&)>& BeforeRenameHook() {
   static std::function<int(const std::string&)> hook;
   return hook;

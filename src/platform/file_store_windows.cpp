@@ -15,17 +15,11 @@ namespace {
 // Names tried for a new file before giving up.
 constexpr int kNameTries = 100;
 
-std::string Quoted(const std::wstring& text) {
-  std::string quoted(1, '"');
-  quoted += Narrow(text);
-  return quoted += '"';
-}
-
 class WindowsReplacement : public HandleFile<ReplacementFile> {
  public:
   WindowsReplacement(HANDLE handle, std::wstring temporary, std::string target,
                      bool replace_existing)
-      : HandleFile(handle, target, 0, " (in the new file " + Quoted(temporary) + ")"),
+      : HandleFile(handle, target, 0, " (in the new file " + Quoted(Narrow(temporary)) + ")"),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
         replace_existing_(replace_existing) {}
@@ -57,7 +51,7 @@ class WindowsReplacement : public HandleFile<ReplacementFile> {
   [[noreturn]] void Fail(const char* doing, DWORD error) const {
     throw FileError(FileError::Kind::kWrite, target_,
                     TrimReason(SystemErrorText(error)) + " (" + doing + " the new file " +
-                        Quoted(temporary_) + ")");
+                        Quoted(Narrow(temporary_)) + ")");
   }
 
   std::wstring temporary_;
@@ -105,14 +99,15 @@ class WindowsFileStore : public FileStore {
       if (handle != INVALID_HANDLE_VALUE) return handle;
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-        throw FileError(
-            FileError::Kind::kWrite, target_,
-            TrimReason(SystemErrorText(error)) + " (creating the new file " + Quoted(name) + ")");
+        throw FileError(FileError::Kind::kWrite, target_,
+                        TrimReason(SystemErrorText(error)) + " (creating the new file " +
+                            Quoted(Narrow(name)) + ")");
       }
     }
     throw FileError(FileError::Kind::kWrite, target_,
-                    "No name is free for a new file beside it: " + Quoted(name) + " and the " +
-                        std::to_string(kNameTries - 1) + " names before it are taken");
+                    "No name is free for a new file beside it: " + Quoted(Narrow(name)) +
+                        " and the " + std::to_string(kNameTries - 1) +
+                        " names before it are taken");
   }
 
   std::string target_;
@@ -147,7 +142,7 @@ std::unique_ptr<RandomAccessFile> CreateTemporaryScratch(const std::string& targ
                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       return std::make_unique<HandleFile<RandomAccessFile>>(
-          handle, target, 0, " (in a scratch file in " + Quoted(base) + ")");
+          handle, target, 0, " (in a scratch file in " + Quoted(Narrow(base)) + ")");
     }
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {

@@ -32,6 +32,16 @@ class RandomSource {
     return static_cast<std::uint32_t>((std::uint64_t{RandomState} * n) >> 32);
   }
 
+  // A place in the stream, to come back to.
+  struct Mark {
+    std::uint32_t state = 0;
+    friend bool operator==(Mark, Mark) = default;
+  };
+  Mark Here() const { return {RandomState}; }
+  // Back (or on) to `mark`: besides seeding and RandomBelow, the one write
+  // of the state.
+  void GoTo(Mark mark) { RandomState = mark.state; }
+
   std::uint32_t RandomState = 0;
 
  private:

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "things/text_words.h"
+#include "text/ascii_words.h"
 
 namespace morvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "things/category_switches.h"
+#include "things/categories.h"
 
 namespace morvane {
 

@@ -3,6 +3,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
+#include <array>
 #include <exception>
 
 #include "archive/libzip/zip_archive.h"
@@ -19,16 +20,15 @@ namespace {
 
 // Names, captions and places come from the layout the Win32 window shares.
 template <typename Control>
-Control* PlacedControl(QWidget* parent, FormControl which) {
-  const ControlPlace& place = FormControlPlace(which);
+Control* PlacedControl(QWidget* parent, const ControlPlace& place) {
   auto* control = new Control(QString::fromUtf8(place.caption), parent);
   control->setObjectName(place.object_name);
   control->setGeometry(place.rect.left, place.rect.top, place.rect.width, place.rect.height);
   return control;
 }
 
-QCheckBox* CategoryBox(QWidget* parent, FormControl which) {
-  auto* box = PlacedControl<QCheckBox>(parent, which);
+QCheckBox* CategoryBox(QWidget* parent, std::size_t index) {
+  auto* box = PlacedControl<QCheckBox>(parent, CategoryPlace(index));
   box->setTristate(false);
   box->setChecked(true);
   return box;
@@ -70,16 +70,16 @@ TForm1::TForm1(RandomSource& random, FileChooser* chooser, FileOpener open)
   spDynamicSkinForm1 = new SkinForm(this, kClientSize, kFormCaption);
   QWidget* client = spDynamicSkinForm1->client();
 
-  spSkinButton1 = PlacedControl<QPushButton>(client, FormControl::kButton);
+  spSkinButton1 = PlacedControl<QPushButton>(client, kButtonPlace);
   spSkinButton1->setAutoDefault(true);  // Enter fires it as well as Space
-  m = CategoryBox(client, FormControl::kMonsters);
-  ar = CategoryBox(client, FormControl::kArmor);
-  am = CategoryBox(client, FormControl::kAmmo);
-  p = CategoryBox(client, FormControl::kPowerUps);
-  setTabOrder(spSkinButton1, m);
-  setTabOrder(m, ar);
-  setTabOrder(ar, am);
-  setTabOrder(am, p);
+  // The boxes in the table's order, which is the tab order.
+  QWidget* before = spSkinButton1;
+  for (std::size_t i = 0; i < kCategoryCount; ++i) {
+    QCheckBox*& box = this->*Boxes()[i];
+    box = CategoryBox(client, i);
+    setTabOrder(before, box);
+    before = box;
+  }
   spSkinButton1->setFocus();
 
   SkinData::Apply(this);
@@ -94,8 +94,16 @@ TForm1::TForm1(RandomSource& random, FileChooser* chooser, FileOpener open)
 
 TForm1::~TForm1() = default;
 
+std::array<QCheckBox * TForm1::*, kCategoryCount> TForm1::Boxes() {
+  return {&TForm1::m, &TForm1::ar, &TForm1::am, &TForm1::p};
+}
+
 CategorySwitches TForm1::Switches() const {
-  return {m->isChecked(), ar->isChecked(), am->isChecked(), p->isChecked()};
+  CategorySwitches switches = CategorySwitches::None();
+  for (std::size_t i = 0; i < kCategoryCount; ++i) {
+    switches.Set(kCategories[i].category, (this->*Boxes()[i])->isChecked());
+  }
+  return switches;
 }
 
 void TForm1::Button1Click() {

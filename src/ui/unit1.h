@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QtWidgets/QWidget>
+#include <array>
 #include <memory>
 
 #include "random/random_source.h"
-#include "things/category_switches.h"
+#include "things/categories.h"
 #include "ui/logic/button_command.h"
 #include "ui/logic/form_layout.h"
 
@@ -46,6 +47,9 @@ class TForm1 : public QWidget {
   std::unique_ptr<WadFileDialog> spSkinOpenDialog1;
 
  private:
+  // The check boxes' members, in the order of kCategories.
+  static std::array<QCheckBox * TForm1::*, kCategoryCount> Boxes();
+
   RandomSource& random_;
   FileChooser* chooser_;
   FileOpener open_;

@@ -5,13 +5,13 @@
 #include <span>
 #include <string>
 
+#include "mods/umapinfo.h"
 #include "random/random_source.h"
+#include "rules/playable_rules.h"
+#include "rules/thing_changer.h"
+#include "run/map_result.h"
+#include "run/walk_options.h"
 #include "things/games.h"
-#include "things/playable_rules.h"
-#include "things/thing_changer.h"
-#include "things/umapinfo.h"
-#include "wad/map_result.h"
-#include "wad/walk_options.h"
 
 namespace morvane {
 

@@ -8,11 +8,8 @@
 
 namespace morvane {
 
-RebuildPlan::Kept* RebuildPlan::TakeKept(std::int32_t entry, const RandomSource& random) {
-  if (next_kept == kept.size() || kept[next_kept].entry != entry ||
-      kept[next_kept].state_before != random.RandomState) {
-    return nullptr;
-  }
+RebuildPlan::Kept* RebuildPlan::TakeKept(std::int32_t entry) {
+  if (next_kept == kept.size() || kept[next_kept].entry != entry) return nullptr;
   return &kept[next_kept++];
 }
 

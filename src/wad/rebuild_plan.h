@@ -7,9 +7,9 @@
 
 #include "io/random_access_file.h"
 #include "random/random_source.h"
-#include "wad/map_result.h"
+#include "run/map_result.h"
+#include "run/run_progress.h"
 #include "wad/wad_directory.h"
-#include "wad/walk_progress.h"
 
 namespace morvane {
 
@@ -27,12 +27,16 @@ struct RebuildPlan {
   std::vector<Splice> splices;  // by offset, once Finish has run
   std::int64_t new_file_size = 0;
 
-  // What the planning pass drew for a TEXTMAP: the writing pass, drawing
-  // from the same state, takes it as it is rather than parse the map again.
+  // Where the stream stood as the planning pass began each map, by the
+  // map's place, and once it had walked them all. The passes that write
+  // begin each map where the plan did, so they draw what it drew.
+  std::vector<RandomSource::Mark> starts;
+  RandomSource::Mark end;
+
+  // What the planning pass drew for a TEXTMAP: the writing pass takes it as
+  // it is rather than parse the map again.
   struct Kept {
     std::int32_t entry;  // the TEXTMAP's
-    std::uint32_t state_before;
-    std::uint32_t state_after;
     MapResult result;
     std::optional<std::string> text;  // the rewritten TEXTMAP, when it changed
   };
@@ -40,8 +44,8 @@ struct RebuildPlan {
   std::size_t next_kept = 0;
   std::int64_t kept_text = 0;  // bytes of the texts kept
 
-  // The kept draws of the TEXTMAP at `entry` walked from `random`, or null.
-  Kept* TakeKept(std::int32_t entry, const RandomSource& random);
+  // The kept draws of the TEXTMAP at `entry`, or null.
+  Kept* TakeKept(std::int32_t entry);
 
   // Orders the splices and works out where each lands.
   void Finish(std::int64_t file_size);

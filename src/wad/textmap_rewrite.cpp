@@ -23,13 +23,13 @@ std::optional<ThingType> TypeOf(const TextmapThing& thing) {
 
 TextmapDraws TextmapRewrite::Shuffle(std::size_t n, RandomSource& random, MapResult& result,
                                      bool build_text) {
-  const WadMap& map = *directory_.Map(n);
-  const std::int64_t offset = directory_.LumpOffset(map.entry);
-  const std::int64_t size = directory_.LumpSize(map.entry);
+  const WadMap& map = *wad_.maps.Map(n);
+  const std::int64_t offset = wad_.directory.LumpOffset(map.entry);
+  const std::int64_t size = wad_.directory.LumpSize(map.entry);
   TextmapDraws draws;
   draws.new_size = size;
   if (map.damaged()) {
-    result.damaged = directory_.Damage(map);
+    result.damaged = wad_.maps.Damage(map);
     return draws;
   }
   if (size > kMaxTextmapSize) {

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "io/random_access_file.h"
+#include "mods/redefined_types.h"
+#include "mods/umapinfo.h"
 #include "random/random_source.h"
-#include "things/redefined_types.h"
-#include "things/umapinfo.h"
-#include "wad/map_result.h"
-#include "wad/wad_directory.h"
-#include "wad/walk_options.h"
+#include "run/map_result.h"
+#include "run/walk_options.h"
+#include "wad/opened_wad.h"
 
 namespace morvane {
 
@@ -26,8 +26,8 @@ struct TextmapDraws {
 // change; every other byte of the text stays.
 class TextmapRewrite {
  public:
-  TextmapRewrite(RandomAccessFile& file, const WadDirectory& directory, const WalkOptions& options)
-      : file_(file), directory_(directory), options_(options) {}
+  TextmapRewrite(RandomAccessFile& file, const OpenedWad& wad, const WalkOptions& options)
+      : file_(file), wad_(wad), options_(options) {}
 
   // Maps draw under their UMAPINFO entry, where one is given.
   void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
@@ -42,7 +42,7 @@ class TextmapRewrite {
 
  private:
   RandomAccessFile& file_;
-  const WadDirectory& directory_;
+  const OpenedWad& wad_;
   const WalkOptions& options_;
   const Umapinfo* umapinfo_ = nullptr;
   const RedefinedTypes* redefined_ = nullptr;

@@ -17,68 +17,80 @@ constexpr std::int64_t kWholeLumpLimit = std::int64_t{1} << 20;
 void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t out_offset,
                             RandomSource& random, std::span<const std::string> rule_maps,
                             MapResult& result) {
-  const WadMap& map = *directory_.Map(n);
+  const WadMap& map = *wad_.maps.Map(n);
   if (map.damaged()) {
-    result.damaged = directory_.Damage(map);
+    result.damaged = wad_.maps.Damage(map);
     return;
   }
   // The lump lies wholly inside the file, and is its own bytes.
-  const std::int64_t lump_offset = directory_.LumpOffset(map.entry);
-  const std::int64_t lump_size = directory_.LumpSize(map.entry);
-  const ThingLayout layout = LayoutOf(map.format);
-  const auto record_size = static_cast<std::int64_t>(layout.record_size);
-  result.things = lump_size / record_size;
+  Lump lump;
+  lump.offset = wad_.directory.LumpOffset(map.entry);
+  lump.layout = LayoutOf(map.format);
+  lump.record_size = static_cast<std::int64_t>(lump.layout.record_size);
+  result.things = wad_.directory.LumpSize(map.entry) / lump.record_size;
   if (result.things == 0) return;
 
   MapRules rules(options_, random, rule_maps, umapinfo_, redefined_, result.rules);
-  const std::int64_t lump_bytes = result.things * record_size;
-  const bool whole = lump_bytes <= kWholeLumpLimit;
-  const std::int64_t block_records = static_cast<std::int64_t>(kBlockSize) / record_size;
-  if (whole) {
+  const std::int64_t lump_bytes = result.things * lump.record_size;
+  lump.whole = lump_bytes <= kWholeLumpLimit;
+  if (lump.whole) {
     block_.Reserve(static_cast<std::size_t>(lump_bytes));
-    ReadBlock(lump_offset, static_cast<std::size_t>(lump_bytes));
+    ReadBlock(lump.offset, static_cast<std::size_t>(lump_bytes));
   }
-
   // A lump read whole is judged and changed in one pass; when it turns out
   // another game's, nothing is written and the caller takes the draws back.
-  const bool judged_in_pass = whole && rules.judging();
+  lump.judged_in_pass = lump.whole && rules.judging();
   if (rules.judging()) {
-    GameJudge judge;
-    if (judged_in_pass) {
-      result.changed = rules.ChangeFields(block_.data() + layout.type_offset, result.things,
-                                          layout.record_size, &judge);
-    } else {
-      for (std::int64_t done = 0; done < result.things;) {
-        const std::int64_t count = std::min(block_records, result.things - done);
-        ReadBlock(lump_offset + done * record_size, static_cast<std::size_t>(count * record_size));
-        const std::byte* type_field = block_.data() + layout.type_offset;
-        for (std::int64_t r = 0; r < count; ++r, type_field += layout.record_size) {
-          judge.Add(LoadRaw<Le16>(type_field).get());
-        }
-        done += count;
-      }
-    }
-    const Game game = judge.Judge(map.format);
+    const Game game = JudgeGame(lump, map.format, rules, result);
     if (game != Game::kDoom) {
       result.changed = 0;
       result.other_game = game;
       return;
     }
   }
+  WriteBlocks(lump, out, out_offset, rules, result);
+  rules.Tally();
+}
 
+Game ThingsRewrite::JudgeGame(const Lump& lump, MapFormat format, MapRules& rules,
+                              MapResult& result) {
+  GameJudge judge;
+  if (lump.judged_in_pass) {
+    result.changed = rules.ChangeFields(block_.data() + lump.layout.type_offset, result.things,
+                                        lump.layout.record_size, &judge);
+    return judge.Judge(format);
+  }
+  const std::int64_t block_records = static_cast<std::int64_t>(kBlockSize) / lump.record_size;
+  for (std::int64_t done = 0; done < result.things;) {
+    const std::int64_t count = std::min(block_records, result.things - done);
+    ReadBlock(lump.offset + done * lump.record_size,
+              static_cast<std::size_t>(count * lump.record_size));
+    const std::byte* type_field = block_.data() + lump.layout.type_offset;
+    for (std::int64_t r = 0; r < count; ++r, type_field += lump.layout.record_size) {
+      judge.Add(LoadRaw<Le16>(type_field).get());
+    }
+    done += count;
+  }
+  return judge.Judge(format);
+}
+
+void ThingsRewrite::WriteBlocks(const Lump& lump, RandomAccessFile* out, std::int64_t out_offset,
+                                MapRules& rules, MapResult& result) {
   // Written where it lies: the file must keep the size it had when the walk
   // began, or a block could land past a new end and grow the file back.
   const bool in_place = out == &file_;
+  const ThingLayout& layout = lump.layout;
+  const std::int64_t block_records = static_cast<std::int64_t>(kBlockSize) / lump.record_size;
   for (std::int64_t done = 0; done < result.things;) {
     const std::int64_t count = std::min(block_records, result.things - done);
-    const auto bytes = static_cast<std::size_t>(count * record_size);
+    const auto bytes = static_cast<std::size_t>(count * lump.record_size);
     std::byte* base = block_.data();
-    if (whole) {
-      base += done * record_size;
+    if (lump.whole) {
+      base += done * lump.record_size;
     } else {
-      ReadBlock(lump_offset + done * record_size, bytes);
+      ReadBlock(lump.offset + done * lump.record_size, bytes);
     }
-    if (!judged_in_pass) {
+    if (!lump.judged_in_pass) {
       result.changed += rules.ChangeFields(base + layout.type_offset, count, layout.record_size);
     }
     if (out != nullptr) {
@@ -87,7 +99,7 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
       const std::span<const std::byte> fields(base + layout.type_offset,
                                               bytes - layout.record_size + sizeof(Le16));
       const std::int64_t target =
-          out_offset + done * record_size + static_cast<std::int64_t>(layout.type_offset);
+          out_offset + done * lump.record_size + static_cast<std::int64_t>(layout.type_offset);
       if (in_place) CheckUnchanged();
       WriteTypeFields(*out, target, fields, layout.record_size);
     }
@@ -95,11 +107,10 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
     if (done < result.things) progress_.CheckStop();
   }
   if (in_place) CheckUnchanged();
-  rules.Tally();
 }
 
 void ThingsRewrite::CheckUnchanged() const {
-  if (file_.SizeNow() != directory_.file_size()) {
+  if (file_.SizeNow() != wad_.directory.file_size()) {
     throw FileError(FileError::Kind::kWrite, file_.Path(),
                     "The file changed while it was being rewritten");
   }

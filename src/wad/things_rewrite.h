@@ -7,15 +7,17 @@
 
 #include "io/byte_block.h"
 #include "io/random_access_file.h"
+#include "mods/redefined_types.h"
+#include "mods/umapinfo.h"
 #include "random/random_source.h"
-#include "things/redefined_types.h"
-#include "things/umapinfo.h"
-#include "wad/map_result.h"
-#include "wad/wad_directory.h"
-#include "wad/walk_options.h"
-#include "wad/walk_progress.h"
+#include "run/map_result.h"
+#include "run/run_progress.h"
+#include "run/walk_options.h"
+#include "wad/opened_wad.h"
 
 namespace morvane {
+
+class MapRules;
 
 // Rewrites the thing types of binary maps' THINGS lumps, streaming: a lump up
 // to 1 MiB is read once, both to judge whose map it is and to rewrite it; a
@@ -24,9 +26,9 @@ namespace morvane {
 // left alone; of any other, only the whole records' type fields change.
 class ThingsRewrite {
  public:
-  ThingsRewrite(RandomAccessFile& file, const WadDirectory& directory, const WalkOptions& options,
+  ThingsRewrite(RandomAccessFile& file, const OpenedWad& wad, const WalkOptions& options,
                 const RunProgress& progress)
-      : file_(file), directory_(directory), options_(options), progress_(progress) {}
+      : file_(file), wad_(wad), options_(options), progress_(progress) {}
 
   // Maps draw under their UMAPINFO entry, where one is given.
   void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
@@ -47,6 +49,23 @@ class ThingsRewrite {
                std::span<const std::string> rule_maps, MapResult& result);
 
  private:
+  // The THINGS lump being rewritten, as Replace read it.
+  struct Lump {
+    std::int64_t offset = 0;
+    ThingLayout layout{};
+    std::int64_t record_size = 0;
+    bool whole = false;           // read whole into the block, up to kWholeLumpLimit
+    bool judged_in_pass = false;  // judged and changed in one pass over the block
+  };
+
+  // Whose map the lump is, from its types: changed in the same pass where
+  // it was read whole, else read block by block for the judge alone.
+  Game JudgeGame(const Lump& lump, MapFormat format, MapRules& rules, MapResult& result);
+  // Changes the types block by block, where not done while judging, and
+  // writes them to `out` (if any) at `out_offset`, asking to stop between
+  // blocks.
+  void WriteBlocks(const Lump& lump, RandomAccessFile* out, std::int64_t out_offset,
+                   MapRules& rules, MapResult& result);
   void ReadBlock(std::int64_t offset, std::size_t bytes);
   // Throws FileError kWrite when the walked file's size is not the one the
   // directory found.
@@ -55,7 +74,7 @@ class ThingsRewrite {
                        std::span<const std::byte> fields, std::size_t record_size);
 
   RandomAccessFile& file_;
-  const WadDirectory& directory_;
+  const OpenedWad& wad_;
   const WalkOptions& options_;
   const RunProgress& progress_;
   const Umapinfo* umapinfo_ = nullptr;

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 #include "io/little_endian.h"
 #include "things/games.h"
@@ -60,21 +58,6 @@ constexpr ThingLayout LayoutOf(MapFormat format) {
   return format == MapFormat::kHexen
              ? ThingLayout{sizeof(RawHexenThing), offsetof(RawHexenThing, type)}
              : ThingLayout{sizeof(RawDoomThing), offsetof(RawDoomThing, type)};
-}
-
-// A lump name as engines read it: up to its first NUL.
-constexpr std::string_view LumpNameUpToNul(std::string_view name) {
-  return name.substr(0, name.find('\0'));
-}
-
-// A lump name fit for a report: up to its first NUL, with every byte that is
-// not a printable ASCII character shown as "?".
-inline std::string PrintableLumpName(std::string_view name) {
-  std::string text(LumpNameUpToNul(name));
-  for (char& c : text) {
-    if (c < '!' || c > '~') c = '?';
-  }
-  return text;
 }
 
 }  // namespace morvane

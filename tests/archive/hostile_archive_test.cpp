@@ -13,7 +13,7 @@
 #include "archive/zip_directory.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "support/hand_zip.h"
 #include "support/wad_builder.h"
 
@@ -56,13 +56,12 @@ TEST_P(HostileArchive, KeepsTheEntriesEnginesReadOrIsRefusedBeforeAnythingIsWrit
   const Bytes bytes = hostile.build();
   MemoryFile file(bytes, kPath);
   MemoryFileStore store(kPath);
-  FileUpdateContext context;
-  context.store = &store;
-  context.open_archive = OpenZipArchive;
   RandomSource random;
   random.RandomState = 7;
+  morvane::Run run(file.Path(), random, {});
+  run.UseStore(store);
   try {
-    FileUpdateResult result = UpdateMapFile(file, {}, random, {}, context);
+    FileUpdateResult result = WalkFile(file, run, OpenZipArchive);
     EXPECT_EQ(hostile.reason, "") << "walked";
     ASSERT_TRUE(result.replacement) << "no map changed, so the test shows nothing";
     std::unique_ptr<RandomAccessFile> held;
@@ -248,17 +247,15 @@ TEST(ZipArchiveSharedData, IsReadOnceHoweverManyEntriesNameIt) {
   zip.Directory(entries);
   MemoryFile file(zip.bytes, kPath);
   MemoryFileStore store(kPath);
-  FileUpdateContext context;
-  context.store = &store;
-  context.open_archive = OpenZipArchive;
   std::vector<std::string> notes;
-  WalkEvents events;
-  events.note = [&](const std::string&, const std::string& note) { notes.push_back(note); };
   RandomSource random;
   random.RandomState = 7;
-  WalkOptions options;
-  options.dry_run = true;
-  UpdateMapFile(file, options, random, events, context);
+  morvane::Run::Setup setup;
+  setup.options.dry_run = true;
+  setup.events.note = [&](const std::string&, const std::string& note) { notes.push_back(note); };
+  morvane::Run run(file.Path(), random, std::move(setup));
+  run.UseStore(store);
+  WalkFile(file, run, OpenZipArchive);
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes[0].rfind("redefined by decorate.txt: 3001 ", 0), 0u) << notes[0];
   for (const std::string& note : notes) {

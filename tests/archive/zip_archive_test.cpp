@@ -459,7 +459,8 @@ TEST_P(DamagedArchive, IsReportedAsDamagedWithTheArchiveAndTheReason) {
     EXPECT_TRUE(std::string(error.what())
                     .starts_with("The archive \"" + std::string(kArchivePath) + "\" is damaged: "))
         << error.what();
-    EXPECT_NE(error.reason().find(damage.reason), std::string::npos) << error.reason();
+    EXPECT_NE(error.EntryAndReason().find(damage.reason), std::string::npos)
+        << error.EntryAndReason();
   }
   EXPECT_EQ(file.bytes(), bytes);  // nothing written into the archive
   // Never more out than the entry declares.

@@ -96,7 +96,7 @@ TEST_P(DirectoryShape, IsReadAsEnginesReadItOrRefusedSayingWhy) {
   } catch (const FileError& error) {
     EXPECT_EQ(error.kind(), FileError::Kind::kDamaged) << error.what();
     EXPECT_EQ(error.path(), kPath);
-    EXPECT_EQ(error.reason(), shape.reason);
+    EXPECT_EQ(error.EntryAndReason(), shape.reason);
   }
   EXPECT_EQ(file.bytes(), bytes);
 }

@@ -7,12 +7,12 @@
 #include <regex>
 
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/expected_groups.h"
 #include "support/folder_listing.h"
 #include "support/generated_wad.h"
 #include "support/run_program.h"
 #include "support/sample_wad.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -107,7 +107,8 @@ TEST_F(Cli, OneSeedServesAllFilesInOrder) {
 TEST_F(Cli, OnlyShufflesTheNamedCategories) {
   const std::string path = Sample("a.wad");
   ASSERT_EQ(Run({"--seed", "9", "--only", "armor,powerups", path}).status, 0);
-  EXPECT_EQ(ReadBytes(path), Expected({SampleBytes()}, 9, {false, true, false, true})[0]);
+  EXPECT_EQ(ReadBytes(path),
+            Expected({SampleBytes()}, 9, testing::SwitchesOf(false, true, false, true))[0]);
   EXPECT_NE(ReadBytes(path), Expected({SampleBytes()}, 9)[0]);
 }
 

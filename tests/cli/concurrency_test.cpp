@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/generated_wad.h"
 #include "support/lock_holder.h"
 #include "support/race.h"
 #include "support/run_program.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

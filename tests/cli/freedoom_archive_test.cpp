@@ -8,9 +8,9 @@
 #include <regex>
 
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/freedoom_pk3.h"
 #include "support/run_program.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -66,10 +66,13 @@ TEST(FreedoomArchive, EveryMapEntryDrawsAsTheBinaryMapsDoAndEveryOtherEntryStays
     }
     map_entries.push_back(was.name);
     MemoryFile entry(AsBytes(was.data), was.name);
-    WalkContext context;
-    context.entry = was.name;
-    context.first_map_name = was.name.substr(5, was.name.size() - 9);
-    const WalkResult walked = WadMapUpdate(entry, {}, random, {}, context).Run();
+    morvane::Run run(entry.Path(), random, {});
+    WadFacts facts;
+    facts.entry = was.name;
+    facts.first_map_name = was.name.substr(5, was.name.size() - 9);
+    MemoryFileStore rebuilds;
+    OpenedWad opened(entry, was.name);
+    const WalkResult walked = WalkWadEntry(opened, run, facts, rebuilds);
     EXPECT_GT(walked.summary.changed, 0);
     EXPECT_TRUE(AsBytes(now.data) == entry.bytes()) << "not the walk's bytes";
     for (const std::vector<std::uint16_t>& map : ThingTypes(AsBytes(now.data)))

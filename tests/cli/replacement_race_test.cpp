@@ -36,8 +36,8 @@ const std::vector<std::string> kAmmo = {"--only", "ammo"};
 WalkOptions Only(const std::vector<std::string>& only) {
   WalkOptions options;
   options.switches = CategorySwitches::None();
-  options.switches.ammo = true;
-  options.switches.monsters = only == kMonstersAndAmmo;
+  options.switches.Set(Category::kAmmo, true);
+  options.switches.Set(Category::kMonsters, only == kMonstersAndAmmo);
   return options;
 }
 

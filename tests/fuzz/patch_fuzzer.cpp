@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "things/dehacked.h"
-#include "things/patch_lumps.h"
-#include "things/patch_reading.h"
-#include "things/redefined_types.h"
+#include "mods/dehacked.h"
+#include "mods/patch_budget.h"
+#include "mods/patch_lumps.h"
+#include "mods/redefined_types.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ constexpr int kDehackedFile = 4;
 Outcome Read(int kind, int stop_at, const std::vector<std::string_view>& texts) {
   morvane::RedefinedTypes redefined;
   int asks = 0;
-  morvane::PatchReading reading(redefined, "fuzz.wad", [&] {
+  morvane::PatchBudget reading(redefined, "fuzz.wad", [&] {
     if (++asks == stop_at) throw Stopped();
   });
   const morvane::IncludeResolver resolve =

@@ -15,9 +15,9 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/reference_walk.h"
 #include "support/wad_lumps.h"
-#include "wad/wad_map_update.h"
 
 namespace {
 
@@ -37,11 +37,11 @@ Run WalkFile(const Bytes& input, bool exact, std::uint32_t seed) {
   random.RandomState = seed;
   morvane::WalkOptions options;
   options.exact = exact;
-  morvane::WalkContext context;
-  context.store = &store;
+  morvane::Run walk(file.Path(), random, {options});
+  walk.UseStore(store);
   Run run;
   try {
-    morvane::WalkResult result = morvane::WadMapUpdate(file, options, random, {}, context).Run();
+    morvane::WalkResult result = morvane::WalkWadFile(file, walk);
     if (result.replacement) {
       std::unique_ptr<morvane::RandomAccessFile> held;
       result.replacement->Commit(held);

@@ -1,4 +1,4 @@
-#include "things/dehacked.h"
+#include "mods/dehacked.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "mods/redefined_types.h"
 #include "support/patch_testing.h"
-#include "things/redefined_types.h"
 
 namespace morvane {
 namespace {

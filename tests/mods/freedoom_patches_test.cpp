@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "mods/dehacked.h"
+#include "mods/redefined_types.h"
+#include "mods/zdoom_lumps.h"
 #include "support/temp_dir.h"
 #include "support/wad_lumps.h"
-#include "things/dehacked.h"
-#include "things/redefined_types.h"
-#include "things/zdoom_lumps.h"
 
 namespace morvane {
 namespace {

@@ -1,7 +1,7 @@
 // One file's patch reading: what it reads once, its bound, its asks to stop,
 // and the report's lines on it, counted by kind and with names cut short.
 
-#include "things/patch_reading.h"
+#include "inputs/patch_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "things/dehacked.h"
-#include "things/patch_lumps.h"
-#include "things/zdoom_lumps.h"
+#include "mods/dehacked.h"
+#include "mods/patch_budget.h"
+#include "mods/patch_lumps.h"
+#include "mods/zdoom_lumps.h"
 
 namespace morvane {
 namespace {
@@ -55,9 +56,9 @@ TEST(NameInLine, CutsALongNameAtTheStartOfACharacter) {
   EXPECT_EQ(NameInLine(across), std::string(kMaxNameInLine - 1, 'a') + "...");
 }
 
-TEST(PatchReading, TakesEachPieceOnceForEachWayItIsRead) {
+TEST(PatchBudget, TakesEachPieceOnceForEachWayItIsRead) {
   RedefinedTypes redefined;
-  PatchReading reading(redefined, "mod.wad");
+  PatchBudget reading(redefined, "mod.wad");
   const PatchPiece lump{0, 12, 40};
   EXPECT_TRUE(reading.Take(lump, PatchWay::kDecorate, 40));
   EXPECT_FALSE(reading.Take(lump, PatchWay::kDecorate, 40));
@@ -70,7 +71,7 @@ TEST(PatchReading, TakesEachPieceOnceForEachWayItIsRead) {
   EXPECT_TRUE(redefined.empty());
 }
 
-TEST(PatchReading, PastItsBoundTheSetIsUnreadableOnceAndNothingMoreIsRead) {
+TEST(PatchBudget, PastItsBoundTheSetIsUnreadableOnceAndNothingMoreIsRead) {
   struct Case {
     const char* what;
     std::vector<std::int64_t> sizes;  // taken one after another, each at its own place
@@ -89,7 +90,7 @@ TEST(PatchReading, PastItsBoundTheSetIsUnreadableOnceAndNothingMoreIsRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RedefinedTypes redefined;
-    PatchReading reading(redefined, "mod.wad");
+    PatchBudget reading(redefined, "mod.wad");
     std::size_t taken = 0;
     for (std::size_t i = 0; i < c.sizes.size(); ++i) {
       const PatchPiece piece{0, static_cast<std::int64_t>(i), c.sizes[i]};
@@ -101,11 +102,11 @@ TEST(PatchReading, PastItsBoundTheSetIsUnreadableOnceAndNothingMoreIsRead) {
   }
 }
 
-TEST(PatchReading, MemoryRunningOutIsAnErrorThatNamesThePatchAndTheFile) {
+TEST(PatchBudget, MemoryRunningOutIsAnErrorThatNamesThePatchAndTheFile) {
   RedefinedTypes redefined;
-  PatchReading reading(redefined, "/mods/mod.wad");
+  PatchBudget reading(redefined, "/mods/mod.wad");
   try {
-    reading.ReadPatch("maps/MAP01.wad DECORATE", [] { throw std::bad_alloc(); });
+    ReadPatch(reading, "maps/MAP01.wad DECORATE", [] { throw std::bad_alloc(); });
     FAIL() << "no error";
   } catch (const FileError& error) {
     EXPECT_EQ(error.kind(), FileError::Kind::kOutOfMemory);
@@ -118,7 +119,7 @@ struct Stopped {};
 
 // The readers ask whether to stop once for each kStopStep bytes they get
 // through, whatever the lines are made of, and a stop ends the reading there.
-TEST(PatchReading, ReadersAskToStopAtEachStepOfText) {
+TEST(PatchBudget, ReadersAskToStopAtEachStepOfText) {
   struct Case {
     const char* what;
     PatchLump kind;
@@ -140,7 +141,7 @@ TEST(PatchReading, ReadersAskToStopAtEachStepOfText) {
     while (text.size() < kSteps * kStopStep) text += c.line;
     RedefinedTypes redefined;
     int asks = 0;
-    PatchReading counting(redefined, "mod.wad", [&] { ++asks; });
+    PatchBudget counting(redefined, "mod.wad", [&] { ++asks; });
     ReadPatchLump(c.kind, text, "LUMP", nullptr, counting);
     // None at the start, which the caller asks before.
     EXPECT_GE(asks, static_cast<int>(kSteps) - 1);
@@ -151,7 +152,7 @@ TEST(PatchReading, ReadersAskToStopAtEachStepOfText) {
                                                            : "\nactor I replaces DoomImp {}\n";
     int stop_asks = 0;
     RedefinedTypes stopped;
-    PatchReading stopping(stopped, "mod.wad", [&] {
+    PatchBudget stopping(stopped, "mod.wad", [&] {
       if (++stop_asks == 3) throw Stopped();
     });
     EXPECT_THROW(ReadPatchLump(c.kind, text + imp, "LUMP", nullptr, stopping), Stopped);

@@ -1,4 +1,4 @@
-#include "things/umapinfo.h"
+#include "mods/umapinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "things/zdoom_lumps.h"
+#include "mods/zdoom_lumps.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,12 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
+#include "mods/redefined_types.h"
+#include "pipeline/shuffle_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
-#include "things/redefined_types.h"
 
 namespace morvane {
 namespace {
@@ -259,12 +260,11 @@ TEST(ArchiveWalk, AnArchiveThatCannotBeOpenedIsRefusedAndSaysWhy) {
     SCOPED_TRACE(c.name);
     MemoryFile file(BytesOf("PK\3\4 broken"), "test.pk3");
     MemoryFileStore store;
-    FileUpdateContext context;
-    context.store = &store;
-    context.open_archive = c.opener;
     RandomSource random;
+    morvane::Run run(file.Path(), random, {});
+    run.UseStore(store);
     try {
-      UpdateMapFile(file, {}, random, {}, context);
+      WalkFile(file, run, c.opener);
       FAIL() << "expected an error";
     } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), c.kind);
@@ -359,15 +359,16 @@ TEST(MapFileUpdate, SaysWhenNotOneMapInTheFileCouldBeRead) {
       run = WalkArchive(fixture);
     } else {
       MemoryFile file(c.wad, "memory.wad");
-      FileUpdateContext context;
-      context.store = run.store.get();
       RandomSource random;
-      run.result = UpdateMapFile(file, {}, random, {}, context);
+      morvane::Run walk(file.Path(), random, {});
+      walk.UseStore(*run.store);
+      run.result = WalkFile(file, walk, {});
     }
     const FileUpdateResult& result = run.result;
     EXPECT_EQ(NoMapCouldBeRead(result), c.summary);
     if (c.summary.empty()) continue;
-    const FileError error = NoMapCouldBeReadError("/maps/x", result);
+    const NothingCouldBeRead error("/maps/x", result);
+    EXPECT_EQ(error.totals().unreadable_entries, result.unreadable_entries);
     EXPECT_EQ(error.kind(), FileError::Kind::kRead);
     EXPECT_EQ(error.path(), "/maps/x");
     if (!c.reason.empty()) {
@@ -433,6 +434,67 @@ TEST(ArchiveWalk, PatchesOfTheRootAndOfEveryWadEntryHoldForAllItsMaps) {
   // Each WAD entry is taken out once, for its patches and its maps alike.
   EXPECT_EQ(run.extracts,
             (std::map<std::size_t, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}, {7, 1}}));
+}
+
+// A WAD of one UDMF map whose things are `types`: its TEXTMAP changes length
+// as they change, so it is rebuilt.
+Bytes UdmfMapWad(const std::string& marker, const std::vector<std::uint16_t>& types) {
+  std::string text = "namespace = \"doom\";\n";
+  for (const std::uint16_t type : types) {
+    text += "thing { x = 1.0; y = 2.0; type = " + std::to_string(type) + "; }\n";
+  }
+  WadBuilder builder;
+  builder.Add(marker).Add("TEXTMAP", BytesOf(text)).Add("ENDMAP");
+  return builder.Build();
+}
+
+// What walks of the WADs alone give, one after another from one stream: each
+// as it is left in place, or rebuilt.
+std::vector<Bytes> WalkedAlone(const std::vector<Bytes>& wads, std::uint32_t seed = 5) {
+  RandomSource random;
+  random.RandomState = seed;
+  std::vector<Bytes> walked;
+  for (const Bytes& wad : wads) {
+    MemoryFile file(wad);
+    MemoryFileStore store;
+    Run run(file.Path(), random, {});
+    run.UseStore(store);
+    WalkResult result = WalkWadFile(file, run);
+    if (!result.replacement) {
+      walked.push_back(file.bytes());
+      continue;
+    }
+    std::unique_ptr<RandomAccessFile> held;
+    result.replacement->Commit(held);
+    walked.push_back(*store.committed());
+  }
+  return walked;
+}
+
+TEST(ArchiveWalk, EachOfManyWadEntriesIsTakenOutOnceAndHoldsWhatAWalkOfItAloneGives) {
+  ArchiveFixture fixture;
+  std::vector<Bytes> wads;
+  for (int i = 0; i < 40; ++i) {
+    const std::string marker = (i < 9 ? "MAP0" : "MAP") + std::to_string(i + 1);
+    const std::vector<std::uint16_t> types = {3004, 9, 3001,
+                                              static_cast<std::uint16_t>(2008 + i % 3)};
+    // Every other one rebuilt: more than stay in files of their own.
+    wads.push_back(i % 2 ? UdmfMapWad(marker, types) : MapWad(marker, types));
+    fixture.Add("maps/" + marker + ".wad", wads.back());
+  }
+  fixture.Add("DECORATE", BytesOf("actor X replaces Cyberdemon {}\n"));
+  const ArchiveRun run = WalkArchive(fixture);
+  const std::vector<Bytes> alone = WalkedAlone(wads);
+  std::map<std::size_t, int> once;
+  for (std::size_t i = 0; i <= 40; ++i) once[i] = 1;  // the DECORATE too, for its text
+  EXPECT_EQ(run.extracts, once);
+  ASSERT_EQ(run.replaced.size(), 40u);
+  for (std::size_t i = 0; i < 40; ++i) {
+    EXPECT_TRUE(run.replaced.at(i) == alone[i]) << "entry " << i;
+    EXPECT_NE(run.replaced.at(i), wads[i]) << "entry " << i;
+  }
+  EXPECT_EQ(run.result.summary.maps, 40);
+  EXPECT_EQ(run.writes, 1);
 }
 
 TEST(ArchiveWalk, ARootPatchThatCannotBeReadKeepsEveryListedThing) {

@@ -6,16 +6,16 @@
 #include <filesystem>
 
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/wad_file.h"
+#include "rules/playable_rules.h"
 #include "support/expected_groups.h"
 #include "support/rewritten_copy.h"
 #include "support/temp_dir.h"
 #include "support/udmf_convert.h"
 #include "support/wad_lumps.h"
 #include "things/games.h"
-#include "things/playable_rules.h"
 #include "udmf/textmap.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -237,9 +237,9 @@ TEST(Freedoom, AUdmfCopyOfEveryMapDrawsEveryThingAsTheBinaryMapsDo) {
   MemoryFileStore store;
   RandomSource b;
   b.RandomState = 31;
-  WalkContext context;
-  context.store = &store;
-  WalkResult result = WadMapUpdate(udmf, {}, b, {}, context).Run();
+  morvane::Run run(udmf.Path(), b, {});
+  run.UseStore(store);
+  WalkResult result = WalkWadFile(udmf, run);
   ASSERT_TRUE(result.replacement);
   std::unique_ptr<RandomAccessFile> held;
   result.replacement->Commit(held);

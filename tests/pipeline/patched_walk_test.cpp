@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
+#include "mods/dehacked.h"
+#include "pipeline/shuffle_file.h"
 #include "support/expected_groups.h"
 #include "support/playable_reference.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
 #include "support/watched_file.h"
-#include "things/dehacked.h"
 
 namespace morvane {
 namespace {
@@ -43,12 +43,15 @@ Walked WalkWad(const Bytes& wad, std::uint32_t seed, const WalkOptions& options 
     EXPECT_EQ(entry, "");
     walked.notes.push_back(note);
   };
-  FileUpdateContext context;
-  context.store = &store;
-  context.redefined = given;
   RandomSource random;
   random.RandomState = seed;
-  UpdateMapFile(file, options, random, events, context);
+  Run::Setup setup;
+  setup.options = options;
+  setup.given = given;
+  setup.events = events;
+  Run run(file.Path(), random, std::move(setup));
+  run.UseStore(store);
+  WalkFile(file, run, {});
   walked.after = file.bytes();
   for (const std::int64_t offset : watched) walked.reads.push_back(file.ReadsAt(offset));
   return walked;

@@ -9,12 +9,12 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/wad_file.h"
 #include "support/lock_holder.h"
 #include "support/open_error.h"
 #include "support/sample_wad.h"
 #include "support/temp_dir.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

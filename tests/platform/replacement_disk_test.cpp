@@ -19,7 +19,7 @@
 
 #include "archive/libzip/zip_archive.h"
 #include "io/file_error.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "platform/file_store.h"
 #include "platform/wad_file.h"
 #include "support/folder_listing.h"
@@ -45,12 +45,11 @@ std::string RewriteOnDisk(const std::string& path, std::uint32_t seed) {
   try {
     std::unique_ptr<WadFile> file = OpenWadFile(path, OpenMode::kReadWrite);
     const auto store = MakeFileStore(path, /*replace_existing=*/true);
-    FileUpdateContext context;
-    context.store = store.get();
-    context.open_archive = OpenZipArchive;
     RandomSource random;
     random.RandomState = seed;
-    FileUpdateResult result = UpdateMapFile(*file, {}, random, {}, context);
+    Run run(file->Path(), random, {});
+    run.UseStore(*store);
+    FileUpdateResult result = WalkFile(*file, run, OpenZipArchive);
     if (result.replacement) {
       std::unique_ptr<RandomAccessFile> held = std::move(file);
       result.replacement->Commit(held);

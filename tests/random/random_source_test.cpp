@@ -87,5 +87,26 @@ TEST(RandomSource, SameSeedGivesTheSameDraws) {
   for (std::uint32_t n = 1; n < 200; ++n) ASSERT_EQ(a.RandomBelow(n), b.RandomBelow(n));
 }
 
+TEST(RandomSource, GoingBackToAMarkDrawsTheSameAgain) {
+  RandomSource random;
+  random.SeedFromCounter(4242);
+  random.RandomBelow(10);
+  const RandomSource::Mark mark = random.Here();
+  std::vector<std::uint32_t> first;
+  for (std::uint32_t n = 2; n < 40; ++n) first.push_back(random.RandomBelow(n));
+  const RandomSource::Mark end = random.Here();
+  EXPECT_NE(end, mark);
+  random.GoTo(mark);
+  EXPECT_EQ(random.Here(), mark);
+  std::vector<std::uint32_t> again;
+  for (std::uint32_t n = 2; n < 40; ++n) again.push_back(random.RandomBelow(n));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(random.Here(), end);
+  // On, as well as back: a mark the stream has not reached yet.
+  random.GoTo(mark);
+  random.GoTo(end);
+  EXPECT_EQ(random.RandomState, end.state);
+}
+
 }  // namespace
 }  // namespace morvane

@@ -1,4 +1,4 @@
-#include "things/change_thing.h"
+#include "rules/change_thing.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@ using testing::OnlySwitch;
 using testing::SpreadState;
 using testing::StateDrawing;
 
-constexpr CategorySwitches kAll{};
-constexpr CategorySwitches kOnlyMonsters{true, false, false, false};
-constexpr CategorySwitches kOnlyArmor{false, true, false, false};
+const CategorySwitches kAll;
+const CategorySwitches kOnlyMonsters = OnlySwitch(Category::kMonsters);
+const CategorySwitches kOnlyArmor = OnlySwitch(Category::kArmor);
 
 struct Sequence {
   const char* name;

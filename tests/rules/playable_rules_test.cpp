@@ -1,12 +1,12 @@
-#include "things/playable_rules.h"
+#include "rules/playable_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
+#include "rules/change_thing.h"
 #include "support/random_states.h"
-#include "things/change_thing.h"
 
 namespace morvane {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "mods/dehacked.h"
+#include "mods/redefined_types.h"
+#include "rules/change_thing.h"
+#include "rules/playable_rules.h"
+#include "rules/thing_changer.h"
 #include "support/expected_groups.h"
 #include "support/playable_reference.h"
-#include "things/change_thing.h"
-#include "things/dehacked.h"
-#include "things/playable_rules.h"
-#include "things/redefined_types.h"
-#include "things/thing_changer.h"
 
 namespace morvane {
 namespace {
@@ -65,13 +65,7 @@ const std::vector<PatchCase>& Patches() {
   return patches;
 }
 
-std::vector<CategorySwitches> AllSwitchSets() {
-  std::vector<CategorySwitches> sets;
-  for (int bits = 0; bits < 16; ++bits) {
-    sets.push_back({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0});
-  }
-  return sets;
-}
+using testing::AllSwitchSets;
 
 constexpr std::uint32_t kStates[] = {0, 1, 0x9E3779B9u, 0xFFFFFFFFu, 0x80000000u, 12345};
 
@@ -95,8 +89,9 @@ TEST(RedefinedDraws, EqualAnIndependentWalkOfTheRule) {
       const PlayableMapRules rules = PlayableMapRules::ForMap(map.map, nullptr, &redefined);
       for (const CategorySwitches& switches : AllSwitchSets()) {
         SCOPED_TRACE(::testing::Message()
-                     << patch.what << ", " << map.map << ", switches " << switches.monsters
-                     << switches.armor << switches.ammo << switches.power_ups);
+                     << patch.what << ", " << map.map << ", switches "
+                     << switches.Enabled(Category::kMonsters) << switches.Enabled(Category::kArmor)
+                     << switches.Enabled(Category::kAmmo) << switches.Enabled(Category::kPowerUps));
         ThingChanger changer(switches, rules);
         std::int64_t kept_redefined = 0;
         for (std::uint32_t t = 0; t < 4200; ++t) {

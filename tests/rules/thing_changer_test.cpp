@@ -1,4 +1,4 @@
-#include "things/thing_changer.h"
+#include "rules/thing_changer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "things/change_thing.h"
-#include "things/playable_rules.h"
-#include "things/umapinfo.h"
+#include "mods/umapinfo.h"
+#include "rules/change_thing.h"
+#include "rules/playable_rules.h"
+#include "support/expected_groups.h"
 
 namespace morvane {
 namespace {
 
-// Every combination of the four switches.
-std::vector<CategorySwitches> AllSwitchSets() {
-  std::vector<CategorySwitches> sets;
-  for (int bits = 0; bits < 16; ++bits) {
-    sets.push_back({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0});
-  }
-  return sets;
-}
+using testing::AllSwitchSets;
 
 // Maps under each kind of rule: none, boss defaults, Doom 1 narrowing, both,
 // and UMAPINFO lists that name grouped, ungrouped and out-of-range types.

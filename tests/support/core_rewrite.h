@@ -8,18 +8,22 @@
 #include <string>
 
 #include "archive/libzip/zip_archive.h"
+#include "inputs/patch_reading.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/shuffle_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/bytes.h"
+#include "wad/opened_wad.h"
 
 namespace morvane::testing {
 
 // The bytes left under the name: `in` as rewritten in place, or the new file
 // that `result` made, committed.
-inline Bytes LeftUnderTheName(MemoryFile& in, MemoryFileStore& store, WalkResult& result) {
-  if (!result.replacement) return in.bytes();
+inline Bytes LeftUnderTheName(MemoryFile& in, MemoryFileStore& store,
+                              std::unique_ptr<ReplacementFile>& replacement) {
+  if (!replacement) return in.bytes();
   std::unique_ptr<RandomAccessFile> held;
-  result.replacement->Commit(held);
+  replacement->Commit(held);
   return *store.committed();
 }
 
@@ -31,11 +35,10 @@ inline Bytes CoreRewrite(const Bytes& file, std::uint32_t seed, const WalkOption
   MemoryFileStore store("memory.file");
   RandomSource random;
   random.RandomState = seed;
-  FileUpdateContext context;
-  context.store = &store;
-  context.open_archive = OpenZipArchive;
-  FileUpdateResult result = UpdateMapFile(in, options, random, {}, context);
-  return LeftUnderTheName(in, store, result);
+  Run run(in.Path(), random, {options});
+  run.UseStore(store);
+  FileUpdateResult result = WalkFile(in, run, OpenZipArchive);
+  return LeftUnderTheName(in, store, result.replacement);
 }
 
 // What the core makes of a WAD that an archive holds as `maps/NAME.wad`: its
@@ -46,11 +49,16 @@ inline Bytes CoreRewriteOfMapEntry(const Bytes& wad, const std::string& name, st
   MemoryFileStore store("memory.file");
   RandomSource random;
   random.RandomState = seed;
-  WalkContext context;
-  context.store = &store;
-  context.first_map_name = name;
-  WalkResult result = WadMapUpdate(file, options, random, {}, context).Run();
-  return LeftUnderTheName(file, store, result);
+  Run run(file.Path(), random, {options});
+  OpenedWad opened(file);
+  // The archive's walk reads its patches first: here, the WAD's own.
+  if (!options.exact) {
+    PatchReading(run.redefined(), file.Path()).ReadPatchLumps(opened.directory);
+  }
+  WadFacts facts;
+  facts.first_map_name = name;
+  WalkResult result = WalkWadEntry(opened, run, facts, store);
+  return LeftUnderTheName(file, store, result.replacement);
 }
 
 }  // namespace morvane::testing

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "things/category_switches.h"
+#include "things/categories.h"
 
 namespace morvane::testing {
 
@@ -55,21 +55,28 @@ inline const ExpectedGroup* ExpectedGroupOf(std::uint16_t type) {
 
 inline CategorySwitches OnlySwitch(Category category) {
   CategorySwitches switches = CategorySwitches::None();
-  switch (category) {
-    case Category::kMonsters:
-      switches.monsters = true;
-      break;
-    case Category::kArmor:
-      switches.armor = true;
-      break;
-    case Category::kAmmo:
-      switches.ammo = true;
-      break;
-    case Category::kPowerUps:
-      switches.power_ups = true;
-      break;
-  }
+  switches.Set(category, true);
   return switches;
+}
+
+// The switches with each category on or off, in the order of the window's
+// boxes.
+inline CategorySwitches SwitchesOf(bool monsters, bool armor, bool ammo, bool power_ups) {
+  CategorySwitches switches;
+  switches.Set(Category::kMonsters, monsters);
+  switches.Set(Category::kArmor, armor);
+  switches.Set(Category::kAmmo, ammo);
+  switches.Set(Category::kPowerUps, power_ups);
+  return switches;
+}
+
+// Every combination of the four switches.
+inline std::vector<CategorySwitches> AllSwitchSets() {
+  std::vector<CategorySwitches> sets;
+  for (int bits = 0; bits < 16; ++bits) {
+    sets.push_back(SwitchesOf((bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0));
+  }
+  return sets;
 }
 
 }  // namespace morvane::testing

@@ -1,7 +1,7 @@
 #pragma once
 
 // An archive held in memory as a list of named entries, and a walk of one
-// through UpdateMapFile, for the tests of the archive walk and of its patches.
+// through WalkFile, for the tests of the archive walk and of its patches.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "archive/archive.h"
 #include "io/file_error.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "support/bytes.h"
 
 namespace morvane::testing {
@@ -47,9 +47,9 @@ struct FakeArchive : Archive {
     if (extracts) ++(*extracts)[index];
     if (on_extract) on_extract(index);
     if (items[index].damaged) {
-      throw FileError::Damaged(
-          FileFormat::kArchive, "test.pk3",
-          "entry \"" + items[index].entry.name + "\": its data does not match its checksum (CRC)");
+      throw FileError::Damaged(FileFormat::kArchive, "test.pk3",
+                               "its data does not match its checksum (CRC)",
+                               items[index].entry.name);
     }
     // In blocks, as an archive inflates an entry.
     const Bytes& data = items[index].data;
@@ -114,12 +114,7 @@ inline ArchiveRun WalkArchive(const ArchiveFixture& fixture, WalkOptions options
                               int* writes = nullptr) {
   MemoryFile file(BytesOf("PK\3\4 an archive"), "test.pk3");
   ArchiveRun run;
-  RunProgress progress(file.Path(), std::move(stop));
-  FileUpdateContext context;
-  context.progress = &progress;
-  context.store = run.store.get();
-  context.in_place = in_place;
-  context.open_archive = [&](RandomAccessFile&) {
+  const ArchiveOpener open_archive = [&](RandomAccessFile&) {
     auto archive = std::make_unique<FakeArchive>();
     archive->items = fixture.items;
     for (const auto& item : fixture.items) archive->entries.push_back(item.entry);
@@ -131,16 +126,21 @@ inline ArchiveRun WalkArchive(const ArchiveFixture& fixture, WalkOptions options
   };
   RandomSource random;
   random.RandomState = seed;
-  WalkEvents events;
-  events.map = [&](const MapResult& m) {
+  Run::Setup setup;
+  setup.options = options;
+  setup.destination = in_place ? Destination::kInPlace : Destination::kNewFile;
+  setup.events.map = [&](const MapResult& m) {
     run.maps.push_back(m);
     run.told.push_back("map");
   };
-  events.note = [&](const std::string& entry, const std::string& note) {
+  setup.events.note = [&](const std::string& entry, const std::string& note) {
     run.notes.push_back({entry, note});
     run.told.push_back("note");
   };
-  run.result = UpdateMapFile(file, options, random, events, context);
+  setup.stop = std::move(stop);
+  Run walk(file.Path(), random, std::move(setup));
+  walk.UseStore(*run.store);
+  run.result = WalkFile(file, walk, open_archive);
   if (run.result.replacement) run.written = ReadAll(*run.result.replacement);
   if (writes) run.writes = *writes;
   return run;

@@ -13,9 +13,10 @@
 #include "io/file_error.h"
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/shuffle_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "random/random_source.h"
-#include "wad/wad_map_update.h"
+#include "run/run.h"
 
 namespace morvane::testing {
 
@@ -52,15 +53,13 @@ inline CommandRun RunCommand(RandomAccessFile& file, FileStore& store,
   CommandRun run;
   RandomSource random;
   random.RandomState = seed;
-  RunProgress progress(file.Path(), [&] { return ++run.asks == stop_at; });
-  FileUpdateContext context;
-  context.progress = &progress;
-  context.store = &store;
-  context.open_archive = open_archive;
-  WalkEvents events;
-  events.map = [&](const MapResult&) { ++run.map_lines; };
+  Run::Setup setup;
+  setup.stop = [&] { return ++run.asks == stop_at; };
+  setup.events.map = [&](const MapResult&) { ++run.map_lines; };
+  Run walk(file.Path(), random, std::move(setup));
+  walk.UseStore(store);
   try {
-    FileUpdateResult result = UpdateMapFile(file, {}, random, events, context);
+    FileUpdateResult result = WalkFile(file, walk, open_archive);
     if (result.replacement) {
       std::unique_ptr<RandomAccessFile> held;
       result.replacement->Commit(held);
@@ -71,8 +70,8 @@ inline CommandRun RunCommand(RandomAccessFile& file, FileStore& store,
   } catch (const FileError& error) {
     run.error = error;
   }
-  run.maps_walked = progress.maps_walked();
-  run.maps_written = progress.maps_written();
+  run.maps_walked = walk.progress().maps_walked();
+  run.maps_written = walk.progress().maps_written();
   return run;
 }
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "things/patch_reading.h"
-#include "things/redefined_types.h"
+#include "mods/patch_budget.h"
+#include "mods/redefined_types.h"
 
 namespace morvane::testing {
 

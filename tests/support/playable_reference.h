@@ -9,7 +9,7 @@
 
 #include "random/random_source.h"
 #include "support/expected_groups.h"
-#include "things/category_switches.h"
+#include "things/categories.h"
 
 namespace morvane::testing {
 

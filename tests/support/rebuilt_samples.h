@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 #include "support/core_rewrite.h"
 #include "support/udmf_convert.h"
 #include "support/wad_builder.h"

@@ -6,9 +6,9 @@
 // format rule, and leaves the same THINGS lumps alone as damaged.
 
 #include "random/random_source.h"
+#include "rules/change_thing.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
-#include "things/change_thing.h"
 
 namespace morvane::testing {
 

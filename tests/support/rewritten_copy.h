@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "pipeline/wad_file_walk.h"
 #include "platform/wad_file.h"
 #include "random/random_source.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane::testing {
 

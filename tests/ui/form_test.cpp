@@ -212,7 +212,11 @@ class TestForm1 : public QObject {
     QFETCH(bool, armor);
     QFETCH(bool, ammo);
     QFETCH(bool, powerups);
-    const CategorySwitches switches{monsters, armor, ammo, powerups};
+    CategorySwitches switches;
+    switches.Set(Category::kMonsters, monsters);
+    switches.Set(Category::kArmor, armor);
+    switches.Set(Category::kAmmo, ammo);
+    switches.Set(Category::kPowerUps, powerups);
     QList<QCheckBox*> boxes = {form_->m, form_->ar, form_->am, form_->p};
     const bool on[] = {monsters, armor, ammo, powerups};
     for (int i = 0; i < 4; ++i) {

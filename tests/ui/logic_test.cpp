@@ -7,6 +7,7 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/expected_groups.h"
 #include "support/fake_chooser.h"
 #include "support/wad_builder.h"
@@ -19,7 +20,6 @@
 #include "ui/logic/fade_in.h"
 #include "ui/logic/form_layout.h"
 #include "ui/logic/system_menu.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -152,11 +152,32 @@ TEST(FormLayout, ControlsSitInTabOrderTopToBottomInsideTheClientArea) {
     if (i > 0) {
       EXPECT_GT(r.top, kFormControls[i - 1].rect.top) << kFormControls[i].object_name;
     }
-    EXPECT_EQ(&FormControlPlace(kFormControls[i].control), &kFormControls[i]);
     boxes += kFormControls[i].check_box;
   }
   EXPECT_FALSE(kFormControls[0].check_box);  // the button comes first
   EXPECT_EQ(boxes, 4);
+}
+
+TEST(FormLayout, TheButtonThenACheckBoxForEachCategoryOfTheTableInItsOrder) {
+  struct Row {
+    const char* object_name;
+    const char* caption;
+    int top;
+  };
+  const Row rows[] = {{"spSkinButton1", "Заменить", 8},
+                      {"m", "Монстры", 39},
+                      {"ar", "Броня", 63},
+                      {"am", "Патроны", 87},
+                      {"p", "Поверапы", 111}};
+  ASSERT_EQ(kFormControls.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_STREQ(kFormControls[i].object_name, rows[i].object_name);
+    EXPECT_STREQ(kFormControls[i].caption, rows[i].caption);
+    EXPECT_EQ(kFormControls[i].rect.top, rows[i].top);
+    EXPECT_EQ(kFormControls[i].rect.left, 8);
+    EXPECT_EQ(kFormControls[i].rect.width, 75);
+    EXPECT_EQ(kFormControls[i].rect.height, 25);
+  }
 }
 
 TEST(FormLayout, ScalesAsMulDivRoundsAndGivesCharacterHeightsForFonts) {
@@ -216,14 +237,18 @@ TEST(ButtonCommand, SeedsThenRewritesTheChosenFileWithTheSwitchesAsTheyStand) {
     FakeChooser chooser("/maps/a.wad");
     RandomSource random(ClockAtOne);
     random.RandomState = 12345;
-    RunButtonCommand(
-        random, chooser, FileAccess{[&](const std::string& path) {
-          EXPECT_EQ(path, "/maps/a.wad");
-          return std::make_unique<CapturingFile>(before, after);
-        }},
-        [&] {
-          return armor_only ? CategorySwitches{false, true, false, false} : CategorySwitches{};
-        });
+    RunButtonCommand(random, chooser, FileAccess{[&](const std::string& path) {
+                       EXPECT_EQ(path, "/maps/a.wad");
+                       return std::make_unique<CapturingFile>(before, after);
+                     }},
+                     [&] {
+                       CategorySwitches switches;
+                       if (armor_only) {
+                         switches = CategorySwitches::None();
+                         switches.Set(Category::kArmor, true);
+                       }
+                       return switches;
+                     });
     EXPECT_EQ(chooser.asked, 1);
     ASSERT_EQ(after.size(), before.size());
     std::vector<std::uint16_t> types;
@@ -301,8 +326,8 @@ struct LockedArchive : Archive {
   std::vector<ArchiveEntry> entries = {{"maps/MAP01.wad", 100, false}};
   std::span<const ArchiveEntry> Entries() const override { return entries; }
   void Extract(std::size_t index, RandomAccessFile&) override {
-    throw FileError::Damaged(FileFormat::kArchive, "/maps/a.pk3",
-                             "entry \"" + entries[index].name + "\": it is encrypted");
+    throw FileError::Damaged(FileFormat::kArchive, "/maps/a.pk3", "it is encrypted",
+                             entries[index].name);
   }
   void Replace(std::size_t, RandomAccessFile&) override {}
   void WriteTo(RandomAccessFile&, const std::function<bool()>&) override {}

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/wad_file_walk.h"
 #include "support/failing_file.h"
 #include "support/wad_builder.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -304,11 +304,12 @@ TEST(CopiedFileCutShort, IsAShortReadAndLeavesNoNewFile) {
     MemoryFileStore store;
     RandomSource random;
     random.RandomState = 9;
-    WalkContext context;
-    context.store = &store;
-    context.in_place = c.in_place;
+    morvane::Run::Setup setup;
+    setup.destination = c.in_place ? Destination::kInPlace : Destination::kNewFile;
+    morvane::Run run(file.Path(), random, std::move(setup));
+    run.UseStore(store);
     try {
-      WadMapUpdate(file, {}, random, {}, context).Run();
+      WalkWadFile(file, run);
       ADD_FAILURE() << "the walk reported success";
     } catch (const FileError& error) {
       EXPECT_EQ(error.kind(), FileError::Kind::kRead) << error.what();

@@ -9,10 +9,10 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/wad_builder.h"
 #include "support/wad_lumps.h"
 #include "udmf/textmap.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -60,10 +60,13 @@ Walked WalkWithStore(const Bytes& wad, WalkOptions options = {}, std::uint32_t s
   WalkEvents events;
   Walked walked;
   events.map = [&](const MapResult& m) { walked.maps.push_back(m); };
-  WalkContext context;
-  context.store = &store;
-  context.in_place = in_place;
-  walked.walk = WadMapUpdate(file, options, random, events, context).Run();
+  morvane::Run::Setup setup;
+  setup.options = options;
+  setup.destination = in_place ? Destination::kInPlace : Destination::kNewFile;
+  setup.events = events;
+  morvane::Run run(file.Path(), random, std::move(setup));
+  run.UseStore(store);
+  walked.walk = WalkWadFile(file, run);
   if (walked.walk.replacement) {
     std::unique_ptr<RandomAccessFile> held;
     walked.walk.replacement->Commit(held);
@@ -193,7 +196,7 @@ TEST(UdmfWalk, AFileWhoseTextmapsDoNotChangeIsRewrittenInPlace) {
   const Bytes before = builder.Build();
   WalkOptions options;
   options.switches = CategorySwitches::None();
-  options.switches.ammo = true;
+  options.switches.Set(Category::kAmmo, true);
   const Walked walked = WalkWithStore(before, options);
   EXPECT_FALSE(walked.result);
   EXPECT_EQ(walked.replacements, 0);
@@ -450,10 +453,10 @@ TEST(UdmfWalk, AThingsLumpTwoMapsShareIsRebuiltOnceOrRefusedWhenEachMapDrawsForI
   RandomSource random;
   WalkOptions exact;
   exact.exact = true;
-  WalkContext context;
-  context.store = &store;
+  morvane::Run run(file.Path(), random, {exact});
+  run.UseStore(store);
   try {
-    WadMapUpdate(file, exact, random, {}, context).Run();
+    WalkWadFile(file, run);
     ADD_FAILURE() << "expected the file to be refused";
   } catch (const FileError& error) {
     EXPECT_EQ(error.kind(), FileError::Kind::kDamaged);
@@ -472,12 +475,12 @@ TEST(UdmfWalk, AStopDuringARebuildLeavesTheOriginalAndNoNewFile) {
     MemoryFileStore store;
     RandomSource random;
     int asked = 0;
-    RunProgress progress(file.Path(), [&] { return ++asked >= stop_at; });
-    WalkContext context;
-    context.store = &store;
-    context.progress = &progress;
+    morvane::Run::Setup setup;
+    setup.stop = [&] { return ++asked >= stop_at; };
+    morvane::Run run(file.Path(), random, std::move(setup));
+    run.UseStore(store);
     try {
-      WalkResult result = WadMapUpdate(file, {}, random, {}, context).Run();
+      WalkResult result = WalkWadFile(file, run);
       // Asked fewer times than stop_at: the walk ended on its own.
       EXPECT_TRUE(result.replacement);
     } catch (const WalkInterrupted& stopped) {

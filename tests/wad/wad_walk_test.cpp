@@ -8,14 +8,14 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
+#include "rules/change_thing.h"
+#include "rules/playable_rules.h"
 #include "support/expected_groups.h"
 #include "support/failing_file.h"
 #include "support/reference_walk.h"
 #include "support/wad_builder.h"
-#include "things/change_thing.h"
-#include "things/playable_rules.h"
 #include "wad/wad_format.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "io/byte_block.h"
 #include "io/memory_file.h"
-#include "mapfile/map_file_update.h"
+#include "mods/patch_budget.h"
+#include "pipeline/shuffle_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
 #include "support/watched_file.h"
-#include "things/patch_reading.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {
@@ -83,11 +83,11 @@ TEST(WalkStop, EndsAtTheAskThatSaysStopWithEveryBlockWrittenWhole) {
     RandomSource random;
     random.RandomState = ThreeMaps::kSeed;
     int asked = 0;
-    RunProgress progress(file.Path(), [&] { return ++asked == c.stop_at_ask; });
-    WalkContext context;
-    context.progress = &progress;
+    morvane::Run::Setup setup;
+    setup.stop = [&] { return ++asked == c.stop_at_ask; };
+    morvane::Run run(file.Path(), random, std::move(setup));
     try {
-      WadMapUpdate(file, {}, random, {}, context).Run();
+      WalkWadFile(file, run);
       ADD_FAILURE() << "ask " << c.stop_at_ask << ": the walk did not stop";
     } catch (const WalkInterrupted& stopped) {
       EXPECT_EQ(stopped.kind(), FileError::Kind::kInterrupted);
@@ -106,10 +106,10 @@ TEST(WalkStop, AStopThatNeverSaysStopChangesNothing) {
   RandomSource random;
   random.RandomState = ThreeMaps::kSeed;
   int asked = 0;
-  RunProgress progress(file.Path(), [&] { return ++asked, false; });
-  WalkContext context;
-  context.progress = &progress;
-  EXPECT_EQ(WadMapUpdate(file, {}, random, {}, context).Run().summary.maps, 3);
+  morvane::Run::Setup setup;
+  setup.stop = [&] { return ++asked, false; };
+  morvane::Run run(file.Path(), random, std::move(setup));
+  EXPECT_EQ(WalkWadFile(file, run).summary.maps, 3);
   EXPECT_EQ(asked, 6);
   EXPECT_TRUE(file.bytes() == maps.rewritten);
 }
@@ -201,11 +201,11 @@ TEST(WalkStop, IsHeardWhileThePatchesAreReadWhereverTheReadingIs) {
           armed = armed || offset == trigger;
           never_read_was_read = never_read_was_read || offset == never_read;
         };
-        RunProgress progress(file.Path(), stop);
-        WalkContext context;
-        context.progress = &progress;
         RandomSource random;
-        WadMapUpdate(file, {}, random, {}, context).Run();
+        morvane::Run::Setup setup;
+        setup.stop = stop;
+        morvane::Run run(file.Path(), random, std::move(setup));
+        WalkWadFile(file, run);
       } else {
         const auto on_extract = [&](std::size_t entry) {
           armed = armed || entry == c.trigger;

@@ -26,6 +26,15 @@
 namespace morvane {
 namespace {
 
+// The controls' ids: the button's, and the check boxes' in the order of the
+// categories' table.
+constexpr int kButtonId = TForm1::kButton;
+constexpr int kMonstersBox = TForm1::CategoryId(Category::kMonsters);
+constexpr int kArmorBox = TForm1::CategoryId(Category::kArmor);
+constexpr int kAmmoBox = TForm1::CategoryId(Category::kAmmo);
+constexpr int kPowerUpsBox = TForm1::CategoryId(Category::kPowerUps);
+static_assert(kMonstersBox == 101 && kPowerUpsBox == 104, "the ids the window has always had");
+
 using testing::FakeChooser;
 
 using testing::Bytes;
@@ -236,8 +245,8 @@ class Win32Window : public ::testing::Test {
     ::SetForegroundWindow(form_->window());
   }
   Win32SkinForm& Frame() { return *form_->spDynamicSkinForm1; }
-  HWND Control(TForm1::ControlId id) { return form_->control(id); }
-  void Click(TForm1::ControlId id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
+  HWND Control(int id) { return form_->control(id); }
+  void Click(int id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
   // A spot on the caption bar clear of its title and buttons.
   POINT CaptionSpot() {
     const RECT roll_up = Frame().CaptionButtonRect(CaptionButton::kRollUp);
@@ -256,15 +265,15 @@ TEST_F(Win32Window, HasTheControlsCaptionsPlacesAndDefaults) {
   EXPECT_EQ(client.right, 153);  // at 96 pixels per inch
   EXPECT_EQ(client.bottom, 145);
   struct Expected {
-    TForm1::ControlId id;
+    int id;
     const wchar_t* caption;
     int top;
     bool box;
   };
   const Expected controls[] = {
-      {TForm1::kButton, L"Заменить", 8, false},    {TForm1::kMonsters, L"Монстры", 39, true},
-      {TForm1::kArmor, L"Броня", 63, true},        {TForm1::kAmmo, L"Патроны", 87, true},
-      {TForm1::kPowerUps, L"Поверапы", 111, true},
+      {kButtonId, L"Заменить", 8, false},     {kMonstersBox, L"Монстры", 39, true},
+      {kArmorBox, L"Броня", 63, true},        {kAmmoBox, L"Патроны", 87, true},
+      {kPowerUpsBox, L"Поверапы", 111, true},
   };
   for (const Expected& c : controls) {
     HWND control = Control(c.id);
@@ -286,9 +295,8 @@ TEST_F(Win32Window, HasTheControlsCaptionsPlacesAndDefaults) {
     EXPECT_EQ(font.lfHeight, -11);
   }
   // Tab order: the button, then the boxes from top to bottom, and round.
-  HWND at = Control(TForm1::kButton);
-  for (TForm1::ControlId next :
-       {TForm1::kMonsters, TForm1::kArmor, TForm1::kAmmo, TForm1::kPowerUps, TForm1::kButton}) {
+  HWND at = Control(kButtonId);
+  for (int next : {kMonstersBox, kArmorBox, kAmmoBox, kPowerUpsBox, kButtonId}) {
     at = ::GetNextDlgTabItem(form_->window(), at, FALSE);
     EXPECT_EQ(at, Control(next));
   }
@@ -301,7 +309,7 @@ TEST_F(Win32Window, AClickRewritesTheChosenFileAndClearedBoxesLeaveItAsItWas) {
   const Bytes before = sample.Build();
   testing::WriteBytes(path, before);
   chooser_.answer = testing::Utf8(path);
-  Click(TForm1::kButton);
+  Click(kButtonId);
   EXPECT_EQ(chooser_.asked, 1);
   const Bytes after = testing::ReadBytes(path);
   ASSERT_EQ(after.size(), before.size());
@@ -309,13 +317,13 @@ TEST_F(Win32Window, AClickRewritesTheChosenFileAndClearedBoxesLeaveItAsItWas) {
   EXPECT_EQ(testing::ChangesOutsideTypeFields(before, after, sample.type_fields()),
             std::vector<std::size_t>{});
 
-  for (auto id : {TForm1::kMonsters, TForm1::kArmor, TForm1::kAmmo, TForm1::kPowerUps}) {
+  for (auto id : {kMonstersBox, kArmorBox, kAmmoBox, kPowerUpsBox}) {
     Click(id);
     EXPECT_EQ(::SendMessageW(Control(id), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   }
   EXPECT_EQ(form_->Switches(), CategorySwitches::None());
   testing::WriteBytes(path, before);
-  Click(TForm1::kButton);
+  Click(kButtonId);
   EXPECT_EQ(chooser_.asked, 2);
   EXPECT_EQ(testing::ReadBytes(path), before);
 }
@@ -330,13 +338,13 @@ void PressKey(HWND window, HWND target, WPARAM key) {
 
 TEST_F(Win32Window, EnterAndSpaceWorkAsInADialog) {
   chooser_.answer = std::nullopt;
-  PressKey(form_->window(), Control(TForm1::kButton), VK_RETURN);
+  PressKey(form_->window(), Control(kButtonId), VK_RETURN);
   EXPECT_EQ(chooser_.asked, 1);
-  PressKey(form_->window(), Control(TForm1::kButton), VK_SPACE);
+  PressKey(form_->window(), Control(kButtonId), VK_SPACE);
   EXPECT_EQ(chooser_.asked, 2);
-  PressKey(form_->window(), Control(TForm1::kArmor), VK_SPACE);
-  EXPECT_EQ(::SendMessageW(Control(TForm1::kArmor), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  PressKey(form_->window(), Control(TForm1::kArmor), VK_RETURN);  // Enter fires the button
+  PressKey(form_->window(), Control(kArmorBox), VK_SPACE);
+  EXPECT_EQ(::SendMessageW(Control(kArmorBox), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  PressKey(form_->window(), Control(kArmorBox), VK_RETURN);  // Enter fires the button
   EXPECT_EQ(chooser_.asked, 3);
 }
 
@@ -346,7 +354,7 @@ TEST_F(Win32Window, CancelTouchesNothing) {
   testing::WriteBytes(path, testing::SampleWad().Build());
   chooser_.answer = std::nullopt;
   MessageBoxAnswerer answerer(form_->window());
-  Click(TForm1::kButton);
+  Click(kButtonId);
   EXPECT_EQ(chooser_.asked, 1);
   EXPECT_EQ(testing::ReadBytes(path), testing::SampleWad().Build());
   ::Sleep(100);
@@ -362,7 +370,7 @@ TEST_F(Win32Window, AHeldFileGivesOneStopBoxNamingItAndTheWindowGoesOn) {
   {
     auto held = OpenWadFile(testing::Utf8(path), OpenMode::kReadWrite);
     MessageBoxAnswerer answerer(form_->window());
-    Click(TForm1::kButton);
+    Click(kButtonId);
     EXPECT_EQ(answerer.seen(), 1);
     EXPECT_EQ(answerer.title, L"form_win32_tests");  // from this program's name
     const std::wstring expected = Widen("Cannot open file \"" + full + "\". " +
@@ -370,7 +378,7 @@ TEST_F(Win32Window, AHeldFileGivesOneStopBoxNamingItAndTheWindowGoesOn) {
     EXPECT_EQ(answerer.text, expected);
   }
   EXPECT_EQ(testing::ReadBytes(path), testing::SampleWad().Build());
-  Click(TForm1::kButton);  // released now: the next click rewrites it
+  Click(kButtonId);  // released now: the next click rewrites it
   EXPECT_EQ(chooser_.asked, 2);
   EXPECT_NE(testing::ReadBytes(path), testing::SampleWad().Build());
 }
@@ -472,13 +480,10 @@ TEST_F(Win32Window, ADpiChangeTakesTheSuggestedPlaceAndLaysOutAgainAt192) {
   EXPECT_EQ(client.right, 306);
   EXPECT_EQ(client.bottom, 290);
   const struct {
-    TForm1::ControlId id;
+    int id;
     int top;
-  } controls[] = {{TForm1::kButton, 16},
-                  {TForm1::kMonsters, 78},
-                  {TForm1::kArmor, 126},
-                  {TForm1::kAmmo, 174},
-                  {TForm1::kPowerUps, 222}};
+  } controls[] = {
+      {kButtonId, 16}, {kMonstersBox, 78}, {kArmorBox, 126}, {kAmmoBox, 174}, {kPowerUpsBox, 222}};
   for (const auto& c : controls) {
     const RECT rect = RectInParent(Control(c.id));
     EXPECT_EQ(rect.left, 16);
@@ -498,7 +503,7 @@ TEST_F(Win32Window, ADpiChangeTakesTheSuggestedPlaceAndLaysOutAgainAt192) {
   ::SendMessageW(form_->window(), 0x02E0, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
   EXPECT_EQ(WindowRect(form_->window()).right, before.right);
   EXPECT_EQ(WindowRect(form_->window()).bottom, before.bottom);
-  EXPECT_EQ(RectInParent(Control(TForm1::kPowerUps)).top, 111);
+  EXPECT_EQ(RectInParent(Control(kPowerUpsBox)).top, 111);
 }
 
 TEST_F(Win32Window, ACaptionDoubleClickRollsUpToTheCaptionBarAndBack) {
@@ -513,7 +518,7 @@ TEST_F(Win32Window, ACaptionDoubleClickRollsUpToTheCaptionBarAndBack) {
   EXPECT_EQ(rolled.bottom - rolled.top, 20 + 2 * 2);
   EXPECT_EQ(rolled.right - rolled.left, full.right - full.left);
   EXPECT_EQ(rolled.top, full.top);
-  EXPECT_FALSE(::IsWindowVisible(Control(TForm1::kButton)));
+  EXPECT_FALSE(::IsWindowVisible(Control(kButtonId)));
   // No hidden control keeps the keyboard: Enter does nothing now.
   PressKey(form_->window(), ::GetFocus(), VK_RETURN);
   EXPECT_EQ(chooser_.asked, 0);
@@ -526,7 +531,7 @@ TEST_F(Win32Window, ACaptionDoubleClickRollsUpToTheCaptionBarAndBack) {
   Pump(form_->window(), 200);
   EXPECT_FALSE(Frame().state().rolled_up);
   EXPECT_EQ(WindowRect(form_->window()).bottom, full.bottom);
-  EXPECT_TRUE(::IsWindowVisible(Control(TForm1::kButton)));
+  EXPECT_TRUE(::IsWindowVisible(Control(kButtonId)));
   // The roll-up button does the same.
   ClickAt(Centre(Frame().CaptionButtonRect(CaptionButton::kRollUp)));
   Pump(form_->window(), 200);
@@ -599,7 +604,7 @@ TEST_F(Win32Window, TheSystemMenuShowsOnTheIconARightClickOnTheCaptionAndAltSpac
   Frame().RollUp(false);
   {
     MenuWatcher watcher;
-    HWND focus = Control(TForm1::kArmor);
+    HWND focus = Control(kArmorBox);
     ::SetFocus(focus);
     ::PostMessageW(focus, WM_SYSKEYDOWN, VK_SPACE, 0x20000001);  // Alt held
     ::PostMessageW(focus, WM_SYSKEYUP, VK_SPACE, 0xE0000001);
@@ -685,8 +690,8 @@ TEST_F(Win32Window, MaximizeFillsTheWorkAreaWithTheControlsInTheirPlaces) {
   const RECT maximized = WindowRect(form_->window());
   EXPECT_TRUE(Frame().state().maximized);
   EXPECT_TRUE(::EqualRect(&maximized, &work));
-  EXPECT_EQ(RectInParent(Control(TForm1::kButton)).left, 8);
-  EXPECT_EQ(RectInParent(Control(TForm1::kButton)).top, 8);
+  EXPECT_EQ(RectInParent(Control(kButtonId)).left, 8);
+  EXPECT_EQ(RectInParent(Control(kButtonId)).top, 8);
   // Neither moved nor sized while maximized.
   ::SendMessageW(form_->window(), WM_SYSCOMMAND, SC_MOVE, 0);
   ::SendMessageW(form_->window(), WM_SYSCOMMAND, SC_SIZE, 0);
@@ -721,7 +726,7 @@ TEST_F(Win32Window, MinimizeAndCloseFromTheCaptionButtons) {
 }
 
 TEST_F(Win32Window, AltF4Closes) {
-  HWND focus = Control(TForm1::kButton);
+  HWND focus = Control(kButtonId);
   ::SetFocus(focus);
   ::PostMessageW(focus, WM_SYSKEYDOWN, VK_F4, 0x20000001);
   Pump(form_->window(), 200);
@@ -813,10 +818,10 @@ TEST(Win32WindowAt192Dpi, StartsAtTwiceTheSizeWithTheLargerPicturesAndFont) {
   const RECT rect = WindowRect(form->window());
   EXPECT_EQ(rect.right - rect.left, 2 * 157);
   EXPECT_EQ(rect.bottom - rect.top, 2 * 169);
-  const RECT boxes = RectInParent(form->control(TForm1::kPowerUps));
+  const RECT boxes = RectInParent(form->control(kPowerUpsBox));
   EXPECT_EQ(boxes.left, 16);
   EXPECT_EQ(boxes.top, 222);
-  const LOGFONTW font = FontOf(form->control(TForm1::kButton));
+  const LOGFONTW font = FontOf(form->control(kButtonId));
   EXPECT_EQ(font.lfHeight, -21);
   const testing::WindowShot shot(form->window());
   EXPECT_TRUE(shot.SavePng(ShotPath(L"window-192-start.png")));

@@ -7,6 +7,7 @@
 
 #include "io/file_error.h"
 #include "io/memory_file.h"
+#include "pipeline/wad_file_walk.h"
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
 #include "platform/wad_file.h"
@@ -18,7 +19,6 @@
 #include "support/sample_wad.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
-#include "wad/wad_map_update.h"
 
 namespace morvane {
 namespace {

@@ -474,7 +474,7 @@ class ZipArchive : public Archive {
     } catch (const FileError& error) {
       if (error.kind() != FileError::Kind::kDamaged) throw;
       throw FileError(FileError::Kind::kWrite, file_.Path(),
-                      "The rebuilt archive cannot be read back: " + error.reason());
+                      "The rebuilt archive cannot be read back: " + error.EntryAndReason());
     }
     const std::string differs = WrittenEntriesDiffer(directory_, written, replaced_entries_);
     if (!differs.empty()) {
@@ -533,8 +533,7 @@ class ZipArchive : public Archive {
   int ZipErrorCode() { return zip_error_code_zip(zip_get_error(zip_.get())); }
 
   FileError Damaged(std::size_t index, const std::string& reason) const {
-    return FileError::Damaged(FileFormat::kArchive, file_.Path(),
-                              "entry \"" + entries_[index].name + "\": " + reason);
+    return FileError::Damaged(FileFormat::kArchive, file_.Path(), reason, entries_[index].name);
   }
 
   [[noreturn]] void ThrowEntryError(std::size_t index, zip_error_t* error) {

@@ -1,9 +1,7 @@
 #include "ui/logic/button_command.h"
 
-#include <new>
-
 #include "io/file_error.h"
-#include "mapfile/map_file_update.h"
+#include "pipeline/shuffle_file.h"
 
 namespace morvane {
 void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,
@@ -12,26 +10,15 @@ void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAcce
   const std::optional<std::string> path = chooser.ChooseWadFile();
   if (!path) return;
   std::unique_ptr<RandomAccessFile> file = access.open(*path);
-  WalkOptions options;
-  options.switches = switches();
+  Run::Setup setup;
+  setup.options.switches = switches();
+  Run run(file->Path(), random, std::move(setup));
   // Made at once: making one does no more than resolve the path.
   const std::unique_ptr<FileStore> store = access.store ? access.store(file->Path()) : nullptr;
-  FileUpdateContext context;
-  context.store = store.get();
-  context.open_archive = access.open_archive;
-  FileUpdateResult result;
-  try {
-    result = UpdateMapFile(*file, options, random, {}, context);
-  } catch (const std::bad_alloc&) {
-    // Said in words; where the core knows what it was reading (a patch), its
-    // own error names it.
-    throw FileError(FileError::Kind::kOutOfMemory, file->Path(), "");
-  }
+  if (store) run.UseStore(*store);
   // The window shows no report: a file it could do nothing with is an error
-  // the user sees, not a silence that reads as success.
-  if (!NoMapCouldBeRead(result).empty()) throw NoMapCouldBeReadError(file->Path(), result);
-  // Renamed over the original while it is still held, where the system allows.
-  if (result.replacement) result.replacement->Commit(file);
+  // the user sees (NothingCouldBeRead), not a silence that reads as success.
+  ShuffleFile(file, run, access.open_archive);
 }
 
 }  // namespace morvane

@@ -9,7 +9,7 @@
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
 #include "random/random_source.h"
-#include "things/category_switches.h"
+#include "things/categories.h"
 
 namespace morvane {
 
@@ -39,7 +39,7 @@ struct FileAccess {
 // is rewritten in place, or rebuilt beside itself and renamed over the
 // original where a TEXTMAP changed; an archive is rebuilt. Errors leave as
 // FileError, and so does a file that holds maps or WAD entries none of which
-// could be read (NoMapCouldBeReadError); on success nothing is reported.
+// could be read (NothingCouldBeRead); on success nothing is reported.
 void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,
                       const std::function<CategorySwitches()>& switches);
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
+#include "things/categories.h"
 #include "ui/logic/edge_snapper.h"
 
 namespace morvane {
@@ -7,10 +11,7 @@ namespace morvane {
 // The main window's controls and the places both front ends give them, so the
 // Qt window and the Win32 one cannot drift apart. Places are in pixels at 96
 // pixels per inch, inside the client area (below the caption bar).
-enum class FormControl { kButton, kMonsters, kArmor, kAmmo, kPowerUps };
-
 struct ControlPlace {
-  FormControl control;
   const char* object_name;  // the Qt window's
   const char* caption;      // UTF-8
   bool check_box;           // ticked at start; otherwise the push button
@@ -23,21 +24,22 @@ inline constexpr const char* kFormCaption = "Morvane";
 inline constexpr const char* kFormFontFace = "Tahoma";
 inline constexpr int kFormFontPoints = 8;
 
-// In tab order.
-inline constexpr ControlPlace kFormControls[] = {
-    {FormControl::kButton, "spSkinButton1", "Заменить", false, {8, 8, 75, 25}},
-    {FormControl::kMonsters, "m", "Монстры", true, {8, 39, 75, 25}},
-    {FormControl::kArmor, "ar", "Броня", true, {8, 63, 75, 25}},
-    {FormControl::kAmmo, "am", "Патроны", true, {8, 87, 75, 25}},
-    {FormControl::kPowerUps, "p", "Поверапы", true, {8, 111, 75, 25}},
-};
+inline constexpr ControlPlace kButtonPlace = {"spSkinButton1", "Заменить", false, {8, 8, 75, 25}};
 
-constexpr const ControlPlace& FormControlPlace(FormControl control) {
-  for (const ControlPlace& place : kFormControls) {
-    if (place.control == control) return place;
-  }
-  return kFormControls[0];  // unreachable: every control is in the table
+// The check box of the `index`th category of kCategories: one under another,
+// below the button, in the table's order.
+constexpr ControlPlace CategoryPlace(std::size_t index) {
+  const CategoryInfo& info = kCategories[index];
+  return {info.object_name, info.caption, true, {8, 39 + 24 * static_cast<int>(index), 75, 25}};
 }
+
+// Every control, in tab order: the button, then the check boxes.
+inline constexpr std::array<ControlPlace, 1 + kCategoryCount> kFormControls = [] {
+  std::array<ControlPlace, 1 + kCategoryCount> controls{};
+  controls[0] = kButtonPlace;
+  for (std::size_t i = 0; i < kCategoryCount; ++i) controls[1 + i] = CategoryPlace(i);
+  return controls;
+}();
 
 // The skin's frame around the client area: a border on every side and the
 // caption bar above, with the system menu's picture at its left and four

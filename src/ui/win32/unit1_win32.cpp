@@ -16,20 +16,9 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"MorvaneForm1";
 
-TForm1::ControlId ControlIdOf(FormControl control) {
-  switch (control) {
-    case FormControl::kButton:
-      return TForm1::kButton;
-    case FormControl::kMonsters:
-      return TForm1::kMonsters;
-    case FormControl::kArmor:
-      return TForm1::kArmor;
-    case FormControl::kAmmo:
-      return TForm1::kAmmo;
-    case FormControl::kPowerUps:
-      break;
-  }
-  return TForm1::kPowerUps;
+// The id of the `index`th control of kFormControls.
+int ControlIdAt(std::size_t index) {
+  return index == 0 ? TForm1::kButton : TForm1::CategoryId(kCategories[index - 1].category);
 }
 
 }  // namespace
@@ -88,12 +77,13 @@ std::unique_ptr<TForm1> TForm1::Create(HINSTANCE instance, RandomSource& random,
 void TForm1::CreateControls() {
   const auto instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(window_, GWLP_HINSTANCE));
   // Created in tab order, the table's.
-  for (const ControlPlace& place : kFormControls) {
+  for (std::size_t i = 0; i < kFormControls.size(); ++i) {
+    const ControlPlace& place = kFormControls[i];
     const DWORD kind = place.check_box ? BS_AUTOCHECKBOX : BS_DEFPUSHBUTTON;
-    HWND made = ::CreateWindowExW(
-        0, WC_BUTTONW, Widen(place.caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, 0,
-        0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIdOf(place.control))),
-        instance, nullptr);
+    HWND made = ::CreateWindowExW(0, WC_BUTTONW, Widen(place.caption).c_str(),
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, 0, 0, 0, 0, window_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIdAt(i))),
+                                  instance, nullptr);
     if (place.check_box) ::SendMessageW(made, BM_SETCHECK, BST_CHECKED, 0);
   }
   LayoutControls();
@@ -102,9 +92,9 @@ void TForm1::CreateControls() {
 
 void TForm1::LayoutControls() {
   const int dpi = spDynamicSkinForm1->dpi();
-  for (const ControlPlace& place : kFormControls) {
-    HWND at = control(ControlIdOf(place.control));
-    const ScreenRect r = ScaleToDpi(place.rect, dpi);
+  for (std::size_t i = 0; i < kFormControls.size(); ++i) {
+    HWND at = control(ControlIdAt(i));
+    const ScreenRect r = ScaleToDpi(kFormControls[i].rect, dpi);
     ::SetWindowPos(at, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(at, WM_SETFONT, reinterpret_cast<WPARAM>(spDynamicSkinForm1->font()), TRUE);
   }
@@ -138,10 +128,12 @@ LRESULT TForm1::PaintControl(NMCUSTOMDRAW& draw) {
 }
 
 CategorySwitches TForm1::Switches() const {
-  auto ticked = [this](ControlId id) {
-    return ::SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  };
-  return {ticked(kMonsters), ticked(kArmor), ticked(kAmmo), ticked(kPowerUps)};
+  CategorySwitches switches = CategorySwitches::None();
+  for (const CategoryInfo& info : kCategories) {
+    const HWND box = control(CategoryId(info.category));
+    switches.Set(info.category, ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+  }
+  return switches;
 }
 
 void TForm1::Button1Click() {

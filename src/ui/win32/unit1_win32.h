@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "random/random_source.h"
-#include "things/category_switches.h"
+#include "things/categories.h"
 #include "ui/logic/button_command.h"
 #include "ui/win32/skin_form_win32.h"
 #include "ui/win32/wad_file_dialog_win32.h"
@@ -20,7 +20,12 @@ namespace morvane {
 // a dialog.
 class TForm1 {
  public:
-  enum ControlId : int { kButton = IDOK, kMonsters = 101, kArmor, kAmmo, kPowerUps };
+  // The button's id; the check boxes' follow kFirstCategoryId in the order
+  // of kCategories.
+  enum ControlId : int { kButton = IDOK, kFirstCategoryId = 101 };
+  static constexpr int CategoryId(Category category) {
+    return kFirstCategoryId + static_cast<int>(category);
+  }
 
   // `chooser` and `open` stand in for the open dialog and the file system in
   // tests; by default the window uses the system's open dialog and opens files
@@ -34,7 +39,7 @@ class TForm1 {
 
   // nullptr once the window has been closed.
   HWND window() const { return window_; }
-  HWND control(ControlId id) const { return window_ ? ::GetDlgItem(window_, id) : nullptr; }
+  HWND control(int id) const { return window_ ? ::GetDlgItem(window_, id) : nullptr; }
 
   // The command: seed, ask for a file, rewrite it; an error shows in a stop
   // box and the window goes on working.

@@ -1,3 +1,3 @@
 #include "archive/libzip/zip.h"
-#include "mapfile/update.h"
+#include "pipeline/update.h"
 #include "platform/posix_file.h"

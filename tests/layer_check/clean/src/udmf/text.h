@@ -1,1 +1,1 @@
-#include "io/file.h"
+#include <string_view>

@@ -2,6 +2,6 @@
 
 #include <vector>
 
-#include "things/rules.h"
+#include "rules/rules.h"
 #include "udmf/text.h"
 #include "walk_error.h"

@@ -1,1 +1,1 @@
-#include "mapfile/update.h"
+#include "pipeline/update.h"

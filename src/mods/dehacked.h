@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string_view>
+
+#include "mods/patch_budget.h"
+#include "mods/redefined_types.h"
+
+namespace morvane {
+
+// Reads one DEHACKED patch (DeHackEd 2.3 and 3.0 text, Boom's BEX
+// extensions, DEHEXTRA and MBF21 fields) named `source`, and adds to
+// `redefined` the thing types it redefines:
+// - a Thing N block that sets any field but the sounds: thing N's own editor
+//   number (N of Doom's table, 1 to 137), and the ID # it sets (any N);
+// - a Frame N block that sets any field but the sprite's, a Pointer block for
+//   frame N, a [CODEPTR] line FRAME N: the editor number of every listed type
+//   whose state chain holds frame N (a frame beyond Doom's table adds
+//   nothing);
+// - the Misc fields that change what an item gives: Max Health (health bonus,
+//   stimpack, medikit, berserk), Max Armor (armor bonus), Green Armor Class
+//   (green armor, armor bonus), Blue Armor Class (blue armor, megasphere),
+//   Soulsphere Health and Max Soulsphere (soul sphere), Megasphere Health
+//   (megasphere).
+// Nothing else counts: text, sounds, sprites, ammo, weapons, cheats, the
+// other Misc fields, [STRINGS], [PARS], [HELPER], [SPRITES], [SOUNDS],
+// [MUSIC]; nor a projectile's changes (the imp's fireball is not the imp).
+//
+// Lines are read as chocolate-doom and dsda-doom read them: blocks start at a
+// line that begins with a block's name and end at a blank line; names in any
+// letter case; CRLF or LF; `#` comment lines; a Text block's strings taken by
+// their lengths; lines and fields the engines do not know passed over. Where
+// the two engines differ, the reading under which more counts is taken.
+//
+// A patch over kMaxPatchSize or holding a NUL byte makes the set
+// unreadable. INCLUDE lines, which engines follow in patch files but not in
+// lumps, are followed through `resolve_include` when one is given (and
+// passed over with a note when not), within kMaxIncludeDepth and
+// kMaxIncludes, as part of `reading`, which the caller has counted `text`
+// into (PatchBudget::Take).
+void ReadDehacked(std::string_view text, std::string_view source, PatchBudget& reading,
+                  const IncludeResolver& resolve_include = nullptr);
+
+// The same as a reading of its own, of `text` alone and what it includes.
+void ReadDehacked(std::string_view text, std::string_view source, RedefinedTypes& redefined,
+                  const IncludeResolver& resolve_include = nullptr);
+
+}  // namespace morvane

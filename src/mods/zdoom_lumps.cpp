@@ -1,0 +1,337 @@
+#include "mods/zdoom_lumps.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "mods/include_follower.h"
+#include "text/ascii_words.h"
+#include "things/doom_info_tables.h"
+
+namespace morvane {
+namespace {
+
+enum class TokenKind { kWord, kNumber, kString, kPunctuation, kEnd };
+
+struct Token {
+  TokenKind kind = TokenKind::kEnd;
+  std::string_view text;  // a string's text between its quotes, escapes as written
+
+  bool Is(char punctuation) const {
+    return kind == TokenKind::kPunctuation && text.size() == 1 && text[0] == punctuation;
+  }
+  bool IsWord(std::string_view word) const {
+    return kind == TokenKind::kWord && SameWord(text, word);
+  }
+  // A class name, bare or quoted.
+  bool IsName() const { return kind == TokenKind::kWord || kind == TokenKind::kString; }
+};
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsWordStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+constexpr bool IsWordChar(char c) { return IsWordStart(c) || IsDigit(c) || c == '.'; }
+constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+// The tokens of a ZDoom text lump, comments and blanks passed over. A damaged
+// text (a comment or a string never closed) ends where the damage starts,
+// with a note. The reading is asked whether to stop every kStopStep bytes.
+class Scanner {
+ public:
+  Scanner(ZdoomLump kind, std::string_view text, std::string_view source, PatchBudget& reading)
+      : kind_(kind), text_(text), source_(source), reading_(reading) {}
+
+  Token Next() {
+    if (peeked_) {
+      peeked_ = false;
+      return peek_;
+    }
+    return Scan();
+  }
+
+  const Token& Peek() {
+    if (!peeked_) {
+      peek_ = Scan();
+      peeked_ = true;
+    }
+    return peek_;
+  }
+
+  // MAPINFO's include names a lump bare (a path) or quoted.
+  std::string_view NextPath() {
+    SkipBlanksAndComments();
+    if (pos_ < text_.size() && text_[pos_] == '"') return Scan().text;
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != '{' && text_[pos_] != '}')
+      ++pos_;
+    return text_.substr(start, pos_ - start);
+  }
+
+ private:
+  Token Scan() {
+    AskAtStep();
+    SkipBlanksAndComments();
+    Token token;
+    if (pos_ >= text_.size()) return token;
+    const std::size_t start = pos_;
+    const char c = text_[pos_];
+    if (c == '"' || (c == '\'' && kind_ == ZdoomLump::kZscript)) {
+      ++pos_;
+      while (pos_ < text_.size() && text_[pos_] != c) pos_ += text_[pos_] == '\\' ? 2 : 1;
+      if (pos_ >= text_.size()) return Damaged("a string is never closed");
+      token.kind = TokenKind::kString;
+      token.text = text_.substr(start + 1, pos_ - start - 1);
+      ++pos_;
+    } else if (IsWordStart(c)) {
+      while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;
+      token.kind = TokenKind::kWord;
+      token.text = text_.substr(start, pos_ - start);
+    } else if (IsDigit(c)) {
+      while (pos_ < text_.size() && (IsWordChar(text_[pos_]))) ++pos_;
+      token.kind = TokenKind::kNumber;
+      token.text = text_.substr(start, pos_ - start);
+    } else {
+      ++pos_;
+      token.kind = TokenKind::kPunctuation;
+      token.text = text_.substr(start, 1);
+    }
+    return token;
+  }
+
+  Token Damaged(std::string_view what) {
+    reading_.redefined().Note(what,
+                              NameInLine(source_) + ": " + std::string(what) + "; read up to it");
+    pos_ = text_.size();
+    return Token{};
+  }
+
+  // Asks the reading whether to stop once the text has gone kStopStep bytes
+  // on, before each token and after each comment: so at each step, but
+  // inside one token, comment or run of blanks, each a scan of one patch at
+  // the most.
+  void AskAtStep() {
+    if (pos_ >= next_ask_) [[unlikely]]
+      Ask();
+  }
+  [[gnu::noinline]] void Ask() {
+    next_ask_ = pos_ + kStopStep;
+    reading_.CheckStop();
+  }
+
+  void SkipBlanksAndComments() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (IsBlank(c)) {
+        ++pos_;
+      } else if (text_.compare(pos_, 2, "//") == 0 || (c == ';' && kind_ == ZdoomLump::kMapinfo)) {
+        const std::size_t end = text_.find('\n', pos_);
+        pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+        AskAtStep();
+      } else if (text_.compare(pos_, 2, "/*") == 0) {
+        const std::size_t end = text_.find("*/", pos_ + 2);
+        if (end == std::string_view::npos) {
+          Damaged("a /* comment is never closed");
+          return;
+        }
+        pos_ = end + 2;
+        AskAtStep();
+      } else {
+        return;
+      }
+    }
+  }
+
+  ZdoomLump kind_;
+  std::string_view text_;
+  std::string_view source_;
+  PatchBudget& reading_;
+  std::size_t pos_ = 0;
+  std::size_t next_ask_ = kStopStep;  // the caller asked before the text
+  Token peek_;
+  bool peeked_ = false;
+};
+
+std::optional<ThingType> EditorNumber(const Token& token) {
+  if (token.kind != TokenKind::kNumber || token.text.size() > 5) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : token.text) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value > 0xFFFF) return std::nullopt;
+  return static_cast<ThingType>(value);
+}
+
+// The editor number of a stock Doom class named `name`, if it has one.
+std::optional<ThingType> StockNumber(std::string_view name) {
+  const std::optional<std::int32_t> number = FindDoomActorClass(name);
+  if (!number || *number < 0) return std::nullopt;
+  return static_cast<ThingType>(*number);
+}
+
+bool IsStockClassOf(ThingType number, std::string_view name) {
+  for (const DoomActorClass& actor : DoomActorClasses()) {
+    if (actor.doomednum == number) return SameWord(actor.name, name);
+  }
+  return false;
+}
+
+class ZdoomReader {
+ public:
+  ZdoomReader(ZdoomLump kind, std::string_view root, const IncludeResolver& resolve_include,
+              PatchBudget& reading)
+      : kind_(kind),
+        reading_(reading),
+        redefined_(reading.redefined()),
+        includes_(root, resolve_include, reading) {}
+
+  void Read(std::string_view text, std::string_view source) {
+    Scanner scanner(kind_, text, source, reading_);
+    int depth = 0;
+    Token previous;
+    for (Token token = scanner.Next(); token.kind != TokenKind::kEnd;
+         previous = token, token = scanner.Next()) {
+      if (token.Is('{')) {
+        ++depth;
+      } else if (token.Is('}')) {
+        depth = depth > 0 ? depth - 1 : 0;
+      } else if (depth > 0) {
+        continue;
+      } else if (kind_ == ZdoomLump::kMapinfo) {
+        if (token.IsWord("DoomEdNums") && scanner.Peek().Is('{')) {
+          scanner.Next();
+          ReadDoomEdNums(scanner, source);
+        } else if (token.IsWord("include")) {
+          Include(source, scanner.NextPath());
+        }
+      } else if (token.Is('#') && scanner.Peek().IsWord("include")) {
+        scanner.Next();
+        const Token name = scanner.Next();
+        if (name.kind == TokenKind::kString) Include(source, name.text);
+      } else if (kind_ == ZdoomLump::kDecorate && token.IsWord("actor")) {
+        ReadActorHeader(scanner, source);
+      } else if (kind_ == ZdoomLump::kZscript && token.IsWord("class") &&
+                 !previous.IsWord("extend") && !previous.IsWord("mixin")) {
+        // After "class NAME ...;" the rest of the file is that class's body.
+        if (!ReadClassHeader(scanner, source)) return;
+      }
+    }
+  }
+
+ private:
+  void Include(std::string_view source, std::string_view name) {
+    includes_.Follow(
+        source, name, WayOf(kind_),
+        [this](std::string_view text, std::string_view included) { Read(text, included); });
+  }
+
+  // The entries of a DoomEdNums block, up to its closing brace.
+  void ReadDoomEdNums(Scanner& scanner, std::string_view source) {
+    for (Token token = scanner.Next(); token.kind != TokenKind::kEnd && !token.Is('}');
+         token = scanner.Next()) {
+      const std::optional<ThingType> number = EditorNumber(token);
+      if (!number || !scanner.Peek().Is('=')) continue;
+      scanner.Next();
+      if (!scanner.Peek().IsName()) continue;
+      const Token name = scanner.Next();
+      // The special and its arguments, if any.
+      while (scanner.Peek().Is(',')) {
+        scanner.Next();
+        if (!scanner.Peek().Is('}')) scanner.Next();
+      }
+      if (!IsStockClassOf(*number, name.text)) {
+        redefined_.Add(*number, source, "DoomEdNums: " + NameInLine(name.text));
+      }
+    }
+  }
+
+  // "actor NAME [: PARENT] [replaces OTHER] [N] [native]", read up to the
+  // brace that opens the body, which is left for the caller.
+  void ReadActorHeader(Scanner& scanner, std::string_view source) {
+    if (!scanner.Peek().IsName()) return;
+    const std::string name = NameInLine(scanner.Next().text);
+    bool negative = false;
+    for (int tokens = 0; tokens < kHeaderTokens && !scanner.Peek().Is('{'); ++tokens) {
+      const Token token = scanner.Next();
+      if (token.kind == TokenKind::kEnd || token.Is('}')) return;
+      if (token.IsWord("replaces") && scanner.Peek().IsName()) {
+        AddReplaced(scanner.Next().text, source, "actor " + name);
+      } else if (const std::optional<ThingType> number = EditorNumber(token)) {
+        if (!negative)
+          redefined_.Add(*number, source, "actor " + name + " " + std::to_string(*number));
+      }
+      negative = token.Is('-');
+    }
+  }
+
+  // "class NAME [: PARENT] [flags, replaces OTHER among them]", up to the
+  // brace that opens the body; false when a semicolon ends it instead.
+  bool ReadClassHeader(Scanner& scanner, std::string_view source) {
+    if (scanner.Peek().kind != TokenKind::kWord) return true;  // class<Actor>, a type
+    const std::string name = NameInLine(scanner.Next().text);
+    for (int tokens = 0; tokens < kHeaderTokens && !scanner.Peek().Is('{'); ++tokens) {
+      const Token token = scanner.Next();
+      if (token.kind == TokenKind::kEnd || token.Is('}')) return true;
+      if (token.Is(';')) return false;
+      if (token.IsWord("replaces") && scanner.Peek().IsName()) {
+        AddReplaced(scanner.Next().text, source, "class " + name);
+      }
+    }
+    return true;
+  }
+
+  void AddReplaced(std::string_view other, std::string_view source, const std::string& what) {
+    if (const std::optional<ThingType> number = StockNumber(other)) {
+      redefined_.Add(*number, source, what + " replaces " + std::string(other));
+    }
+  }
+
+  // How many tokens a header may have before its body: more is no header.
+  static constexpr int kHeaderTokens = 24;
+
+  ZdoomLump kind_;
+  PatchBudget& reading_;
+  RedefinedTypes& redefined_;
+  IncludeFollower includes_;
+};
+
+}  // namespace
+
+std::optional<ZdoomLump> ZdoomLumpOfName(std::string_view name) {
+  if (SameWord(name, "MAPINFO") || SameWord(name, "ZMAPINFO")) return ZdoomLump::kMapinfo;
+  if (SameWord(name, "DECORATE")) return ZdoomLump::kDecorate;
+  if (SameWord(name, "ZSCRIPT")) return ZdoomLump::kZscript;
+  return std::nullopt;
+}
+
+PatchWay WayOf(ZdoomLump kind) {
+  switch (kind) {
+    case ZdoomLump::kMapinfo:
+      return PatchWay::kMapinfo;
+    case ZdoomLump::kDecorate:
+      return PatchWay::kDecorate;
+    case ZdoomLump::kZscript:
+      return PatchWay::kZscript;
+  }
+  return PatchWay::kZscript;
+}
+
+void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
+                   const IncludeResolver& resolve_include, PatchBudget& reading) {
+  if (!AcceptPatchText(text, source, reading.redefined())) return;
+  const PatchBudget::OpenText open(reading, static_cast<std::int64_t>(text.size()));
+  ZdoomReader(kind, source, resolve_include, reading).Read(text, source);
+}
+
+void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
+                   const IncludeResolver& resolve_include, RedefinedTypes& redefined) {
+  PatchBudget reading(redefined, std::string(source));
+  if (!reading.Take(std::nullopt, WayOf(kind), static_cast<std::int64_t>(text.size()))) return;
+  ReadZdoomLump(kind, text, source, resolve_include, reading);
+}
+
+}  // namespace morvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "mods/patch_budget.h"
+#include "mods/redefined_types.h"
+
+namespace morvane {
+
+// The ZDoom family's lumps that can give a thing number another meaning.
+enum class ZdoomLump {
+  kMapinfo,   // MAPINFO or ZMAPINFO: DoomEdNums blocks
+  kDecorate,  // DECORATE: actor definitions
+  kZscript,   // ZSCRIPT: class definitions
+};
+
+// The kind of lump named `name` (a lump's name, or an archive entry's without
+// its extension), in any letter case; nullopt for any other name.
+std::optional<ZdoomLump> ZdoomLumpOfName(std::string_view name);
+
+// Reads one such lump named `source` and adds to `redefined` the types it
+// redefines:
+// - MAPINFO `DoomEdNums { N = Class [, special, args...] ... }`: N, unless
+//   Class (quoted or not) is N's own stock class; `None` counts;
+// - DECORATE `actor NAME [: PARENT] [replaces OTHER] [N]`: OTHER's editor
+//   number where OTHER is a stock Doom class, and N where given;
+// - ZSCRIPT `class NAME [: PARENT] replaces OTHER`: OTHER's editor number
+//   where OTHER is a stock Doom class.
+// Stock classes are DoomActorClasses(), matched in any letter case, as are
+// the keywords. Comments (`//`, `/* */`, and `;` in MAPINFO) and strings are
+// passed over, and so is everything inside braces but a DoomEdNums block's
+// entries. Includes (`#include "file"` in DECORATE and ZSCRIPT, `include
+// file` in MAPINFO) are followed through `resolve_include` within
+// kMaxIncludeDepth and kMaxIncludes, each read as a lump of the same kind.
+// A text over kMaxPatchSize or with a NUL byte makes the set unreadable. The
+// text is part of `reading`, which the caller has counted it into
+// (PatchBudget::Take).
+void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
+                   const IncludeResolver& resolve_include, PatchBudget& reading);
+
+// The same as a reading of its own, of `text` alone and what it includes.
+void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,
+                   const IncludeResolver& resolve_include, RedefinedTypes& redefined);
+
+// How such a lump's text is read, for PatchBudget.
+PatchWay WayOf(ZdoomLump kind);
+
+}  // namespace morvane

@@ -1,0 +1,2 @@
+#include "io/file.h"
+#include "text/words.h"

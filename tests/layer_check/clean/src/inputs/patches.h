@@ -1,0 +1,3 @@
+#include "container/entries.h"
+#include "io/file.h"
+#include "mods/reader.h"

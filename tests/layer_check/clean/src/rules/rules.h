@@ -1,0 +1,2 @@
+#include "mods/reader.h"
+#include "random/source.h"

@@ -1,0 +1,3 @@
+#include "io/file.h"
+#include "mods/reader.h"
+#include "random/source.h"

@@ -1,0 +1,3 @@
+#include <string>
+
+#include "io/random_access_file.h"
