@@ -61,34 +61,12 @@ constexpr BlockName kBlocks[] = {
     {"[MUSIC]", Block::kBexMusic},
 };
 
-// The Thing fields engines set (chocolate-doom's deh_thing.c, dsda-doom's
-// deh_mobjinfo[] with Boom's, MBF's and MBF21's), but the sounds.
-constexpr std::string_view kThingFields[] = {
-    "ID #",
-    "Initial frame",
-    "Hit points",
-    "First moving frame",
-    "Reaction time",
-    "Injury frame",
-    "Pain chance",
-    "Close attack frame",
-    "Far attack frame",
-    "Death frame",
-    "Exploding frame",
-    "Speed",
-    "Width",
-    "Height",
-    "Mass",
-    "Missile damage",
-    "Bits",
-    "Bits2",
-    "Respawn frame",
-    "Dropped item",
-    "Infighting group",
-    "Projectile group",
-    "Splash group",
-    "MBF21 Bits",
-    "Fast speed",
+// The Thing fields known to change only what a thing sounds like. Any other
+// field may change how it plays, whether Morvane knows its name or not: the
+// engines add fields of their own (MBF21's Melee range, dsda-doom's Blood
+// color, GZDoom's Translucency and Decal).
+constexpr std::string_view kThingSoundFields[] = {
+    "Alert sound", "Attack sound", "Pain sound", "Death sound", "Action sound", "Rip sound",
 };
 constexpr std::string_view kThingIdField = "ID #";
 
@@ -123,6 +101,36 @@ constexpr MiscField kMiscFields[] = {
     {"Soulsphere Health", {2013}, 1},
     {"Megasphere Health", {83}, 1},
 };
+
+// The ammo things of each of Doom's four ammo types (am_clip, am_shell,
+// am_cell, am_misl), and the backpack, which gives a clip of each and doubles
+// their caps: what an Ammo block, or a weapon's ammo, changes the worth of.
+constexpr std::size_t kAmmoTypes = 4;
+constexpr std::array<std::array<ThingType, 3>, kAmmoTypes> kAmmoThings = {{
+    {2007, 2048, 8},  // clip, box of bullets
+    {2008, 2049, 8},  // shells, box of shells
+    {2047, 17, 8},    // cell, cell pack
+    {2010, 2046, 8},  // rocket, box of rockets
+}};
+
+// The Ammo fields, both of which change what an ammo thing gives: Per ammo
+// is the clip (P_GiveAmmo gives clipammo[type], a box five of them), Max
+// ammo the cap, past which a pickup gives less or stays where it lies.
+constexpr std::string_view kAmmoFields[] = {"Max ammo", "Per ammo"};
+
+// Doom's weapons' ammo types (weaponinfo[].ammo), by Weapon number; -1 for
+// the fist and the chainsaw, which use none.
+constexpr std::array<int, 9> kWeaponAmmo = {-1, 0, 1, 0, 3, 2, 2, -1, 1};
+
+// The Weapon fields that change what a weapon makes of its ammo, and so what
+// the ammo things are worth: MBF21's Ammo per shot, and GZDoom's Ammo use and
+// Min ammo. Ammo type is read apart: it moves the weapon to another type.
+constexpr std::string_view kWeaponAmmoFields[] = {"Ammo per shot", "Ammo use", "Min ammo"};
+constexpr std::string_view kWeaponAmmoType = "Ammo type";
+// Misc's BFG Cells/Shot is the BFG's ammo per shot (dsda-doom sets
+// weaponinfo[wp_bfg].ammopershot from it).
+constexpr std::string_view kBfgCellsPerShot = "BFG Cells/Shot";
+constexpr int kBfgAmmo = 2;
 
 constexpr bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -210,20 +218,24 @@ std::optional<Assignment> ReadAssignment(std::string_view line) {
   return Assignment{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
 }
 
-// The editor numbers an ID # value gives: chocolate-doom reads it with atoi,
-// dsda-doom with M_StrToInt (0x for hexadecimal, 0 for octal). Where they
-// differ, both count.
-std::vector<ThingType> IdNumbers(std::string_view value) {
+// The numbers a field's value gives, as the engines read it: chocolate-doom
+// and GZDoom with atoi, dsda-doom with M_StrToInt (0x for hexadecimal, 0 for
+// octal). Where they differ, both count.
+std::vector<std::int64_t> ValueReadings(std::string_view value) {
   std::vector<std::int64_t> readings;
   const std::optional<Number> decimal = ReadCNumber(value, false);
   readings.push_back(decimal ? decimal->value : 0);
-  if (const std::optional<Number> prefixed = ReadCNumber(value))
-    readings.push_back(prefixed->value);
+  const std::optional<Number> prefixed = ReadCNumber(value);
+  if (prefixed && prefixed->value != readings.front()) readings.push_back(prefixed->value);
+  return readings;
+}
+
+// The editor numbers an ID # value gives, each way it is read.
+std::vector<ThingType> IdNumbers(std::string_view value) {
   std::vector<ThingType> numbers;
-  for (std::int64_t reading : readings) {
+  for (std::int64_t reading : ValueReadings(value)) {
     if (reading < 0 || reading > 0xFFFF) continue;
-    const auto type = static_cast<ThingType>(reading);
-    if (std::find(numbers.begin(), numbers.end(), type) == numbers.end()) numbers.push_back(type);
+    numbers.push_back(static_cast<ThingType>(reading));
   }
   return numbers;
 }
@@ -338,6 +350,10 @@ class DehackedReader {
         return ReadPointer(header, source, lines);
       case Block::kMisc:
         return ReadMisc(source, lines);
+      case Block::kAmmo:
+        return ReadAmmo(header, source, lines);
+      case Block::kWeapon:
+        return ReadWeapon(header, source, lines);
       case Block::kText:
         return SkipText(header, lines);
       case Block::kStrings:
@@ -355,7 +371,7 @@ class DehackedReader {
     std::vector<ThingType> ids;
     ForEachBodyLine(lines, [&](std::string_view line) {
       const std::optional<Assignment> field = ReadAssignment(line);
-      if (!field || !IsOneOf(field->key, kThingFields)) return;  // a sound, or unknown
+      if (!field || IsOneOf(field->key, kThingSoundFields)) return;
       changed = true;
       if (SameWord(field->key, kThingIdField)) {
         for (ThingType id : IdNumbers(field->value)) ids.push_back(id);
@@ -371,6 +387,46 @@ class DehackedReader {
       }
     }
     for (ThingType id : ids) redefined_.Add(id, source, thing + "'s ID #");
+  }
+
+  void ReadAmmo(std::string_view header, std::string_view source, Lines& lines) {
+    const std::optional<std::int64_t> number = BlockNumber(header);
+    ForEachBodyLine(lines, [&](std::string_view line) {
+      const std::optional<Assignment> field = ReadAssignment(line);
+      if (!number || !field) return;
+      for (std::string_view name : kAmmoFields) {
+        if (SameWord(field->key, name))
+          AddAmmo(*number, source, "Ammo " + std::to_string(*number) + " " + std::string(name));
+      }
+    });
+  }
+
+  void ReadWeapon(std::string_view header, std::string_view source, Lines& lines) {
+    const std::optional<std::int64_t> number = BlockNumber(header);
+    ForEachBodyLine(lines, [&](std::string_view line) {
+      const std::optional<Assignment> field = ReadAssignment(line);
+      if (!number || !field || *number < 0 || *number >= std::ssize(kWeaponAmmo)) return;
+      const int ammo = kWeaponAmmo[static_cast<std::size_t>(*number)];
+      const std::string weapon = "Weapon " + std::to_string(*number) + " ";
+      if (SameWord(field->key, kWeaponAmmoType)) {
+        // The weapon leaves its own type for another: both are worth
+        // something else now. Its own type again changes nothing.
+        for (std::int64_t type : ValueReadings(field->value)) {
+          if (type == ammo || (ammo < 0 && (type < 0 || type >= std::ssize(kAmmoThings)))) continue;
+          AddAmmo(ammo, source, weapon + std::string(kWeaponAmmoType));
+          AddAmmo(type, source, weapon + std::string(kWeaponAmmoType));
+        }
+      } else if (IsOneOf(field->key, kWeaponAmmoFields)) {
+        AddAmmo(ammo, source, weapon + std::string(field->key));
+      }
+    });
+  }
+
+  // The ammo things of ammo type `type`, if it is one of the four.
+  void AddAmmo(std::int64_t type, std::string_view source, const std::string& origin) {
+    if (type < 0 || type >= std::ssize(kAmmoThings)) return;
+    for (ThingType thing : kAmmoThings[static_cast<std::size_t>(type)])
+      redefined_.Add(thing, source, origin);
   }
 
   void ReadFrame(std::string_view header, std::string_view source, Lines& lines) {
@@ -421,6 +477,8 @@ class DehackedReader {
     ForEachBodyLine(lines, [&](std::string_view line) {
       const std::optional<Assignment> field = ReadAssignment(line);
       if (!field) return;
+      if (SameWord(field->key, kBfgCellsPerShot))
+        AddAmmo(kBfgAmmo, source, "Misc " + std::string(kBfgCellsPerShot));
       for (const MiscField& misc : kMiscFields) {
         if (!SameWord(field->key, misc.name)) continue;
         for (std::size_t i = 0; i < misc.count; ++i) {
