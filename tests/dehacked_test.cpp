@@ -229,13 +229,57 @@ TEST(Dehacked, ReadsLinesAsTheEnginesDo) {
       {"an unknown block, and lines outside any",
        "Flavour 12\nHit points = 5\n\nHit points = 5\nGarbage\n",
        {}},
-      // A block ends only at a blank line: a header inside it is a line of
-      // its own, which sets nothing.
+      // A header inside a block is a line of it to chocolate-doom and
+      // dsda-doom, which end blocks at blank lines; GZDoom starts the next
+      // block there.
       {"a header inside a block",
        "Thing 12\nHit points = 5\nFrame 475\nDuration = 3\n",
-       {{3001, "Thing 12, DoomImp"}}},
+       {{3001, "Thing 12, DoomImp"}, {3002, "Frame 475"}, {58, "Frame 475"}}},
       {"a last line without a line break", "Thing 12\nSpeed = 3", {{3001, "Thing 12, DoomImp"}}},
       {"includes, in a lump", "INCLUDE other.deh\n", {}},
+  });
+}
+
+// Where a block ends is where the engines differ most: chocolate-doom ends
+// it at a blank line and knows no BEX block but [STRINGS]; dsda-doom and Woof
+// end it at a blank line, or after a line that begins with a space, and read
+// a BEX block on after an unplaced line; GZDoom ends it at the next line
+// without "=", blank lines or not. Whatever any of them reads counts.
+TEST(Dehacked, BlocksEndWhereAnyEngineEndsThem) {
+  ExpectCases({
+      // dsda-doom ends [STRINGS] at the blank line, the value continued or not.
+      {"a [STRINGS] value continued onto a blank line",
+       "[STRINGS]\nGOTARMOR = Armor! \\\n\nThing 12\nHit points = 5\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      // chocolate-doom has no [PARS] block: the lines under it are outside
+      // any, and a Thing line starts a block. (Without "Doom version" and
+      // "Patch format" lines GZDoom reads no line of it.)
+      {"a Thing line right under [PARS] lines",
+       "Patch File for DeHackEd v3.0\n[PARS]\npar 1 1 30\nThing 12\nHit points = 5\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      {"the same in a patch GZDoom reads too",
+       kHeader + "[PARS]\npar 1 1 30\nThing 12\nHit points = 5\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      // dsda-doom hands a line it cannot place back to [CODEPTR], which
+      // reads it again.
+      {"a tab-indented [CODEPTR] line after a blank line",
+       "[CODEPTR]\nFRAME 442 = Look\n\n\tFRAME 475 = Chase\n",
+       {{3001, "[CODEPTR] FRAME 442"}, {3002, "[CODEPTR] FRAME 475"}, {58, "[CODEPTR] FRAME 475"}}},
+      // GZDoom passes blank lines over: the block runs on to a line without
+      // "=".
+      {"a blank line inside a block",
+       "Thing 12\n\nHit points = 5\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      // dsda-doom ends a block after a line that begins with a space, and
+      // takes a block by the first letters of its line.
+      {"a line that begins with a space, then a block's name run on",
+       "Thing 12\n Speed = 3\nFramex 475\nDuration = 3\n",
+       {{3001, "Thing 12, DoomImp"}, {3002, "Frame 475"}, {58, "Frame 475"}}},
+      // 012 is 10 to sscanf's %i (chocolate-doom, dsda-doom), 12 to atoi
+      // (GZDoom).
+      {"a block number with a leading zero",
+       "Thing 012\nSpeed = 3\n",
+       {{3001, "Thing 12, DoomImp"}}},
   });
 }
 
