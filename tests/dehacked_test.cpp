@@ -380,5 +380,17 @@ TEST(Dehacked, FollowsIncludesOfFilesAndEndsCycles) {
   EXPECT_EQ(binary.unreadable_reasons()[0].rfind("bad.deh: ", 0), 0u);
 }
 
+// dsda-doom takes an INCLUDE line only where no block is open; GZDoom also
+// where a block ends at a line without "=". Either reads the file, once.
+TEST(Dehacked, FollowsAnIncludeThatAnyReadingTakes) {
+  testing::IncludedFiles included{{{"more.deh", "Thing 3\nSpeed = 3\n"}}};
+  RedefinedTypes redefined;
+  ReadDehacked("Thing 12\nSpeed = 3\nINCLUDE more.deh\n\nINCLUDE more.deh\n", "base.deh", redefined,
+               included.Resolver());
+  EXPECT_EQ(FoundIn(redefined), (Found{{3001, "Thing 12, DoomImp"}, {9, "Thing 3, ShotgunGuy"}}));
+  EXPECT_EQ(included.asked, 2);  // each line once, though both readings take the second
+  EXPECT_TRUE(redefined.notes().empty());
+}
+
 }  // namespace
 }  // namespace morvane
