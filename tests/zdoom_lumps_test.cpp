@@ -53,11 +53,13 @@ map MAP01 "Entryway" { next = "MAP02" }
         {3005, "DoomEdNums: Fancy Caco"},
         {20000, "DoomEdNums: NewThing"}}},
       // Only a top-level block counts; comments and strings hide it.
+      // A semicolon starts a comment only before the lump's first brace,
+      // where GZDoom's scanner is not yet in C mode.
       {kMapinfo,
-       R"(map MAP01 "DoomEdNums { 3001 = MyImp }" { DoomEdNums { 3001 = MyImp } }
+       R"(; DoomEdNums { 3006 = MySkull }   Hexen's comments
+map MAP01 "DoomEdNums { 3001 = MyImp }" { DoomEdNums { 3001 = MyImp } }
 // DoomEdNums { 3004 = MyZombie }
 /* DoomEdNums { 3004 = MyZombie } */
-; DoomEdNums { 3006 = MySkull }   Hexen's comments
 )",
        {}},
       {kMapinfo, "doomednums{3001=MyImp 3004=ZombieMan}", {{3001, "DoomEdNums: MyImp"}}},
@@ -112,6 +114,45 @@ class BigDemon : Demon replaces Demon
       {kZscript,
        "class Whole : Actor replaces Medikit;\nclass Later : Actor replaces Stimpack {}",
        {{2012, "class Whole replaces Medikit"}}},
+  });
+}
+
+// Numbers, names and blocks as GZDoom's scanner (sc_man.cpp) and its
+// parsers (g_doomedmap.cpp's ParseDoomEdNums, thingdef_parse.cpp's
+// ParseActorHeader, g_mapinfo.cpp) read them.
+TEST(ZdoomLumps, ReadAsGZDoomReadsThem) {
+  using enum ZdoomLump;
+  ExpectCases({
+      // Numbers with base 0 (mystrtoll): hexadecimal, octal.
+      {kMapinfo,
+       "DoomEdNums { 0xBB9 = MyImp 05672 = MyDemon }",
+       {{3001, "DoomEdNums: MyImp"}, {3002, "DoomEdNums: MyDemon"}}},
+      {kMapinfo, "DoomEdNums { 08 = A 0x = B 3001x = C }", {}},
+      {kDecorate, "actor NewCaco 0xBBD { }", {{3005, "actor NewCaco 3005"}}},
+      // A name is any token outside C mode.
+      {kDecorate,
+       "actor 2Imp : DoomImp replaces DoomImp {}",
+       {{3001, "actor 2Imp replaces DoomImp"}}},
+      // The special map spots are names too.
+      {kMapinfo,
+       "DoomEdNums { 3001 = $Player1Start 3004 = \"$DeathmatchStart\" }",
+       {{3001, "DoomEdNums: $Player1Start"}, {3004, "DoomEdNums: $DeathmatchStart"}}},
+      // Inside a block, past the first brace, a semicolon is a token.
+      {kMapinfo,
+       "map MAP01 \"Entryway\" { next = \"MAP02\"; }\nDoomEdNums { 3001 = MyImp }",
+       {{3001, "DoomEdNums: MyImp"}}},
+      {kMapinfo,
+       "; DoomEdNums { 3004 = A }\nmap MAP01 \"E\" { next = \"MAP02\"; }\n; DoomEdNums { 3001 = B "
+       "}",
+       {{3001, "DoomEdNums: B"}}},
+      // A stock class given a special, arguments or noskillflags is no
+      // longer the stock thing.
+      {kMapinfo,
+       "DoomEdNums { 3001 = DoomImp, ACS_Execute, 1 }",
+       {{3001, "DoomEdNums: DoomImp, ..."}}},
+      {kMapinfo, "DoomEdNums { 3004 = ZombieMan, 80, 1 }", {{3004, "DoomEdNums: ZombieMan, ..."}}},
+      {kMapinfo, "DoomEdNums { 3002 = Demon, noskillflags }", {{3002, "DoomEdNums: Demon, ..."}}},
+      {kMapinfo, "DoomEdNums { 3002 = Demon 3001 = \"DoomImp\" }", {}},
   });
 }
 

@@ -24,13 +24,16 @@ struct Token {
   bool IsWord(std::string_view word) const {
     return kind == TokenKind::kWord && SameWord(text, word);
   }
-  // A class name, bare or quoted.
-  bool IsName() const { return kind == TokenKind::kWord || kind == TokenKind::kString; }
+  // A class name, bare or quoted. Outside C mode GZDoom's scanner takes any
+  // token as a name, one that begins with a digit too (actor 2Imp).
+  bool IsName() const { return kind != TokenKind::kPunctuation && kind != TokenKind::kEnd; }
 };
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A word may begin with "$", as DoomEdNums' special map spots do
+// ($Player1Start).
 constexpr bool IsWordStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
 }
 constexpr bool IsWordChar(char c) { return IsWordStart(c) || IsDigit(c) || c == '.'; }
 constexpr bool IsBlank(char c) {
@@ -98,6 +101,9 @@ class Scanner {
       ++pos_;
       token.kind = TokenKind::kPunctuation;
       token.text = text_.substr(start, 1);
+      // GZDoom's MAPINFO parser turns C mode on at a block's brace, and on
+      // it stays for the rest of the lump.
+      if (c == '{') c_mode_ = true;
     }
     return token;
   }
@@ -127,7 +133,8 @@ class Scanner {
       const char c = text_[pos_];
       if (IsBlank(c)) {
         ++pos_;
-      } else if (text_.compare(pos_, 2, "//") == 0 || (c == ';' && kind_ == ZdoomLump::kMapinfo)) {
+      } else if (text_.compare(pos_, 2, "//") == 0 ||
+                 (c == ';' && kind_ == ZdoomLump::kMapinfo && !c_mode_)) {
         const std::size_t end = text_.find('\n', pos_);
         pos_ = end == std::string_view::npos ? text_.size() : end + 1;
         AskAtStep();
@@ -153,16 +160,37 @@ class Scanner {
   std::size_t next_ask_ = kStopStep;  // the caller asked before the text
   Token peek_;
   bool peeked_ = false;
+  // Past a MAPINFO's first brace, where a semicolon is a token, not a
+  // comment (C mode).
+  bool c_mode_ = false;
 };
 
+// An editor number as GZDoom's FScanner::CheckNumber reads a token: with
+// base 0 (0x for hexadecimal, 0 for octal), the whole token, or no number.
 std::optional<ThingType> EditorNumber(const Token& token) {
-  if (token.kind != TokenKind::kNumber || token.text.size() > 5) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : token.text) {
-    if (!IsDigit(c)) return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  if (token.kind != TokenKind::kNumber) return std::nullopt;
+  std::string_view digits = token.text;
+  std::uint32_t base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.remove_prefix(2);
+  } else if (digits.size() > 1 && digits[0] == '0') {
+    base = 8;
   }
-  if (value > 0xFFFF) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    std::uint32_t digit = 16;
+    if (IsDigit(c)) {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    }
+    if (digit >= base) return std::nullopt;
+    value = value * base + digit;
+    if (value > 0xFFFF) return std::nullopt;
+  }
   return static_cast<ThingType>(value);
 }
 
@@ -238,13 +266,17 @@ class ZdoomReader {
       scanner.Next();
       if (!scanner.Peek().IsName()) continue;
       const Token name = scanner.Next();
-      // The special and its arguments, if any.
+      // A special, arguments or noskillflags, if any: with any of them even
+      // a stock class is no longer the thing the number was.
+      const bool more = scanner.Peek().Is(',');
       while (scanner.Peek().Is(',')) {
         scanner.Next();
         if (!scanner.Peek().Is('}')) scanner.Next();
       }
       if (!IsStockClassOf(*number, name.text)) {
         redefined_.Add(*number, source, "DoomEdNums: " + NameInLine(name.text));
+      } else if (more) {
+        redefined_.Add(*number, source, "DoomEdNums: " + NameInLine(name.text) + ", ...");
       }
     }
   }
