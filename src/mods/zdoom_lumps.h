@@ -29,6 +29,10 @@ std::optional<ZdoomLump> ZdoomLumpOfName(std::string_view name);
 //   number where OTHER is a stock Doom class, and N where given;
 // - ZSCRIPT `class NAME [: PARENT] replaces OTHER`: OTHER's editor number
 //   where OTHER is a stock Doom class.
+// They also tell the set what they find of ZScript's event handlers
+// (EventHandlerFacts): ZSCRIPT the classes' parents and mixins and the
+// CheckReplacement they define, MAPINFO the handlers it registers. A
+// registered one with a CheckReplacement makes the set unreadable.
 // Numbers are read with base 0, whole tokens only (0xBB9 and 05671 are
 // 3001); a name is any token (2Imp). Stock classes are DoomActorClasses(),
 // matched in any letter case, as are the keywords. Comments (`//`, `/* */`,
