@@ -248,28 +248,35 @@ std::optional<Number> ReadCNumber(std::string_view s, bool allow_prefixes = true
   return Number{negative ? -value : value, s.substr(digits)};
 }
 
+// A number read each way the engines read it: one or two values.
+class Readings {
+ public:
+  void Add(std::int64_t value) {
+    if (count_ == 0 || (count_ == 1 && values_[0] != value)) values_[count_++] = value;
+  }
+  const std::int64_t* begin() const { return values_.data(); }
+  const std::int64_t* end() const { return values_.data() + count_; }
+  bool empty() const { return count_ == 0; }
+
+ private:
+  std::array<std::int64_t, 2> values_{};
+  std::size_t count_ = 0;
+};
+
 // The numbers a text gives, each way the engines read one: chocolate-doom
 // and dsda-doom with sscanf's %i or M_StrToInt (0x for hexadecimal, 0 for
 // octal), GZDoom with atoi (decimal, and 0 where there is no number). Where
 // they differ, each counts.
-std::vector<std::int64_t> NumberReadings(std::string_view s) {
-  std::vector<std::int64_t> readings;
+Readings NumberReadings(std::string_view s) {
+  Readings readings;
   const std::optional<Number> decimal = ReadCNumber(s, false);
-  readings.push_back(decimal ? decimal->value : 0);
-  const std::optional<Number> prefixed = ReadCNumber(s);
-  if (prefixed && prefixed->value != readings.front()) readings.push_back(prefixed->value);
+  readings.Add(decimal ? decimal->value : 0);
+  if (const std::optional<Number> prefixed = ReadCNumber(s)) readings.Add(prefixed->value);
   return readings;
 }
 
-// The editor numbers an ID # value gives, each way it is read.
-std::vector<ThingType> IdNumbers(std::string_view value) {
-  std::vector<ThingType> numbers;
-  for (std::int64_t reading : NumberReadings(value)) {
-    if (reading < 0 || reading > 0xFFFF) continue;
-    numbers.push_back(static_cast<ThingType>(reading));
-  }
-  return numbers;
-}
+// Whether `reading` is an editor number: maps give one in 16 bits.
+constexpr bool IsEditorNumber(std::int64_t reading) { return reading >= 0 && reading <= 0xFFFF; }
 
 // The first word of a line (sscanf's %s), and what follows it.
 std::string_view FirstWord(std::string_view line) {
@@ -296,7 +303,7 @@ std::optional<Assignment> ReadAssignment(std::string_view line) {
 
 // The frame of "Pointer X (Frame N)": X is DeHackEd's own cross-reference,
 // which chocolate-doom and dsda-doom pass over, and GZDoom too where it is 0.
-std::vector<std::int64_t> PointerFrames(std::string_view header) {
+Readings PointerFrames(std::string_view header) {
   const std::optional<Number> x = ReadCNumber(AfterFirstWord(TrimLeft(header)));
   if (!x) return {};
   const std::string_view rest = TrimLeft(x->rest);
@@ -309,7 +316,7 @@ std::vector<std::int64_t> PointerFrames(std::string_view header) {
 // The frames of a BEX [CODEPTR] line "FRAME N = MNEMONIC": dsda-doom reads
 // it with sscanf's "%s %i = %s", GZDoom as a key "Frame N" (atoi) and a
 // value; any mnemonic, even one no engine knows, changes the frame.
-std::vector<std::int64_t> CodePointerFrames(std::string_view line) {
+Readings CodePointerFrames(std::string_view line) {
   const std::optional<Assignment> field = ReadAssignment(line);
   if (!field || field->value.empty() || !StartsWithWord(field->key, "FRAME")) return {};
   const std::string_view number = field->key.substr(5);
@@ -374,7 +381,10 @@ class Changes {
         }
       }
       if (SameWord(key, kThingIdField)) {
-        for (ThingType id : IdNumbers(value)) redefined_.Add(id, source_, thing + "'s ID #");
+        for (std::int64_t id : NumberReadings(value)) {
+          if (IsEditorNumber(id))
+            redefined_.Add(static_cast<ThingType>(id), source_, thing + "'s ID #");
+        }
       }
     }
     changed_ = true;
@@ -450,8 +460,8 @@ class Changes {
   RedefinedTypes& redefined_;
   std::string_view source_;
   Block block_ = Block::kThing;
-  std::vector<std::int64_t> numbers_;  // the block's number, each way it is read
-  bool changed_ = false;               // the block's own types are added
+  Readings numbers_;      // the block's number, each way it is read
+  bool changed_ = false;  // the block's own types are added
 };
 
 // One line of a text, without its line break, and where it starts.
