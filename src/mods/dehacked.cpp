@@ -400,11 +400,14 @@ class Changes {
 
   void WeaponField(std::string_view key, std::string_view value) {
     const bool type = SameWord(key, kWeaponAmmoType);
-    if (!type && !IsOneOf(key, kWeaponAmmoFields)) return;
+    const auto* field = std::find_if(std::begin(kWeaponAmmoFields), std::end(kWeaponAmmoFields),
+                                     [key](std::string_view name) { return SameWord(key, name); });
+    if (!type && field == std::end(kWeaponAmmoFields)) return;
+    const std::string_view name = type ? kWeaponAmmoType : *field;
     for (std::int64_t number : numbers_) {
       if (number < 0 || number >= std::ssize(kWeaponAmmo)) continue;
       const int ammo = kWeaponAmmo[static_cast<std::size_t>(number)];
-      const std::string origin = "Weapon " + std::to_string(number) + " " + std::string(key);
+      const std::string origin = "Weapon " + std::to_string(number) + " " + std::string(name);
       if (!type) {
         AddAmmo(ammo, origin);
         continue;
