@@ -188,13 +188,13 @@ TEST(ZdoomLumps, ARegisteredHandlerThatReplacesMakesThePatchUnreadable) {
        "class Derived : Base { }",
        "gameinfo { AddEventHandlers = \"Derived\" }",
        "MAPINFO: unreadable for replacements (it registers the event handler Derived, whose "
-       "CheckReplacement Base's, in ZSCRIPT, may replace any class)"},
+       "CheckReplacement, from Base in ZSCRIPT, may replace any class)"},
       {"the override taken from a mixin",
        "mixin class Swapping { override void CheckReplacement(ReplaceEvent e) {} }\n"
        "class Swapper : EventHandler { mixin Swapping; }",
        "gameinfo { AddEventHandlers = \"Swapper\" }",
        "MAPINFO: unreadable for replacements (it registers the event handler Swapper, whose "
-       "CheckReplacement Swapping's, in ZSCRIPT, may replace any class)"},
+       "CheckReplacement, from Swapping in ZSCRIPT, may replace any class)"},
       {"the override added by extend class",
        "class Swapper : EventHandler { }\n"
        "extend class Swapper { override void CheckReplacement(ReplaceEvent e) {} }",

@@ -24,10 +24,10 @@ std::uint32_t EventHandlerFacts::Find(std::string_view name) {
 std::string EventHandlerFacts::Line(const Class& handler) const {
   const Class& owner = classes_[handler.replacing];
   const std::string where = &owner == &handler
-                                ? "in " + owner.override_source
-                                : owner.name + "'s, in " + owner.override_source + ",";
+                                ? " in " + owner.override_source
+                                : ", from " + owner.name + " in " + owner.override_source + ",";
   return handler.registered_by + ": unreadable for replacements (it registers the event handler " +
-         handler.registered_as + ", whose CheckReplacement " + where + " may replace any class)";
+         handler.registered_as + ", whose CheckReplacement" + where + " may replace any class)";
 }
 
 // Gives `from` and every class that derives from it, or mixes it in, the
