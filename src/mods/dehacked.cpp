@@ -552,8 +552,9 @@ std::optional<Block> WordBlock(std::string_view word, const BlockName (&names)[N
 }
 
 // The patch as dsda-doom 0.25.6 and Woof read it (ProcessDehFile and the
-// deh_proc* functions of d_deh.c), with PrBoom+'s reading of a DEHACKED lump
-// where it differs.
+// deh_proc* functions of d_deh.c), with the older reading of a DEHACKED lump
+// (dsda-doom's before it read a handed-back line again, DOOM Retro's) where
+// it differs.
 class BoomReading {
  public:
   BoomReading(std::string_view text, const PatchBudget& reading, Changes& changes, bool no_text,
@@ -604,7 +605,7 @@ class BoomReading {
   }
 
   // A line that fits no block goes back to the last BEX block. dsda-doom reads
-  // it there again; PrBoom+ reads a lump on from the line after it.
+  // it there again; the older reading goes on from the line after it.
   void HandBack(Block block, std::string_view line) {
     if (block == Block::kCodePointers) changes_.CodePointer(line);
     ReadBody(block);

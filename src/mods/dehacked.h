@@ -31,8 +31,8 @@ namespace morvane {
 // [MUSIC]; nor a projectile's changes (the imp's fireball is not the imp).
 //
 // The text is read as each engine reads it, and what any of the readings
-// finds counts: as dsda-doom and Woof do (with PrBoom+'s reading of a lump
-// where it differs), as GZDoom does, and, unless the text is an included
+// finds counts: as dsda-doom and Woof do (with older dsda-doom's reading of
+// a lump where it differs), as GZDoom does, and, unless the text is an included
 // one, as chocolate-doom does. They differ in where a block starts and ends,
 // in how they read numbers (every way counts), in which BEX blocks they know
 // and in what follows a line no block takes. Names count in any letter case;
