@@ -10,8 +10,9 @@ namespace morvane {
 // Reads one DEHACKED patch (DeHackEd 2.3 and 3.0 text, Boom's BEX
 // extensions, DEHEXTRA and MBF21 fields) named `source`, and adds to
 // `redefined` the thing types it redefines:
-// - a Thing N block that sets any field but the sounds: thing N's own editor
-//   number (N of Doom's table, 1 to 137), and the ID # it sets (any N);
+// - a Thing N block that sets any field but the sounds, by any name: thing
+//   N's own editor number (N of Doom's table, 1 to 137), and the ID # it sets
+//   (any N);
 // - a Frame N block that sets any field but the sprite's, a Pointer block for
 //   frame N, a [CODEPTR] line FRAME N: the editor number of every listed type
 //   whose state chain holds frame N (a frame beyond Doom's table adds
@@ -20,16 +21,23 @@ namespace morvane {
 //   stimpack, medikit, berserk), Max Armor (armor bonus), Green Armor Class
 //   (green armor, armor bonus), Blue Armor Class (blue armor, megasphere),
 //   Soulsphere Health and Max Soulsphere (soul sphere), Megasphere Health
-//   (megasphere).
-// Nothing else counts: text, sounds, sprites, ammo, weapons, cheats, the
+//   (megasphere);
+// - what an ammo thing gives or is worth: an Ammo block's Per ammo and Max
+//   ammo, a Weapon block's Ammo type, Ammo per shot, Ammo use and Min ammo,
+//   and Misc's BFG Cells/Shot: the ammo things of the types they touch, and
+//   the backpack.
+// Nothing else counts: text, sounds, sprites, weapons' frames, cheats, the
 // other Misc fields, [STRINGS], [PARS], [HELPER], [SPRITES], [SOUNDS],
 // [MUSIC]; nor a projectile's changes (the imp's fireball is not the imp).
 //
-// Lines are read as chocolate-doom and dsda-doom read them: blocks start at a
-// line that begins with a block's name and end at a blank line; names in any
-// letter case; CRLF or LF; `#` comment lines; a Text block's strings taken by
-// their lengths; lines and fields the engines do not know passed over. Where
-// the two engines differ, the reading under which more counts is taken.
+// The text is read as each engine reads it, and what any of the readings
+// finds counts: as dsda-doom and Woof do (with older dsda-doom's reading of
+// a lump where it differs), as GZDoom does, and, unless the text is an included
+// one, as chocolate-doom does. They differ in where a block starts and ends,
+// in how they read numbers (every way counts), in which BEX blocks they know
+// and in what follows a line no block takes. Names count in any letter case;
+// CRLF or LF; `#` comment lines; a Text block's strings taken by their
+// lengths; lines and fields no engine knows passed over.
 //
 // A patch over kMaxPatchSize or holding a NUL byte makes the set
 // unreadable. INCLUDE lines, which engines follow in patch files but not in

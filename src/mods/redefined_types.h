@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "mods/event_handlers.h"
 #include "things/thing_groups.h"
 
 namespace morvane {
@@ -108,11 +110,30 @@ class RedefinedTypes {
     notes_.Add(kind, note);
   }
 
+  // For the ZSCRIPT and MAPINFO readers: what they find of event handlers
+  // (EventHandlerFacts). A registered handler with a CheckReplacement makes
+  // the set unreadable, whichever lump told its part first.
+  void AddClassBase(std::string_view name, std::string_view base) {
+    MarkReplacing(handlers_.AddBase(name, base));
+  }
+  void AddReplacementOverride(std::string_view name, std::string_view source) {
+    MarkReplacing(handlers_.AddReplacementOverride(name, source));
+  }
+  void AddRegisteredHandler(std::string_view name, std::string_view source) {
+    MarkReplacing(handlers_.AddRegisteredHandler(name, source));
+  }
+
  private:
+  void MarkReplacing(std::vector<std::string> reasons) {
+    for (std::string& reason : reasons)
+      MarkUnreadable("a replacing event handler", std::move(reason));
+  }
+
   std::bitset<65536> types_;
   std::vector<Redefinition> redefinitions_;
   CountedLines unreadable_;
   CountedLines notes_;
+  EventHandlerFacts handlers_;
 };
 
 // The longest name a line of the report quotes whole: a name from a patch

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "mods/include_follower.h"
 #include "text/ascii_words.h"
@@ -24,13 +25,16 @@ struct Token {
   bool IsWord(std::string_view word) const {
     return kind == TokenKind::kWord && SameWord(text, word);
   }
-  // A class name, bare or quoted.
-  bool IsName() const { return kind == TokenKind::kWord || kind == TokenKind::kString; }
+  // A class name, bare or quoted. Outside C mode GZDoom's scanner takes any
+  // token as a name, one that begins with a digit too (actor 2Imp).
+  bool IsName() const { return kind != TokenKind::kPunctuation && kind != TokenKind::kEnd; }
 };
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A word may begin with "$", as DoomEdNums' special map spots do
+// ($Player1Start).
 constexpr bool IsWordStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
 }
 constexpr bool IsWordChar(char c) { return IsWordStart(c) || IsDigit(c) || c == '.'; }
 constexpr bool IsBlank(char c) {
@@ -98,6 +102,9 @@ class Scanner {
       ++pos_;
       token.kind = TokenKind::kPunctuation;
       token.text = text_.substr(start, 1);
+      // GZDoom's MAPINFO parser turns C mode on at a block's brace, and on
+      // it stays for the rest of the lump.
+      if (c == '{') c_mode_ = true;
     }
     return token;
   }
@@ -127,7 +134,8 @@ class Scanner {
       const char c = text_[pos_];
       if (IsBlank(c)) {
         ++pos_;
-      } else if (text_.compare(pos_, 2, "//") == 0 || (c == ';' && kind_ == ZdoomLump::kMapinfo)) {
+      } else if (text_.compare(pos_, 2, "//") == 0 ||
+                 (c == ';' && kind_ == ZdoomLump::kMapinfo && !c_mode_)) {
         const std::size_t end = text_.find('\n', pos_);
         pos_ = end == std::string_view::npos ? text_.size() : end + 1;
         AskAtStep();
@@ -153,16 +161,37 @@ class Scanner {
   std::size_t next_ask_ = kStopStep;  // the caller asked before the text
   Token peek_;
   bool peeked_ = false;
+  // Past a MAPINFO's first brace, where a semicolon is a token, not a
+  // comment (C mode).
+  bool c_mode_ = false;
 };
 
+// An editor number as GZDoom's FScanner::CheckNumber reads a token: with
+// base 0 (0x for hexadecimal, 0 for octal), the whole token, or no number.
 std::optional<ThingType> EditorNumber(const Token& token) {
-  if (token.kind != TokenKind::kNumber || token.text.size() > 5) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : token.text) {
-    if (!IsDigit(c)) return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  if (token.kind != TokenKind::kNumber) return std::nullopt;
+  std::string_view digits = token.text;
+  std::uint32_t base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.remove_prefix(2);
+  } else if (digits.size() > 1 && digits[0] == '0') {
+    base = 8;
   }
-  if (value > 0xFFFF) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    std::uint32_t digit = 16;
+    if (IsDigit(c)) {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    }
+    if (digit >= base) return std::nullopt;
+    value = value * base + digit;
+    if (value > 0xFFFF) return std::nullopt;
+  }
   return static_cast<ThingType>(value);
 }
 
@@ -192,37 +221,90 @@ class ZdoomReader {
   void Read(std::string_view text, std::string_view source) {
     Scanner scanner(kind_, text, source, reading_);
     int depth = 0;
+    ClassBody body;
     Token previous;
     for (Token token = scanner.Next(); token.kind != TokenKind::kEnd;
          previous = token, token = scanner.Next()) {
       if (token.Is('{')) {
+        if (depth == 0 && !body.whole_file) body.owner = std::exchange(body.pending, {});
         ++depth;
       } else if (token.Is('}')) {
         depth = depth > 0 ? depth - 1 : 0;
-      } else if (depth > 0) {
-        continue;
-      } else if (kind_ == ZdoomLump::kMapinfo) {
-        if (token.IsWord("DoomEdNums") && scanner.Peek().Is('{')) {
-          scanner.Next();
-          ReadDoomEdNums(scanner, source);
-        } else if (token.IsWord("include")) {
-          Include(source, scanner.NextPath());
-        }
-      } else if (token.Is('#') && scanner.Peek().IsWord("include")) {
+        if (depth == 0 && !body.whole_file) body.owner.clear();
+      } else if (kind_ == ZdoomLump::kMapinfo && IsHandlerKey(token) && scanner.Peek().Is('=')) {
         scanner.Next();
-        const Token name = scanner.Next();
-        if (name.kind == TokenKind::kString) Include(source, name.text);
-      } else if (kind_ == ZdoomLump::kDecorate && token.IsWord("actor")) {
-        ReadActorHeader(scanner, source);
-      } else if (kind_ == ZdoomLump::kZscript && token.IsWord("class") &&
-                 !previous.IsWord("extend") && !previous.IsWord("mixin")) {
-        // After "class NAME ...;" the rest of the file is that class's body.
-        if (!ReadClassHeader(scanner, source)) return;
+        ReadHandlers(scanner, source);
+      } else if (kind_ == ZdoomLump::kZscript && (depth > 0 || body.whole_file)) {
+        ReadClassBody(token, scanner, depth + (body.whole_file ? 1 : 0), body.owner, source);
+      } else if (depth == 0) {
+        ReadTopLevel(token, previous, scanner, body, source);
       }
     }
   }
 
  private:
+  // ZSCRIPT: the class whose body is being read, for what its body defines.
+  struct ClassBody {
+    std::string owner;        // empty outside a class's body (in a struct's too)
+    std::string pending;      // the class whose header was read, before its brace
+    bool whole_file = false;  // after "class NAME ...;": the rest is its body
+  };
+
+  void ReadTopLevel(const Token& token, const Token& previous, Scanner& scanner, ClassBody& body,
+                    std::string_view source) {
+    if (kind_ == ZdoomLump::kMapinfo) {
+      if (token.IsWord("DoomEdNums") && scanner.Peek().Is('{')) {
+        scanner.Next();
+        ReadDoomEdNums(scanner, source);
+      } else if (token.IsWord("include")) {
+        Include(source, scanner.NextPath());
+      }
+    } else if (token.Is('#') && scanner.Peek().IsWord("include")) {
+      scanner.Next();
+      const Token name = scanner.Next();
+      if (name.kind == TokenKind::kString) Include(source, name.text);
+    } else if (kind_ == ZdoomLump::kDecorate && token.IsWord("actor")) {
+      ReadActorHeader(scanner, source);
+    } else if (kind_ == ZdoomLump::kZscript && token.IsWord("class")) {
+      if (previous.IsWord("extend") || previous.IsWord("mixin")) {
+        // What its body defines is the class's, or the mixin's.
+        if (scanner.Peek().kind == TokenKind::kWord) body.pending = NameInLine(scanner.Next().text);
+        return;
+      }
+      body.pending = ReadClassHeader(scanner, source, body.whole_file);
+      if (body.whole_file) body.owner = body.pending;
+    }
+  }
+
+  // The GameInfo keys and the map option that register event handlers
+  // (gi.cpp, g_mapinfo.cpp), and StaticEventHandlers.
+  static bool IsHandlerKey(const Token& token) {
+    return token.IsWord("AddEventHandlers") || token.IsWord("EventHandlers") ||
+           token.IsWord("StaticEventHandlers");
+  }
+
+  // "= NAME, NAME ...", after the key.
+  void ReadHandlers(Scanner& scanner, std::string_view source) {
+    while (scanner.Peek().IsName()) {
+      redefined_.AddRegisteredHandler(scanner.Next().text, source);
+      if (!scanner.Peek().Is(',')) return;
+      scanner.Next();
+    }
+  }
+
+  // A token of `owner`'s body, `depth` braces into it: a CheckReplacement
+  // it defines (any function of that name: only an event handler's can be
+  // one an engine calls), and the mixins it takes.
+  void ReadClassBody(const Token& token, Scanner& scanner, int depth, const std::string& owner,
+                     std::string_view source) {
+    if (owner.empty()) return;
+    if (token.IsWord("CheckReplacement") && scanner.Peek().Is('(')) {
+      redefined_.AddReplacementOverride(owner, source);
+    } else if (depth == 1 && token.IsWord("mixin") && scanner.Peek().kind == TokenKind::kWord) {
+      redefined_.AddClassBase(owner, scanner.Next().text);
+    }
+  }
+
   void Include(std::string_view source, std::string_view name) {
     includes_.Follow(
         source, name, WayOf(kind_),
@@ -238,13 +320,17 @@ class ZdoomReader {
       scanner.Next();
       if (!scanner.Peek().IsName()) continue;
       const Token name = scanner.Next();
-      // The special and its arguments, if any.
+      // A special, arguments or noskillflags, if any: with any of them even
+      // a stock class is no longer the thing the number was.
+      const bool more = scanner.Peek().Is(',');
       while (scanner.Peek().Is(',')) {
         scanner.Next();
         if (!scanner.Peek().Is('}')) scanner.Next();
       }
       if (!IsStockClassOf(*number, name.text)) {
         redefined_.Add(*number, source, "DoomEdNums: " + NameInLine(name.text));
+      } else if (more) {
+        redefined_.Add(*number, source, "DoomEdNums: " + NameInLine(name.text) + ", ...");
       }
     }
   }
@@ -269,19 +355,28 @@ class ZdoomReader {
   }
 
   // "class NAME [: PARENT] [flags, replaces OTHER among them]", up to the
-  // brace that opens the body; false when a semicolon ends it instead.
-  bool ReadClassHeader(Scanner& scanner, std::string_view source) {
-    if (scanner.Peek().kind != TokenKind::kWord) return true;  // class<Actor>, a type
+  // brace that opens the body; its NAME (empty for class<Actor>, a type).
+  // `whole_file` is set when a semicolon ends it instead.
+  std::string ReadClassHeader(Scanner& scanner, std::string_view source, bool& whole_file) {
+    if (scanner.Peek().kind != TokenKind::kWord) return {};
     const std::string name = NameInLine(scanner.Next().text);
+    if (scanner.Peek().Is(':')) {
+      scanner.Next();
+      if (scanner.Peek().kind == TokenKind::kWord)
+        redefined_.AddClassBase(name, scanner.Next().text);
+    }
     for (int tokens = 0; tokens < kHeaderTokens && !scanner.Peek().Is('{'); ++tokens) {
       const Token token = scanner.Next();
-      if (token.kind == TokenKind::kEnd || token.Is('}')) return true;
-      if (token.Is(';')) return false;
+      if (token.kind == TokenKind::kEnd || token.Is('}')) return name;
+      if (token.Is(';')) {
+        whole_file = true;
+        return name;
+      }
       if (token.IsWord("replaces") && scanner.Peek().IsName()) {
         AddReplaced(scanner.Next().text, source, "class " + name);
       }
     }
-    return true;
+    return name;
   }
 
   void AddReplaced(std::string_view other, std::string_view source, const std::string& what) {

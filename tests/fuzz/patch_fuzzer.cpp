@@ -1,7 +1,8 @@
 // Runs the patch readers on arbitrary text, with includes and a stop. The
 // first byte picks the kind of the first text (a DEHACKED, MAPINFO, DECORATE
-// or ZSCRIPT lump, or a DEHACKED file, which includes), the second at which ask the
-// stop comes (0: never); the rest is split at "\n%%\n" into that text and the
+// or ZSCRIPT lump, a DEHACKED file, which includes, or a ZSCRIPT that is read
+// as a MAPINFO too, in either order), the second at which ask the stop comes
+// (0: never); the rest is split at "\n%%\n" into that text and the
 // files its includes read: an include of any name reads the file the name
 // hashes to, each at a place of its own, so that cycles, repeated includes,
 // the limits and the bound are all reached. After every run: the reading
@@ -33,6 +34,11 @@ struct Outcome {
 
 // The DEHACKED file among the kinds: a patch given beside the maps.
 constexpr int kDehackedFile = 4;
+// The first text read as a ZSCRIPT and as a MAPINFO, in the one order or
+// the other, so that what the two tell of event handlers meets.
+constexpr int kZscriptThenMapinfo = 5;
+constexpr int kMapinfoThenZscript = 6;
+constexpr int kKinds = 7;
 
 Outcome Read(int kind, int stop_at, const std::vector<std::string_view>& texts) {
   morvane::RedefinedTypes redefined;
@@ -52,13 +58,23 @@ Outcome Read(int kind, int stop_at, const std::vector<std::string_view>& texts) 
   };
   Outcome outcome;
   try {
-    const auto lump = static_cast<morvane::PatchLump>(kind == kDehackedFile ? 0 : kind);
     const auto size = static_cast<std::int64_t>(texts[0].size());
-    if (reading.Take(morvane::PatchPiece{0, 0, size}, morvane::WayOf(lump), size)) {
-      if (kind == kDehackedFile) {
-        morvane::ReadDehacked(texts[0], "ROOT", reading, resolve);
-      } else {
-        morvane::ReadPatchLump(lump, texts[0], "ROOT", resolve, reading);
+    if (kind == kZscriptThenMapinfo || kind == kMapinfoThenZscript) {
+      const bool zscript_first = kind == kZscriptThenMapinfo;
+      for (const morvane::PatchLump lump :
+           {zscript_first ? morvane::PatchLump::kZscript : morvane::PatchLump::kMapinfo,
+            zscript_first ? morvane::PatchLump::kMapinfo : morvane::PatchLump::kZscript}) {
+        if (reading.Take(morvane::PatchPiece{0, 0, size}, morvane::WayOf(lump), size))
+          morvane::ReadPatchLump(lump, texts[0], "ROOT", resolve, reading);
+      }
+    } else {
+      const auto lump = static_cast<morvane::PatchLump>(kind == kDehackedFile ? 0 : kind);
+      if (reading.Take(morvane::PatchPiece{0, 0, size}, morvane::WayOf(lump), size)) {
+        if (kind == kDehackedFile) {
+          morvane::ReadDehacked(texts[0], "ROOT", reading, resolve);
+        } else {
+          morvane::ReadPatchLump(lump, texts[0], "ROOT", resolve, reading);
+        }
       }
     }
   } catch (const Stopped&) {
@@ -93,7 +109,7 @@ Outcome Read(int kind, int stop_at, const std::vector<std::string_view>& texts) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const int kind = data[0] % 5;
+  const int kind = data[0] % kKinds;
   const int stop_at = data[1];
   const std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::vector<std::string_view> texts;

@@ -50,7 +50,7 @@ TEST(Dehacked, ThingBlocksRedefineTheirOwnNumberAndTheIdTheySet) {
        "Thing 12\nAlert sound = 1\nAttack sound = 2\nPain sound = 3\nDeath sound = 4\n"
        "Action sound = 5\nRip sound = 6\n",
        {}},
-      {"a field no engine knows", "Thing 12\nSmell = 3\nno equals sign here\n", {}},
+      {"a line that sets nothing", "Thing 12\nno equals sign here\n", {}},
       {"no fields", "Thing 12\n\nThing 13\n", {}},
       {"beyond Doom's table: its ID #",
        "Thing 150 (New monster)\nID # = 3001\nHit points = 500\n",
@@ -61,6 +61,83 @@ TEST(Dehacked, ThingBlocksRedefineTheirOwnNumberAndTheIdTheySet) {
       {"the number in hexadecimal, the ID # read as both engines read it",
        "Thing 0x2\nID # = 0x0BB9\n",
        {{3004, "Thing 2, ZombieMan"}, {0, "Thing 2's ID #"}, {3001, "Thing 2's ID #"}}},
+  });
+}
+
+// Only the sounds are known to leave a thing as it plays: a field the list
+// of known ones lacks may be one an engine applies.
+TEST(Dehacked, ThingFieldsButTheSoundsCountWhateverTheirName) {
+  ExpectCases({
+      {"MBF21's melee range (dsda-doom, Woof)",
+       "Thing 12\nMelee range = 128\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      {"dsda-doom's blood color", "Thing 3\nBlood color = 2\n", {{9, "Thing 3, ShotgunGuy"}}},
+      {"GZDoom's min missile chance",
+       "Thing 9\nMin missile chance = 200\n",
+       {{67, "Thing 9, Fatso"}}},
+      {"a field no engine knows", "Thing 12\nSmell = 3\n", {{3001, "Thing 12, DoomImp"}}},
+      {"a sound in another case", "Thing 12\nrIP SOUND = 3\n", {}},
+  });
+}
+
+// What an ammo thing gives: its type's clip size and cap (Ammo), and what a
+// weapon makes of the type (Weapon's ammo fields, Misc's BFG Cells/Shot).
+// The backpack (8) gives a clip of each type and doubles the caps.
+TEST(Dehacked, AmmoAndWeaponFieldsRedefineTheAmmoThings) {
+  ExpectCases({
+      {"Per ammo",
+       "Ammo 0\nPer ammo = 50\n",
+       {{2007, "Ammo 0 Per ammo"}, {2048, "Ammo 0 Per ammo"}, {8, "Ammo 0 Per ammo"}}},
+      {"Max ammo",
+       "Ammo 3\nMax ammo = 10\n",
+       {{2010, "Ammo 3 Max ammo"}, {2046, "Ammo 3 Max ammo"}, {8, "Ammo 3 Max ammo"}}},
+      {"shells and cells",
+       "Ammo 1\nPer ammo = 2\n\nAmmo 2\nPer ammo = 2\n",
+       {{2008, "Ammo 1 Per ammo"},
+        {2049, "Ammo 1 Per ammo"},
+        {8, "Ammo 1 Per ammo"},
+        {2047, "Ammo 2 Per ammo"},
+        {17, "Ammo 2 Per ammo"}}},
+      {"an ammo beyond the four", "Ammo 4\nPer ammo = 5\n", {}},
+      {"an ammo field no engine knows", "Ammo 1\nWeight = 3\n", {}},
+      // The pistol's bullets now feed nothing, and its cells go further.
+      {"a weapon's ammo type",
+       "Weapon 1\nAmmo type = 2\n",
+       {{2007, "Weapon 1 Ammo type"},
+        {2048, "Weapon 1 Ammo type"},
+        {8, "Weapon 1 Ammo type"},
+        {2047, "Weapon 1 Ammo type"},
+        {17, "Weapon 1 Ammo type"}}},
+      {"a weapon given its own ammo type", "Weapon 2\nAmmo type = 1\n", {}},
+      {"a weapon left without ammo",
+       "Weapon 4\nAmmo type = 5\n",
+       {{2010, "Weapon 4 Ammo type"}, {2046, "Weapon 4 Ammo type"}, {8, "Weapon 4 Ammo type"}}},
+      {"the fist given shells",
+       "Weapon 0\nAmmo type = 1\n",
+       {{2008, "Weapon 0 Ammo type"}, {2049, "Weapon 0 Ammo type"}, {8, "Weapon 0 Ammo type"}}},
+      {"MBF21's ammo per shot",
+       "Weapon 5\nAmmo per shot = 2\n",
+       {{2047, "Weapon 5 Ammo per shot"},
+        {17, "Weapon 5 Ammo per shot"},
+        {8, "Weapon 5 Ammo per shot"}}},
+      {"GZDoom's ammo use and min ammo",
+       "Weapon 8\nAmmo use = 3\n\nWeapon 3\nMin ammo = 5\n",
+       {{2008, "Weapon 8 Ammo use"},
+        {2049, "Weapon 8 Ammo use"},
+        {8, "Weapon 8 Ammo use"},
+        {2007, "Weapon 3 Min ammo"},
+        {2048, "Weapon 3 Min ammo"}}},
+      {"a field in another case",
+       "weapon 6\naMMO PER SHOT = 2\n",
+       {{2047, "Weapon 6 Ammo per shot"},
+        {17, "Weapon 6 Ammo per shot"},
+        {8, "Weapon 6 Ammo per shot"}}},
+      {"the chainsaw's ammo per shot, of no ammo", "Weapon 7\nAmmo per shot = 1\n", {}},
+      {"a weapon's frames and bits", "Weapon 6\nShooting frame = 442\nMBF21 Bits = SILENT\n", {}},
+      {"a weapon beyond the nine", "Weapon 9\nAmmo type = 1\n", {}},
+      {"the BFG's cells per shot",
+       "Misc 0\nBFG Cells/Shot = 30\n",
+       {{2047, "Misc BFG Cells/Shot"}, {17, "Misc BFG Cells/Shot"}, {8, "Misc BFG Cells/Shot"}}},
   });
 }
 
@@ -120,15 +197,15 @@ TEST(Dehacked, MiscFieldsRedefineTheItemsTheyChange) {
       {"the other fields",
        "Misc 0\nInitial Health = 50\nInitial Bullets = 20\nGod Mode Health = 200\n"
        "IDFA Armor = 100\nIDFA Armor Class = 1\nIDKFA Armor = 100\nIDKFA Armor Class = 1\n"
-       "BFG Cells/Shot = 30\nMonsters Infight = 221\n",
+       "Monsters Infight = 221\n",
        {}},
   });
 }
 
 TEST(Dehacked, OtherBlocksRedefineNothing) {
   ExpectCases({
-      {"text, sounds, sprites, ammo, weapons, cheats",
-       kHeader + "Sound 5\nValue = 3\n\nSprite 3\nOffset = 1\n\nAmmo 0\nMax ammo = 400\n\n"
+      {"text, sounds, sprites, weapons' frames, cheats",
+       kHeader + "Sound 5\nValue = 3\n\nSprite 3\nOffset = 1\n\n"
                  "Weapon 2\nAmmo type = 1\nShooting frame = 442\n\nCheat 0\nGod mode = iddqd\n",
        {}},
       {"BEX blocks",
@@ -157,13 +234,57 @@ TEST(Dehacked, ReadsLinesAsTheEnginesDo) {
       {"an unknown block, and lines outside any",
        "Flavour 12\nHit points = 5\n\nHit points = 5\nGarbage\n",
        {}},
-      // A block ends only at a blank line: a header inside it is a line of
-      // its own, which sets nothing.
+      // A header inside a block is a line of it to chocolate-doom and
+      // dsda-doom, which end blocks at blank lines; GZDoom starts the next
+      // block there.
       {"a header inside a block",
        "Thing 12\nHit points = 5\nFrame 475\nDuration = 3\n",
-       {{3001, "Thing 12, DoomImp"}}},
+       {{3001, "Thing 12, DoomImp"}, {3002, "Frame 475"}, {58, "Frame 475"}}},
       {"a last line without a line break", "Thing 12\nSpeed = 3", {{3001, "Thing 12, DoomImp"}}},
       {"includes, in a lump", "INCLUDE other.deh\n", {}},
+  });
+}
+
+// Where a block ends is where the engines differ most: chocolate-doom ends
+// it at a blank line and knows no BEX block but [STRINGS]; dsda-doom and Woof
+// end it at a blank line, or after a line that begins with a space, and read
+// a BEX block on after an unplaced line; GZDoom ends it at the next line
+// without "=", blank lines or not. Whatever any of them reads counts.
+TEST(Dehacked, BlocksEndWhereAnyEngineEndsThem) {
+  ExpectCases({
+      // dsda-doom ends [STRINGS] at the blank line, the value continued or not.
+      {"a [STRINGS] value continued onto a blank line",
+       "[STRINGS]\nGOTARMOR = Armor! \\\n\nThing 12\nHit points = 5\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      // chocolate-doom has no [PARS] block: the lines under it are outside
+      // any, and a Thing line starts a block. (Without "Doom version" and
+      // "Patch format" lines GZDoom reads no line of it.)
+      {"a Thing line right under [PARS] lines",
+       "Patch File for DeHackEd v3.0\n[PARS]\npar 1 1 30\nThing 12\nHit points = 5\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      {"the same in a patch GZDoom reads too",
+       kHeader + "[PARS]\npar 1 1 30\nThing 12\nHit points = 5\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      // dsda-doom hands a line it cannot place back to [CODEPTR], which
+      // reads it again.
+      {"a tab-indented [CODEPTR] line after a blank line",
+       "[CODEPTR]\nFRAME 442 = Look\n\n\tFRAME 475 = Chase\n",
+       {{3001, "[CODEPTR] FRAME 442"}, {3002, "[CODEPTR] FRAME 475"}, {58, "[CODEPTR] FRAME 475"}}},
+      // GZDoom passes blank lines over: the block runs on to a line without
+      // "=".
+      {"a blank line inside a block",
+       "Thing 12\n\nHit points = 5\n",
+       {{3001, "Thing 12, DoomImp"}}},
+      // dsda-doom ends a block after a line that begins with a space, and
+      // takes a block by the first letters of its line.
+      {"a line that begins with a space, then a block's name run on",
+       "Thing 12\n Speed = 3\nFramex 475\nDuration = 3\n",
+       {{3001, "Thing 12, DoomImp"}, {3002, "Frame 475"}, {58, "Frame 475"}}},
+      // 012 is 10 to sscanf's %i (chocolate-doom, dsda-doom), 12 to atoi
+      // (GZDoom).
+      {"a block number with a leading zero",
+       "Thing 012\nSpeed = 3\n",
+       {{3001, "Thing 12, DoomImp"}}},
   });
 }
 
@@ -262,6 +383,18 @@ TEST(Dehacked, FollowsIncludesOfFilesAndEndsCycles) {
                }));
   EXPECT_TRUE(binary.unreadable());
   EXPECT_EQ(binary.unreadable_reasons()[0].rfind("bad.deh: ", 0), 0u);
+}
+
+// dsda-doom takes an INCLUDE line only where no block is open; GZDoom also
+// where a block ends at a line without "=". Either reads the file, once.
+TEST(Dehacked, FollowsAnIncludeThatAnyReadingTakes) {
+  testing::IncludedFiles included{{{"more.deh", "Thing 3\nSpeed = 3\n"}}};
+  RedefinedTypes redefined;
+  ReadDehacked("Thing 12\nSpeed = 3\nINCLUDE more.deh\n\nINCLUDE more.deh\n", "base.deh", redefined,
+               included.Resolver());
+  EXPECT_EQ(FoundIn(redefined), (Found{{3001, "Thing 12, DoomImp"}, {9, "Thing 3, ShotgunGuy"}}));
+  EXPECT_EQ(included.asked, 2);  // each line once, though both readings take the second
+  EXPECT_TRUE(redefined.notes().empty());
 }
 
 }  // namespace

@@ -124,10 +124,14 @@ TEST(PatchBudget, ReadersAskToStopAtEachStepOfText) {
     const char* what;
     PatchLump kind;
     std::string line;
+    // How many times the text is read: a DEHACKED text once as dsda-doom
+    // reads it and once as GZDoom does (chocolate-doom reads none without
+    // its signature line), each reading asking at each step.
+    int readings = 1;
   };
   const std::vector<Case> cases = {
-      {"DEHACKED lines", PatchLump::kDehacked, "Thing 1\nSpeed = 2\n\n"},
-      {"DEHACKED comment lines", PatchLump::kDehacked, "# a comment\n"},
+      {"DEHACKED lines", PatchLump::kDehacked, "Thing 1\nSpeed = 2\n\n", 2},
+      {"DEHACKED comment lines", PatchLump::kDehacked, "# a comment\n", 2},
       {"DECORATE actors", PatchLump::kDecorate, "actor A : Actor { Health 10 }\n"},
       {"DECORATE comments", PatchLump::kDecorate, "// a comment\n"},
       {"MAPINFO comments", PatchLump::kMapinfo, "; a comment\n"},
@@ -144,8 +148,8 @@ TEST(PatchBudget, ReadersAskToStopAtEachStepOfText) {
     PatchBudget counting(redefined, "mod.wad", [&] { ++asks; });
     ReadPatchLump(c.kind, text, "LUMP", nullptr, counting);
     // None at the start, which the caller asks before.
-    EXPECT_GE(asks, static_cast<int>(kSteps) - 1);
-    EXPECT_LE(asks, static_cast<int>(kSteps));
+    EXPECT_GE(asks, c.readings * (static_cast<int>(kSteps) - 1));
+    EXPECT_LE(asks, c.readings * static_cast<int>(kSteps));
 
     // Stopped at the third ask, the reading never gets to the imp at the end.
     const std::string imp = c.kind == PatchLump::kDehacked ? "\nThing 12\nSpeed = 1\n"

@@ -53,11 +53,13 @@ map MAP01 "Entryway" { next = "MAP02" }
         {3005, "DoomEdNums: Fancy Caco"},
         {20000, "DoomEdNums: NewThing"}}},
       // Only a top-level block counts; comments and strings hide it.
+      // A semicolon starts a comment only before the lump's first brace,
+      // where GZDoom's scanner is not yet in C mode.
       {kMapinfo,
-       R"(map MAP01 "DoomEdNums { 3001 = MyImp }" { DoomEdNums { 3001 = MyImp } }
+       R"(; DoomEdNums { 3006 = MySkull }   Hexen's comments
+map MAP01 "DoomEdNums { 3001 = MyImp }" { DoomEdNums { 3001 = MyImp } }
 // DoomEdNums { 3004 = MyZombie }
 /* DoomEdNums { 3004 = MyZombie } */
-; DoomEdNums { 3006 = MySkull }   Hexen's comments
 )",
        {}},
       {kMapinfo, "doomednums{3001=MyImp 3004=ZombieMan}", {{3001, "DoomEdNums: MyImp"}}},
@@ -113,6 +115,171 @@ class BigDemon : Demon replaces Demon
        "class Whole : Actor replaces Medikit;\nclass Later : Actor replaces Stimpack {}",
        {{2012, "class Whole replaces Medikit"}}},
   });
+}
+
+// Numbers, names and blocks as GZDoom's scanner (sc_man.cpp) and its
+// parsers (g_doomedmap.cpp's ParseDoomEdNums, thingdef_parse.cpp's
+// ParseActorHeader, g_mapinfo.cpp) read them.
+TEST(ZdoomLumps, ReadAsGZDoomReadsThem) {
+  using enum ZdoomLump;
+  ExpectCases({
+      // Numbers with base 0 (mystrtoll): hexadecimal, octal.
+      {kMapinfo,
+       "DoomEdNums { 0xBB9 = MyImp 05672 = MyDemon }",
+       {{3001, "DoomEdNums: MyImp"}, {3002, "DoomEdNums: MyDemon"}}},
+      {kMapinfo, "DoomEdNums { 08 = A 0x = B 3001x = C }", {}},
+      {kDecorate, "actor NewCaco 0xBBD { }", {{3005, "actor NewCaco 3005"}}},
+      // A name is any token outside C mode.
+      {kDecorate,
+       "actor 2Imp : DoomImp replaces DoomImp {}",
+       {{3001, "actor 2Imp replaces DoomImp"}}},
+      // The special map spots are names too.
+      {kMapinfo,
+       "DoomEdNums { 3001 = $Player1Start 3004 = \"$DeathmatchStart\" }",
+       {{3001, "DoomEdNums: $Player1Start"}, {3004, "DoomEdNums: $DeathmatchStart"}}},
+      // Inside a block, past the first brace, a semicolon is a token.
+      {kMapinfo,
+       "map MAP01 \"Entryway\" { next = \"MAP02\"; }\nDoomEdNums { 3001 = MyImp }",
+       {{3001, "DoomEdNums: MyImp"}}},
+      {kMapinfo,
+       "; DoomEdNums { 3004 = A }\nmap MAP01 \"E\" { next = \"MAP02\"; }\n; DoomEdNums { 3001 = B "
+       "}",
+       {{3001, "DoomEdNums: B"}}},
+      // A stock class given a special, arguments or noskillflags is no
+      // longer the stock thing.
+      {kMapinfo,
+       "DoomEdNums { 3001 = DoomImp, ACS_Execute, 1 }",
+       {{3001, "DoomEdNums: DoomImp, ..."}}},
+      {kMapinfo, "DoomEdNums { 3004 = ZombieMan, 80, 1 }", {{3004, "DoomEdNums: ZombieMan, ..."}}},
+      {kMapinfo, "DoomEdNums { 3002 = Demon, noskillflags }", {{3002, "DoomEdNums: Demon, ..."}}},
+      {kMapinfo, "DoomEdNums { 3002 = Demon 3001 = \"DoomImp\" }", {}},
+  });
+}
+
+// A registered event handler whose CheckReplacement may replace any class
+// leaves no listed type certain. The facts come from two lumps, read in
+// either order: each row is read ZSCRIPT first, then MAPINFO first.
+TEST(ZdoomLumps, ARegisteredHandlerThatReplacesMakesThePatchUnreadable) {
+  struct HandlerCase {
+    const char* what;
+    const char* zscript;
+    const char* mapinfo;
+    // The unreadable line, or empty where the set stays readable.
+    std::string reason;
+  };
+  const char* const kReplacer =
+      "class Swapper : EventHandler\n{\n  override void CheckReplacement(ReplaceEvent e)\n"
+      "  {\n    if (e.Replacee == 'DoomImp') e.Replacement = 'Demon';\n  }\n}\n";
+  const std::vector<HandlerCase> cases = {
+      {"registered in GameInfo", kReplacer, "gameinfo { AddEventHandlers = \"Swapper\" }",
+       "MAPINFO: unreadable for replacements (it registers the event handler Swapper, whose "
+       "CheckReplacement in ZSCRIPT may replace any class)"},
+      {"a static handler, in another letter case",
+       "class Swapper : StaticEventHandler { override void CheckReplacement(ReplaceEvent e) {} }",
+       "gameinfo { StaticEventHandlers = \"Other\", \"sWAPPER\" }",
+       "MAPINFO: unreadable for replacements (it registers the event handler sWAPPER, whose "
+       "CheckReplacement in ZSCRIPT may replace any class)"},
+      {"registered for one map", kReplacer,
+       "map MAP01 \"Entryway\" { next = \"MAP02\"; EventHandlers = \"Swapper\" }",
+       "MAPINFO: unreadable for replacements (it registers the event handler Swapper, whose "
+       "CheckReplacement in ZSCRIPT may replace any class)"},
+      {"the override inherited",
+       "class Base : EventHandler { override void CheckReplacement(ReplaceEvent e) {} }\n"
+       "class Derived : Base { }",
+       "gameinfo { AddEventHandlers = \"Derived\" }",
+       "MAPINFO: unreadable for replacements (it registers the event handler Derived, whose "
+       "CheckReplacement, from Base in ZSCRIPT, may replace any class)"},
+      {"the override taken from a mixin",
+       "mixin class Swapping { override void CheckReplacement(ReplaceEvent e) {} }\n"
+       "class Swapper : EventHandler { mixin Swapping; }",
+       "gameinfo { AddEventHandlers = \"Swapper\" }",
+       "MAPINFO: unreadable for replacements (it registers the event handler Swapper, whose "
+       "CheckReplacement, from Swapping in ZSCRIPT, may replace any class)"},
+      {"the override added by extend class",
+       "class Swapper : EventHandler { }\n"
+       "extend class Swapper { override void CheckReplacement(ReplaceEvent e) {} }",
+       "gameinfo { AddEventHandlers = \"Swapper\" }",
+       "MAPINFO: unreadable for replacements (it registers the event handler Swapper, whose "
+       "CheckReplacement in ZSCRIPT may replace any class)"},
+      {"the rest of the file a class's body",
+       "class Swapper : EventHandler;\noverride void CheckReplacement(ReplaceEvent e) {}",
+       "gameinfo { AddEventHandlers = \"Swapper\" }",
+       "MAPINFO: unreadable for replacements (it registers the event handler Swapper, whose "
+       "CheckReplacement in ZSCRIPT may replace any class)"},
+      {"defined, never registered", kReplacer, "gameinfo { playerclasses = \"Swapper\" }", ""},
+      {"another handler registered", kReplacer, "gameinfo { AddEventHandlers = \"Watcher\" }", ""},
+      {"a handler that replaces nothing",
+       "class Watcher : EventHandler { override void WorldThingSpawned(WorldEvent e) {} }\n"
+       "class Base : EventHandler { override void CheckReplacement(ReplaceEvent e) {} }",
+       "gameinfo { AddEventHandlers = \"Watcher\" }", ""},
+      {"CheckReplacement only in a comment or a string",
+       "class Swapper : EventHandler { // void CheckReplacement(ReplaceEvent e)\n"
+       "  string s; default { s = \"CheckReplacement(\"; } }",
+       "gameinfo { AddEventHandlers = \"Swapper\" }", ""},
+  };
+  for (const HandlerCase& c : cases) {
+    for (const bool zscript_first : {true, false}) {
+      RedefinedTypes redefined;
+      const auto read_zscript = [&] {
+        ReadZdoomLump(ZdoomLump::kZscript, c.zscript, "ZSCRIPT", nullptr, redefined);
+      };
+      const auto read_mapinfo = [&] {
+        ReadZdoomLump(ZdoomLump::kMapinfo, c.mapinfo, "MAPINFO", nullptr, redefined);
+      };
+      if (zscript_first) {
+        read_zscript();
+        read_mapinfo();
+      } else {
+        read_mapinfo();
+        read_zscript();
+      }
+      const std::vector<std::string> expected =
+          c.reason.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reason};
+      EXPECT_EQ(redefined.unreadable_reasons(), expected)
+          << c.what << (zscript_first ? ", ZSCRIPT first" : ", MAPINFO first");
+      EXPECT_EQ(redefined.Contains(3001), !c.reason.empty()) << c.what;
+      EXPECT_TRUE(redefined.redefinitions().empty()) << c.what;
+    }
+  }
+}
+
+// Past the classes the facts follow, which handler has a CheckReplacement is
+// not known: one defined anywhere and a handler registered are enough.
+TEST(ZdoomLumps, PastTheClassesFollowedAnyRegisteredHandlerMayReplace) {
+  std::string zscript = "class Swapper : EventHandler { override void CheckReplacement() {} }\n";
+  for (std::size_t i = 0; i < EventHandlerFacts::kMaxClasses; ++i)
+    zscript += "class C" + std::to_string(i) + " : Actor {}\n";
+  RedefinedTypes registered;
+  ReadZdoomLump(ZdoomLump::kZscript, zscript, "ZSCRIPT", nullptr, registered);
+  EXPECT_FALSE(registered.unreadable());
+  ReadZdoomLump(ZdoomLump::kMapinfo, "gameinfo { AddEventHandlers = \"Watcher\" }", "MAPINFO",
+                nullptr, registered);
+  EXPECT_EQ(registered.unreadable_reasons(),
+            (std::vector<std::string>{
+                "MAPINFO: unreadable for replacements (it registers event handlers, and the "
+                "patches define more than 16,384 ZScript classes, one of them with a "
+                "CheckReplacement in ZSCRIPT, so a handler may replace any class)"}));
+
+  // Without a CheckReplacement anywhere, no handler replaces.
+  std::string plain = zscript;
+  plain.replace(plain.find("CheckReplacement"), 16, "WorldTick");
+  RedefinedTypes none;
+  ReadZdoomLump(ZdoomLump::kMapinfo, "gameinfo { AddEventHandlers = \"Watcher\" }", "MAPINFO",
+                nullptr, none);
+  ReadZdoomLump(ZdoomLump::kZscript, plain, "ZSCRIPT", nullptr, none);
+  EXPECT_FALSE(none.unreadable());
+
+  // The same past the bases followed: mixins taken over and over.
+  std::string mixins =
+      "class Swapper : EventHandler { override void CheckReplacement() {} }\n"
+      "class Watcher : EventHandler {\n";
+  for (std::size_t i = 0; i < EventHandlerFacts::kMaxBases; ++i) mixins += "mixin M;\n";
+  mixins += "}\n";
+  RedefinedTypes bases;
+  ReadZdoomLump(ZdoomLump::kZscript, mixins, "ZSCRIPT", nullptr, bases);
+  ReadZdoomLump(ZdoomLump::kMapinfo, "gameinfo { AddEventHandlers = \"Watcher\" }", "MAPINFO",
+                nullptr, bases);
+  EXPECT_EQ(bases.unreadable_reasons(), registered.unreadable_reasons());
 }
 
 TEST(ZdoomLumps, FollowsIncludesAndEndsCycles) {
