@@ -1,6 +1,6 @@
 #include "cli/pwad_record.h"
 
-#include <filesystem>
+#include <string>
 
 #include "cli/report.h"
 #include "things/categories.h"
@@ -12,8 +12,15 @@
 namespace morvane::cli {
 namespace {
 
+// By hand, as names are UTF-8 here, which std::filesystem reads in the ANSI
+// code page on Windows.
 std::string BaseName(const std::string& path) {
-  return Printable(std::filesystem::path(path).filename().string());
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\:");
+#else
+  const std::size_t slash = path.find_last_of('/');
+#endif
+  return Printable(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
