@@ -56,9 +56,22 @@ ZipContainer::ZipContainer(RandomAccessFile& file, Archive& archive)
     : file_(file), archive_(archive) {}
 
 std::optional<std::string_view> ZipContainer::LumpName(std::size_t entry) const {
-  const ArchiveEntry& it = Entry(entry);
-  if (it.is_directory || it.name.find('/') != std::string::npos) return std::nullopt;
-  return std::string_view(it.name).substr(0, it.name.find('.'));
+  const std::optional<std::string_view> root = SeenName(entry);
+  if (!root || Entry(entry).is_directory || root->find('/') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return ShortNameOf(*root);
+}
+
+std::optional<EntryRef> ZipContainer::FindIncluded(std::string_view name, std::size_t) {
+  if (name.starts_with('/')) name.remove_prefix(1);  // as the engine ignores it
+  std::optional<std::size_t> found = FindLast(*this, name, NameKind::kFull);
+  if (!found) found = FindLast(*this, name, NameKind::kStored);
+  if (!found && name.size() <= 8 && name.find_first_of("./") == std::string_view::npos) {
+    found = FindLast(*this, name, NameKind::kLump);
+  }
+  if (!found) return std::nullopt;
+  return EntryRef{this, *found};
 }
 
 std::optional<Extent> ZipContainer::Piece(std::size_t entry) const {
@@ -82,7 +95,9 @@ bool ZipContainer::IsWadEntry(std::size_t entry) const {
 }
 
 std::string ZipContainer::MapNameOf(std::size_t entry) const {
-  const std::string_view name = Entry(entry).name;
+  const std::optional<std::string_view> root = SeenName(entry);
+  if (!root) return {};
+  const std::string_view name = *root;
   if (name.size() <= 9 || UpperAscii(name.substr(0, 5)) != "MAPS/") return {};
   const std::string_view file = name.substr(5, name.size() - 9);
   if (file.find('/') != std::string_view::npos) return {};
