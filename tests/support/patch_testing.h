@@ -34,7 +34,8 @@ inline IncludeResolver TextResolver(
     if (!text) return std::nullopt;
     const auto size = static_cast<std::int64_t>(text->size());
     return IncludedPiece{std::nullopt, size,
-                         [text = std::move(*text)] { return std::optional<std::string>(text); }};
+                         [text = std::move(*text)] { return std::optional<std::string>(text); },
+                         {}};
   };
 }
 
