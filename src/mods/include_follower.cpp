@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "text/ascii_words.h"
-
 namespace morvane {
 
 void IncludeFollower::PassOver(std::string_view source, std::string_view name,
@@ -40,8 +38,8 @@ void IncludeFollower::Follow(std::string_view source, std::string_view name, Pat
   if (reading_.spent()) return;  // the set is unreadable: nothing more is read
   const std::string& no_resolver = Why(PassedOver::kNoResolver);
   if (!resolve_) return PassOver(source, name, no_resolver, no_resolver);
-  const auto open = std::find_if(open_.begin(), open_.end(),
-                                 [&](std::string_view it) { return SameWord(it, name); });
+  // By the name as written: on some systems two files differ by case alone.
+  const auto open = std::find(open_.begin(), open_.end(), name);
   if (open != open_.end()) {
     const std::string& itself = Why(PassedOver::kCycle);
     if (open + 1 == open_.end()) return PassOver(source, name, itself, itself);

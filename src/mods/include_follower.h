@@ -13,8 +13,8 @@ namespace morvane {
 // Follows the includes of one patch reading, as many as there are: the
 // reading's one bound (PatchBudget) holds them. An include is passed over,
 // with a note in the reading's set, when there is no resolver, when it would
-// close a cycle (its name, in any case, is open already: "it includes
-// itself", or "a cycle: DECORATE → B → DECORATE"), or when it names no file.
+// close a cycle (its name is open already: "it includes itself", or "a
+// cycle: DECORATE → B → DECORATE"), or when it names no file.
 // One nested more than kMaxIncludeDepth deep makes the set unreadable, as do
 // an unreadable one and one past the reading's bound; one that the file's
 // reading has read that way already is not read again (PatchBudget::Take).
