@@ -243,9 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ArchiveLayout,
     ::testing::Values(
         LayoutRow{"zipped_with_its_folder",
-                  {"mymod/", "mymod/decorate.txt", "mymod/maps/map01.wad", "mymod/DEHACKED.deh"},
+                  {"mymod/", "mymod/decorate.txt", "mymod/maps/map01.wad", "mymod/DEHACKED.deh",
+                   "mymod/UMAPINFO.txt"},
                   {"mymod/decorate.txt: DECORATE", "mymod/maps/map01.wad: map MAP01",
-                   "mymod/DEHACKED.deh: DEHACKED"}},
+                   "mymod/DEHACKED.deh: DEHACKED", "mymod/UMAPINFO.txt: UMAPINFO"}},
         LayoutRow{"a_folder_with_maps_is_a_root",
                   {"mymod/maps/map01.wad", "mymod/dehacked.deh"},
                   {"mymod/maps/map01.wad: map MAP01", "mymod/dehacked.deh: DEHACKED"}},
