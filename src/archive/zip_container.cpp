@@ -53,26 +53,25 @@ class TextSink : public RandomAccessFile {
 }  // namespace
 
 ZipContainer::ZipContainer(RandomAccessFile& file, Archive& archive)
-    : file_(file), archive_(archive) {
-  const std::span<const ArchiveEntry> entries = archive_.Entries();
-  if (entries.empty()) return;
-  const std::string_view first = entries.front().name;
-  const std::size_t slash = first.find('/');
-  if (slash == std::string_view::npos || slash == 0) return;
-  const std::string folder = UpperAscii(first.substr(0, slash + 1));
-  // A folder engines read for themselves is no mod's root.
-  if (folder == "MAPS/") return;
-  for (const ArchiveEntry& entry : entries) {
-    const std::string_view name = entry.name;
-    if (name.size() < folder.size() || UpperAscii(name.substr(0, folder.size())) != folder) return;
-  }
-  common_folder_ = std::string(first.substr(0, slash + 1));
-}
+    : file_(file), archive_(archive) {}
 
 std::optional<std::string_view> ZipContainer::LumpName(std::size_t entry) const {
-  const ArchiveEntry& it = Entry(entry);
-  if (it.is_directory || it.name.find('/') != std::string::npos) return std::nullopt;
-  return std::string_view(it.name).substr(0, it.name.find('.'));
+  const std::optional<std::string_view> root = SeenName(entry);
+  if (!root || Entry(entry).is_directory || root->find('/') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return ShortNameOf(*root);
+}
+
+std::optional<EntryRef> ZipContainer::FindIncluded(std::string_view name, std::size_t) {
+  if (name.starts_with('/')) name.remove_prefix(1);  // as the engine ignores it
+  std::optional<std::size_t> found = FindLast(*this, name, NameKind::kFull);
+  if (!found) found = FindLast(*this, name, NameKind::kStored);
+  if (!found && name.size() <= 8 && name.find_first_of("./") == std::string_view::npos) {
+    found = FindLast(*this, name, NameKind::kLump);
+  }
+  if (!found) return std::nullopt;
+  return EntryRef{this, *found};
 }
 
 std::optional<Extent> ZipContainer::Piece(std::size_t entry) const {
@@ -96,7 +95,9 @@ bool ZipContainer::IsWadEntry(std::size_t entry) const {
 }
 
 std::string ZipContainer::MapNameOf(std::size_t entry) const {
-  const std::string_view name = std::string_view(Entry(entry).name).substr(common_folder_.size());
+  const std::optional<std::string_view> root = SeenName(entry);
+  if (!root) return {};
+  const std::string_view name = *root;
   if (name.size() <= 9 || UpperAscii(name.substr(0, 5)) != "MAPS/") return {};
   const std::string_view file = name.substr(5, name.size() - 9);
   if (file.find('/') != std::string_view::npos) return {};

@@ -25,12 +25,12 @@ std::optional<EntryRef> EntryContainer::FindIncluded(std::string_view name, std:
 std::optional<std::string_view> EntryContainer::NameOf(std::size_t entry, NameKind kind) const {
   if (kind == NameKind::kLump) return LumpName(entry);
   if (IsFolder(entry)) return std::nullopt;
-  return FullName(entry);
+  return kind == NameKind::kFull ? SeenName(entry) : FullName(entry);
 }
 
 const std::vector<std::size_t>& EntryContainer::ByName(NameKind kind) const {
-  std::vector<std::size_t>& by_name = kind == NameKind::kLump ? by_lump_name_ : by_full_name_;
-  bool& sorted = kind == NameKind::kLump ? lump_names_sorted_ : full_names_sorted_;
+  std::vector<std::size_t>& by_name = by_name_[static_cast<int>(kind)];
+  bool& sorted = sorted_[static_cast<int>(kind)];
   if (sorted) return by_name;
   sorted = true;
   for (std::size_t i = 0; i < EntryCount(); ++i) {
@@ -39,7 +39,7 @@ const std::vector<std::size_t>& EntryContainer::ByName(NameKind kind) const {
   std::sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) {
     const std::string_view name_a = *NameOf(a, kind), name_b = *NameOf(b, kind);
     if (NameBefore(name_a, name_b)) return true;
-    return !NameBefore(name_b, name_a) && a < b;
+    return !NameBefore(name_b, name_a) && Place(a) < Place(b);
   });
   return by_name;
 }

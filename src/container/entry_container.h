@@ -16,9 +16,11 @@
 namespace morvane {
 
 // Which of an entry's names a lookup compares: a lump's short name (a WAD
-// lump's, an archive root entry's name up to its first dot), or the full
-// name (an archive's path of the entry).
-enum class NameKind : std::uint8_t { kLump, kFull };
+// lump's, an archive root entry's name up to its last dot, eight letters at
+// most), the full name engines look it up by (an archive's path of the
+// entry, from the archive's root as the engine takes it), or the name as it
+// is stored.
+enum class NameKind : std::uint8_t { kLump, kFull, kStored };
 // In any ASCII letter case, as engines look names up, or exactly.
 enum class NameCase : std::uint8_t { kAny, kExact };
 
@@ -38,6 +40,9 @@ struct EntryRef {
   // A container opened for this reference alone (a file an include names),
   // held as long as the reference is.
   std::shared_ptr<EntryContainer> keep;
+  // Other entries the name leads to, each read too (a file of the name in
+  // two folders an engine looks in).
+  std::vector<EntryRef> also;
 };
 
 // A file seen as named entries, in the order engines read them: a WAD's
@@ -57,6 +62,14 @@ class EntryContainer {
   // or an entry in one).
   virtual std::optional<std::string_view> LumpName(std::size_t entry) const = 0;
   virtual std::string_view FullName(std::size_t entry) const = 0;
+  // The full name engines look the entry up by: by default its own; nullopt
+  // where the engine does not see it.
+  virtual std::optional<std::string_view> SeenName(std::size_t entry) const {
+    return FullName(entry);
+  }
+  // Where the entry stands among those of one name: the last is the one
+  // found. By default its place in the container.
+  virtual std::size_t Place(std::size_t entry) const { return entry; }
   virtual bool IsFolder(std::size_t entry) const {
     (void)entry;
     return false;
@@ -106,10 +119,8 @@ class EntryContainer {
   const std::vector<std::size_t>& ByName(NameKind kind) const;
   std::optional<std::string_view> NameOf(std::size_t entry, NameKind kind) const;
 
-  mutable std::vector<std::size_t> by_lump_name_;
-  mutable std::vector<std::size_t> by_full_name_;
-  mutable bool lump_names_sorted_ = false;
-  mutable bool full_names_sorted_ = false;
+  mutable std::vector<std::size_t> by_name_[3];  // by NameKind
+  mutable bool sorted_[3] = {false, false, false};
 };
 
 // The last entry whose name of `kind` is `name`, as engines look lumps up;

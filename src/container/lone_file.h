@@ -30,8 +30,9 @@ class LoneFile final : public EntryContainer {
   std::int64_t Size(std::size_t) const override { return file_->Size(); }
   // The whole file, in one read.
   std::string ReadText(std::size_t entry, const std::function<void()>& check_stop) override;
-  // The file of that name, opened anew for each include: a name need not be
-  // one file for the whole run. It stays open while the reference is held.
+  // The file of that name in this file's folder, and in the working folder,
+  // each opened anew for each include: a name need not be one file for the
+  // whole run. They stay open while the reference is held.
   std::optional<EntryRef> FindIncluded(std::string_view name, std::size_t from) override;
   std::string SourceName(std::size_t) const override { return name_; }
   EntryNote NoteAbout(std::size_t) const override { return {"", name_ + " "}; }

@@ -557,8 +557,10 @@ std::optional<Block> WordBlock(std::string_view word, const BlockName (&names)[N
 // it differs.
 class BoomReading {
  public:
+  // `include` is null for a lump, whose INCLUDE lines these engines pass
+  // over.
   BoomReading(std::string_view text, const PatchBudget& reading, Changes& changes, bool no_text,
-              IncludeLines& includes, const IncludeLine& include)
+              IncludeLines& includes, const IncludeLine* include)
       : lines_(text, reading),
         changes_(changes),
         no_text_(no_text),
@@ -577,8 +579,10 @@ class BoomReading {
         continue;
       }
       if (StartsWithWord(text, "INCLUDE")) {
-        includes_.Note(line->start);
-        include_(Trim(text.substr(7)));
+        if (include_) {
+          includes_.Note(line->start);
+          (*include_)(Trim(text.substr(7)));
+        }
         continue;
       }
       if (const std::optional<Block> block = PrefixBlock(text)) {
@@ -651,7 +655,7 @@ class BoomReading {
   Changes& changes_;
   bool no_text_;
   IncludeLines& includes_;
-  const IncludeLine& include_;
+  const IncludeLine* include_;
 };
 
 // The patch as chocolate-doom reads it (DEH_ParseContext of deh_main.c, the
@@ -900,13 +904,32 @@ class ZdoomReading {
   const IncludeLine& include_;
 };
 
+// GZDoom's D_LoadDehFile, for an INCLUDE in a lump: a lump of the full name,
+// else one of the base name, the name without folders and extension, as a
+// lump's short name.
+IncludeResolver LumpFallback(const IncludeResolver& resolve) {
+  if (!resolve) return nullptr;
+  return [&resolve](std::string_view name) -> std::optional<IncludedPiece> {
+    if (std::optional<IncludedPiece> found = resolve(name)) return found;
+    std::string_view base = name.substr(name.find_last_of("/\\") + 1);
+    base = base.substr(0, base.rfind('.')).substr(0, 8);
+    if (base.empty() || base == name) return std::nullopt;
+    return resolve(base);
+  };
+}
+
 class DehackedReader {
  public:
   DehackedReader(std::string_view root, PatchBudget& reading,
-                 const IncludeResolver& resolve_include)
+                 const IncludeResolver& resolve_include, bool lump)
       : reading_(reading),
         redefined_(reading.redefined()),
-        includes_(root, resolve_include, reading) {}
+        lump_(lump),
+        resolve_(lump ? LumpFallback(resolve_include) : resolve_include),
+        includes_(root, resolve_, reading) {
+    // A lump's INCLUDE lines are many ways to find no lump: one note tells it.
+    if (lump_) includes_.NoteMissingOnce();
+  }
 
   // Each engine's reading of `text` in turn: what any of them changes
   // counts. chocolate-doom reads no included file.
@@ -914,7 +937,7 @@ class DehackedReader {
     IncludeLines include_lines;
     const IncludeLine include = [&](std::string_view rest) { Include(source, rest); };
     Changes boom(redefined_, source);
-    BoomReading(text, reading_, boom, no_text_, include_lines, include).Read();
+    BoomReading(text, reading_, boom, no_text_, include_lines, lump_ ? nullptr : &include).Read();
     Changes zdoom(redefined_, source);
     ZdoomReading(text, reading_, zdoom, included, include_lines, include).Read();
     if (included) return;
@@ -940,6 +963,8 @@ class DehackedReader {
 
   PatchBudget& reading_;
   RedefinedTypes& redefined_;
+  bool lump_;  // a DEHACKED lump: only GZDoom follows its INCLUDE lines
+  IncludeResolver resolve_;
   IncludeFollower includes_;
   bool no_text_ = false;  // an INCLUDE NOTEXT file: Text blocks are passed over by lines
 };
@@ -950,7 +975,14 @@ void ReadDehacked(std::string_view text, std::string_view source, PatchBudget& r
                   const IncludeResolver& resolve_include) {
   if (!AcceptPatchText(text, source, reading.redefined())) return;
   const PatchBudget::OpenText open(reading, static_cast<std::int64_t>(text.size()));
-  DehackedReader(source, reading, resolve_include).Read(text, source);
+  DehackedReader(source, reading, resolve_include, false).Read(text, source);
+}
+
+void ReadDehackedLump(std::string_view text, std::string_view source, PatchBudget& reading,
+                      const IncludeResolver& resolve_lump) {
+  if (!AcceptPatchText(text, source, reading.redefined())) return;
+  const PatchBudget::OpenText open(reading, static_cast<std::int64_t>(text.size()));
+  DehackedReader(source, reading, resolve_lump, true).Read(text, source);
 }
 
 void ReadDehacked(std::string_view text, std::string_view source, RedefinedTypes& redefined,

@@ -40,13 +40,20 @@ namespace morvane {
 // lengths; lines and fields no engine knows passed over.
 //
 // A patch over kMaxPatchSize or holding a NUL byte makes the set
-// unreadable. INCLUDE lines, which engines follow in patch files but not in
-// lumps, are followed through `resolve_include` when one is given (and
-// passed over with a note when not), within kMaxIncludeDepth and
-// kMaxIncludes, as part of `reading`, which the caller has counted `text`
+// unreadable. INCLUDE lines are followed through `resolve_include` when one
+// is given (and passed over with a note when not), nested within
+// kMaxIncludeDepth, as part of `reading`, which the caller has counted `text`
 // into (PatchBudget::Take).
 void ReadDehacked(std::string_view text, std::string_view source, PatchBudget& reading,
                   const IncludeResolver& resolve_include = nullptr);
+
+// A DEHACKED lump, read as ReadDehacked reads a patch file but for its
+// INCLUDE lines: the Boom family and Woof pass them over in a lump, and
+// GZDoom's D_LoadDehFile looks for a lump of the full name, then one of the
+// base name ("INCLUDE actors/imp.deh" finds IMP), through `resolve_lump`.
+// One note tells that no lump was found, however many lines found none.
+void ReadDehackedLump(std::string_view text, std::string_view source, PatchBudget& reading,
+                      const IncludeResolver& resolve_lump);
 
 // The same as a reading of its own, of `text` alone and what it includes.
 void ReadDehacked(std::string_view text, std::string_view source, RedefinedTypes& redefined,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "mods/redefined_types.h"
 
@@ -52,6 +53,9 @@ struct IncludedPiece {
   // Its text; nullopt where it cannot be read whole, which has made the set
   // unreadable.
   std::function<std::optional<std::string>()> read;
+  // Other files of the name, read after it: the engines look in more than
+  // one place, and which they find first is not known here.
+  std::vector<IncludedPiece> more;
 };
 
 // The file an included name names, or nullopt when there is none. Names are

@@ -34,7 +34,7 @@ void ReadPatchLump(PatchLump kind, std::string_view text, std::string_view sourc
                    const IncludeResolver& resolve_include, PatchBudget& reading) {
   switch (kind) {
     case PatchLump::kDehacked:
-      return ReadDehacked(text, source, reading);
+      return ReadDehackedLump(text, source, reading, resolve_include);
     case PatchLump::kMapinfo:
       return ReadZdoomLump(ZdoomLump::kMapinfo, text, source, resolve_include, reading);
     case PatchLump::kDecorate:

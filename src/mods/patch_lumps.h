@@ -27,8 +27,8 @@ std::optional<PatchLump> PatchLumpOfName(std::string_view name);
 PatchWay WayOf(PatchLump kind);
 
 // Reads one patch lump named `source` as part of `reading`, which has counted
-// it. A DEHACKED lump includes nothing, as engines follow INCLUDE only in
-// patch files; the ZDoom lumps' includes go through `resolve_include`.
+// it. Its includes go through `resolve_include`: a DEHACKED lump's as GZDoom
+// follows them (ReadDehackedLump), the ZDoom lumps' as theirs.
 void ReadPatchLump(PatchLump kind, std::string_view text, std::string_view source,
                    const IncludeResolver& resolve_include, PatchBudget& reading);
 

@@ -159,10 +159,10 @@ void MarkPatchTooLarge(std::string_view source, std::int64_t size, RedefinedType
 // cannot be taken as a patch (over kMaxPatchSize, or it holds a NUL byte).
 bool AcceptPatchText(std::string_view text, std::string_view source, RedefinedTypes& redefined);
 
-// How deep includes nest, and how many one reading follows in all, at the
-// most: an include cycle, or a file including itself, ends there.
+// How deep includes nest at the most, each level a reader on the stack;
+// deeper, the patch is unreadable. How many there are is bound by the
+// reading's text and pieces alone (PatchBudget).
 inline constexpr int kMaxIncludeDepth = 16;
-inline constexpr int kMaxIncludes = 256;
 
 // The report's words: one line per patch that redefines a listed type, e.g.
 // "DEHACKED: 3001 (Thing 12, DoomImp), 3004 (Thing 12's ID #)". Types no

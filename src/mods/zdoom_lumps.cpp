@@ -209,6 +209,23 @@ bool IsStockClassOf(ThingType number, std::string_view name) {
   return false;
 }
 
+// A ZSCRIPT include that starts "./" or "../" names a file from the folder
+// of the text that includes it, as ResolveIncludePath of GZDoom's
+// zcc_parser.cpp reads it; one that climbs above the root stays as it is.
+std::string RelativeInclude(std::string_view path, std::string_view including) {
+  if (!path.starts_with("./") && !path.starts_with("../")) return std::string(path);
+  const std::size_t slash = including.rfind('/');
+  std::string_view folder = slash == std::string_view::npos ? "" : including.substr(0, slash);
+  std::string_view rest = path.starts_with("./") ? path.substr(2) : path;
+  while (rest.starts_with("../")) {
+    rest.remove_prefix(3);
+    if (folder.empty()) return std::string(path);
+    const std::size_t up = folder.rfind('/');
+    folder = up == std::string_view::npos ? "" : folder.substr(0, up);
+  }
+  return folder.empty() ? std::string(rest) : std::string(folder) + "/" + std::string(rest);
+}
+
 class ZdoomReader {
  public:
   ZdoomReader(ZdoomLump kind, std::string_view root, const IncludeResolver& resolve_include,
@@ -306,8 +323,10 @@ class ZdoomReader {
   }
 
   void Include(std::string_view source, std::string_view name) {
+    const std::string path =
+        kind_ == ZdoomLump::kZscript ? RelativeInclude(name, source) : std::string(name);
     includes_.Follow(
-        source, name, WayOf(kind_),
+        source, path, WayOf(kind_),
         [this](std::string_view text, std::string_view included) { Read(text, included); });
   }
 

@@ -40,8 +40,10 @@ std::optional<ZdoomLump> ZdoomLumpOfName(std::string_view name);
 // enters C mode) and strings are passed over, and so is everything inside
 // braces but a DoomEdNums block's entries. Includes (`#include "file"` in
 // DECORATE and ZSCRIPT, `include file` in MAPINFO) are followed through
-// `resolve_include` within kMaxIncludeDepth and kMaxIncludes, each read as a
-// lump of the same kind. A text over kMaxPatchSize or with a NUL byte makes
+// `resolve_include` nested within kMaxIncludeDepth, each read as a lump of
+// the same kind; a ZSCRIPT include that starts "./" or "../" names a file
+// from the including text's folder (ResolveIncludePath of GZDoom's
+// zcc_parser.cpp). A text over kMaxPatchSize or with a NUL byte makes
 // the set unreadable. The text is part of `reading`, which the caller has
 // counted it into (PatchBudget::Take).
 void ReadZdoomLump(ZdoomLump kind, std::string_view text, std::string_view source,

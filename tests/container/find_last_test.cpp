@@ -15,6 +15,7 @@
 #include "io/memory_file.h"
 #include "support/fake_archive.h"
 #include "support/wad_builder.h"
+#include "text/ascii_words.h"
 #include "wad/wad_directory.h"
 
 namespace morvane {
@@ -155,8 +156,8 @@ TEST_P(ArchiveLookup, FindsTheLastEntryOfTheName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ArchiveLookup,
-    ::testing::Values(LookupRow{"a_root_entry_by_its_name_up_to_the_first_dot", kEntries,
-                                "dehacked", NameKind::kLump, NameCase::kAny, 3},
+    ::testing::Values(LookupRow{"a_root_entry_by_its_short_name", kEntries, "dehacked",
+                                NameKind::kLump, NameCase::kAny, 3},
                       LookupRow{"the_last_root_entry_of_the_stem", kEntries, "UMAPINFO",
                                 NameKind::kLump, NameCase::kAny, 4},
                       LookupRow{"the_stem_exactly", kEntries, "UMAPINFO", NameKind::kLump,
@@ -208,6 +209,101 @@ TEST(ArchiveLookup, WadEntriesAndTheirMapNames) {
   EXPECT_EQ(archived.zip.SourceName(0), "maps/MAP01.wad");
   EXPECT_EQ(archived.zip.NoteAbout(0).entry, "maps/MAP01.wad");
   EXPECT_EQ(archived.zip.NoteAbout(0).subject, "");
+}
+
+// The archive layouts mods ship in, and which entries GZDoom reads as which
+// lumps (its short name, eight letters of the name up to the last dot, of an
+// entry at the root) and which WAD entries as which maps: the folder that
+// holds every entry is the root where FindCommonFolder takes it so, and the
+// filter/ folders of a Doom game are at the root too.
+struct LayoutRow {
+  const char* what;
+  std::vector<std::string> entries;
+  std::vector<std::string> seen;  // "entry: LUMP" or "entry: map NAME"
+};
+
+class ArchiveLayout : public ::testing::TestWithParam<LayoutRow> {};
+
+TEST_P(ArchiveLayout, NamesEntriesAsGzdoomDoes) {
+  const LayoutRow& row = GetParam();
+  Archived archived(row.entries);
+  std::vector<std::string> seen;
+  for (std::size_t i = 0; i < row.entries.size(); ++i) {
+    if (const std::optional<std::string_view> lump = archived.zip.LumpName(i)) {
+      seen.push_back(row.entries[i] + ": " + UpperAscii(*lump));
+    }
+    if (archived.zip.IsWadEntry(i) && !archived.zip.MapNameOf(i).empty()) {
+      seen.push_back(row.entries[i] + ": map " + archived.zip.MapNameOf(i));
+    }
+  }
+  EXPECT_EQ(seen, row.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ArchiveLayout,
+    ::testing::Values(
+        LayoutRow{"zipped_with_its_folder",
+                  {"mymod/", "mymod/decorate.txt", "mymod/maps/map01.wad", "mymod/DEHACKED.deh",
+                   "mymod/UMAPINFO.txt"},
+                  {"mymod/decorate.txt: DECORATE", "mymod/maps/map01.wad: map MAP01",
+                   "mymod/DEHACKED.deh: DEHACKED", "mymod/UMAPINFO.txt: UMAPINFO"}},
+        LayoutRow{"a_folder_with_maps_is_a_root",
+                  {"mymod/maps/map01.wad", "mymod/dehacked.deh"},
+                  {"mymod/maps/map01.wad: map MAP01", "mymod/dehacked.deh: DEHACKED"}},
+        LayoutRow{"a_folder_without_a_definition_lump_or_maps_is_not",
+                  {"mymod/dehacked.deh", "mymod/readme.txt", "mymod/e1m1.wad"},
+                  {}},
+        LayoutRow{"a_file_at_the_root_cancels_it",
+                  {"mymod/decorate.txt", "readme.txt"},
+                  {"readme.txt: README"}},
+        LayoutRow{"two_top_folders_cancel_it", {"mymod/decorate.txt", "other/zscript.zs"}, {}},
+        LayoutRow{"more_than_one_level",
+                  {"a/b/zscript.zs", "a/b/decorate.txt"},
+                  {"a/b/zscript.zs: ZSCRIPT", "a/b/decorate.txt: DECORATE"}},
+        LayoutRow{"no_deeper_than_the_first_name_s_folder_or_the_top_one",
+                  {"a/b/zscript.zs", "a/b/maps/MAP07.wad"},
+                  {}},
+        LayoutRow{"back_to_the_top_folder",
+                  {"mymod/actors/imp.txt", "mymod/zscript.txt"},
+                  {"mymod/zscript.txt: ZSCRIPT"}},
+        LayoutRow{"mac_forks_are_not_seen",
+                  {"__MACOSX/mymod/._decorate.txt", "mymod/decorate.txt", "run.exe"},
+                  {"mymod/decorate.txt: DECORATE"}},
+        LayoutRow{"short_names",
+                  {"decorate2.txt", "dehacked_fix.deh", "zmapinfo_e1.txt", "decorate.monsters.txt",
+                   "MAPINFO", "mapinf.txt", "zscript.v2.zs"},
+                  {"decorate2.txt: DECORATE", "dehacked_fix.deh: DEHACKED",
+                   "zmapinfo_e1.txt: ZMAPINFO", "decorate.monsters.txt: DECORATE",
+                   "MAPINFO: MAPINFO", "mapinf.txt: MAPINF", "zscript.v2.zs: ZSCRIPT."}},
+        LayoutRow{"doom_filters_come_to_the_root",
+                  {"filter/doom/decorate.txt", "filter/Doom.Doom2/zscript.zs",
+                   "filter/game-doom/dehacked.deh", "filter/doom.id.doom2.commercial/mapinfo.txt",
+                   "filter/doom.id.doom1.ultimate/zmapinfo.txt", "filter/heretic/decorate.txt",
+                   "filter/game-heretic/zscript.zs", "filter/strife.strife/mapinfo.txt",
+                   "filter/doom/maps/map02.wad", "filter/decorate.txt"},
+                  {"filter/doom/decorate.txt: DECORATE", "filter/Doom.Doom2/zscript.zs: ZSCRIPT",
+                   "filter/game-doom/dehacked.deh: DEHACKED",
+                   "filter/doom.id.doom2.commercial/mapinfo.txt: MAPINFO",
+                   "filter/doom.id.doom1.ultimate/zmapinfo.txt: ZMAPINFO",
+                   "filter/doom/maps/map02.wad: map MAP02"}},
+        LayoutRow{"a_root_filter_folder_is_no_common_folder",
+                  {"filter/doom/decorate.txt", "filter/heretic/decorate.txt"},
+                  {"filter/doom/decorate.txt: DECORATE"}},
+        LayoutRow{"filters_under_the_common_folder",
+                  {"mymod/decorate.txt", "mymod/filter/doom.id/zscript.zs"},
+                  {"mymod/decorate.txt: DECORATE", "mymod/filter/doom.id/zscript.zs: ZSCRIPT"}}),
+    [](const ::testing::TestParamInfo<LayoutRow>& info) { return std::string(info.param.what); });
+
+// A filter folder's entry comes after the root's of the same name, as the
+// engine moves it to the end: an include finds it.
+TEST(ArchiveLayout, AFilterEntryIsFoundBeforeTheRootsOfItsName) {
+  Archived archived({"filter/doom/monsters.txt", "monsters.txt", "decorate.txt"});
+  const std::optional<EntryRef> by_full_name = archived.zip.FindIncluded("monsters.txt", 2);
+  ASSERT_TRUE(by_full_name);
+  EXPECT_EQ(by_full_name->entry, 0u);
+  const std::optional<EntryRef> by_lump_name = archived.zip.FindIncluded("MONSTERS", 2);
+  ASSERT_TRUE(by_lump_name);
+  EXPECT_EQ(by_lump_name->entry, 0u);
 }
 
 TEST(LoneFileLookup, AnIncludeOpensTheFileItNamesThroughTheOpenerAndHoldsIt) {

@@ -54,7 +54,8 @@ Outcome Read(int kind, int stop_at, const std::vector<std::string_view>& texts) 
     return morvane::IncludedPiece{morvane::PatchPiece{0, static_cast<std::int64_t>(file),
                                                       static_cast<std::int64_t>(text.size())},
                                   static_cast<std::int64_t>(text.size()),
-                                  [text] { return std::optional<std::string>(text); }};
+                                  [text] { return std::optional<std::string>(text); },
+                                  {}};
   };
   Outcome outcome;
   try {

@@ -189,6 +189,119 @@ TEST(PatchReading, AnArchivesRootPatchesIncludeEntriesByTheirFullNames) {
             }));
 }
 
+// Includes in an archive as GZDoom follows them: by full name, else by a
+// root entry's short name (CheckNumForFullName with its fallback), in
+// DECORATE, MAPINFO and ZSCRIPT alike; ZSCRIPT's "./" and "../" from the
+// including entry's folder; a DEHACKED lump's INCLUDE by full name, else by
+// base name, with one note where none is found; as many includes as there
+// are; too deep is unreadable; a cycle told as one.
+struct IncludeRow {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::vector<std::string> lines;
+};
+
+std::string Repeated(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+// d0.txt includes d1.txt, and so on to d17.txt, which replaces the imp.
+std::vector<std::pair<std::string, std::string>> Chain() {
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"decorate.txt", "#include \"d0.txt\"\n"}};
+  for (int i = 0; i < 18; ++i) {
+    entries.emplace_back("d" + std::to_string(i) + ".txt",
+                         i == 17 ? "actor Deep replaces DoomImp {}\n"
+                                 : "#include \"d" + std::to_string(i + 1) + ".txt\"\n");
+  }
+  return entries;
+}
+
+const std::vector<IncludeRow> kIncludeRows = {
+    {"DECORATE by a root entry's short name",
+     {{"decorate.txt", "#include \"monsters\"\n"},
+      {"monsters.txt", "actor M replaces DoomImp {}\n"}},
+     {"monsters: 3001 (actor M replaces DoomImp)"}},
+    {"MAPINFO by a root entry's short name",
+     {{"mapinfo.txt", "include ednums\n"}, {"ednums.txt", "DoomEdNums { 3004 = Foo }\n"}},
+     {"ednums: 3004 (DoomEdNums: Foo)"}},
+    {"ZSCRIPT by a root entry's short name",
+     {{"zscript.zs", "#include \"classes\"\n"},
+      {"classes.zs", "class C : Actor replaces Demon {}\n"}},
+     {"classes: 3002 (class C replaces Demon)"}},
+    {"ZSCRIPT from the including entry's folder",
+     {{"zscript.zs", "#include \"zs/main.zs\"\n"},
+      {"zs/main.zs", "#include \"./imp.zs\"\n#include \"../base.zs\"\n#include \"../../x.zs\"\n"},
+      {"zs/imp.zs", "class I : Actor replaces DoomImp {}\n"},
+      {"base.zs", "class B : Actor replaces Demon {}\n"}},
+     {"zs/imp.zs: 3001 (class I replaces DoomImp)", "base.zs: 3002 (class B replaces Demon)",
+      "note: zs/main.zs: include \"../../x.zs\" passed over (no such file)"}},
+    {"ZSCRIPT from the including entry's folder under the common folder",
+     {{"mymod/zscript.zs", "#include \"./actors/imp.zs\"\n#include \"actors/imp2.zs\"\n"},
+      {"mymod/actors/imp.zs", "class I : Actor replaces DoomImp {}\n"},
+      {"mymod/actors/imp2.zs", "class J : Actor replaces Demon {}\n"}},
+     {"mymod/actors/imp.zs: 3001 (class I replaces DoomImp)",
+      "actors/imp2.zs: 3002 (class J replaces Demon)"}},
+    {"a DEHACKED lump's INCLUDE by full name",
+     {{"dehacked.deh", "INCLUDE actors/imp.deh\n"}, {"actors/imp.deh", "Thing 12\nSpeed = 1\n"}},
+     {"actors/imp.deh: 3001 (Thing 12, DoomImp)"}},
+    {"a DEHACKED lump's INCLUDE by base name",
+     {{"dehacked.deh", "INCLUDE extra/imp.deh\n"}, {"imp.txt", "Thing 12\nSpeed = 1\n"}},
+     {"extra/imp.deh: 3001 (Thing 12, DoomImp)"}},
+    {"a DEHACKED lump's INCLUDEs that find nothing, one note",
+     {{"dehacked.deh", "INCLUDE a.deh\nINCLUDE b.deh\nINCLUDE NOTEXT c.deh\n"}},
+     {"note: dehacked.deh: include \"a.deh\" passed over (no such file)"}},
+    {"past 256 includes, every one is read",
+     {{"decorate.txt", Repeated("#include \"a.txt\"\n", 299) + "#include \"b.txt\"\n"},
+      {"a.txt", "actor A {}\n"},
+      {"b.txt", "actor B replaces DoomImp {}\n"}},
+     {"b.txt: 3001 (actor B replaces DoomImp)"}},
+    {"past 16 levels, unreadable",
+     Chain(),
+     {"d16.txt: unreadable (included 17 deep, past the 16 levels read)" + kUnreadable}},
+    {"a cycle through two entries",
+     {{"decorate.txt", "#include \"b.txt\"\n"},
+      {"b.txt", "#include \"decorate.txt\"\nactor X replaces DoomImp {}\n"}},
+     {"b.txt: 3001 (actor X replaces DoomImp)",
+      "note: b.txt: include \"decorate.txt\" passed over (a cycle: decorate.txt \u2192 b.txt "
+      "\u2192 decorate.txt)"}},
+};
+
+TEST(PatchReading, IncludesInAnArchiveAreFollowedAsGzdoomFollowsThem) {
+  for (const IncludeRow& row : kIncludeRows) {
+    SCOPED_TRACE(row.what);
+    Archived archived(row.entries);
+    EXPECT_EQ(archived.ReadRoot(), row.lines);
+  }
+}
+
+// A --dehacked patch's INCLUDE names a file in the patch's own folder, as
+// GZDoom's DoInclude looks first, or in the working folder, as the Boom
+// family and Woof look: where both hold one, both are read.
+TEST(PatchReading, APatchFileIncludesFromItsOwnFolderAndTheWorkingOne) {
+  const std::map<std::string, std::string> files = {
+      {"patches/a.deh", "Patch File for DeHackEd v3.0\nINCLUDE b.deh\nINCLUDE c.deh\n"},
+      {"patches/b.deh", "Thing 2 (Trooper)\nID # = 3004\n"},
+      {"b.deh", "Thing 12\nSpeed = 1\n"},
+      {"c.deh", "Thing 3\nSpeed = 1\n"},
+  };
+  const LoneFile::Opener open = [&](const std::string& name) -> std::unique_ptr<RandomAccessFile> {
+    const auto it = files.find(name);
+    if (it == files.end()) return nullptr;
+    return std::make_unique<MemoryFile>(BytesOf(it->second), "/work/" + name);
+  };
+  RedefinedTypes redefined;
+  PatchReading reading(redefined, "--dehacked");
+  LoneFile file(open("patches/a.deh"), "patches/a.deh", open);
+  reading.ReadPatchFile(file);
+  EXPECT_EQ(Lines(redefined), (std::vector<std::string>{
+                                  "b.deh: 3004 (Thing 2, ZombieMan), 3001 (Thing 12, DoomImp)",
+                                  "c.deh: 9 (Thing 3, ShotgunGuy)",
+                              }));
+}
+
 TEST(PatchReading, AnArchiveEntryThatCannotBeTakenOutMakesTheSetUnreadable) {
   Archived archived({{"dehacked.deh", "Thing 1\n"},
                      {"DECORATE", "#include \"broken.txt\"\n"},

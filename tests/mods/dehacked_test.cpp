@@ -345,21 +345,26 @@ TEST(Dehacked, FollowsIncludesOfFilesAndEndsCycles) {
                                        {3004, "Thing 2, ZombieMan"}}));
   EXPECT_EQ(redefined.redefinitions()[1].source, "more.deh");
   EXPECT_EQ(included.asked, 3);  // more.deh, loop.deh, missing.deh; cycles are never resolved
-  EXPECT_EQ(
-      redefined.notes(),
-      (std::vector<std::string>{"more.deh: include \"base.deh\" passed over (it includes itself)",
-                                "loop.deh: include \"loop.deh\" passed over (it includes itself)",
-                                "base.deh: include \"missing.deh\" passed over (no such file)"}));
+  EXPECT_EQ(redefined.notes(),
+            (std::vector<std::string>{
+                "more.deh: include \"base.deh\" passed over (a cycle: base.deh \u2192 "
+                "more.deh \u2192 base.deh)",
+                "loop.deh: include \"loop.deh\" passed over (it includes itself)",
+                "base.deh: include \"missing.deh\" passed over (no such file)"}));
 
-  // Deeper than the bound: a chain of distinct names.
+  // Deeper than the bound: a chain of distinct names. What lies past it
+  // could redefine anything, so the patch is unreadable, not shortened.
   RedefinedTypes deep;
   const IncludeResolver chain =
       testing::TextResolver([](std::string_view name) -> std::optional<std::string> {
-        return "INCLUDE " + std::string(name) + "x\n";
+        return "INCLUDE " + std::string(name) + "x\nThing 12\nSpeed = 1\n";
       });
   ReadDehacked("INCLUDE a\n", "root", deep, chain);
-  ASSERT_EQ(deep.notes().size(), 1u);
-  EXPECT_NE(deep.notes()[0].find("nested deeper than 16"), std::string::npos) << deep.notes()[0];
+  EXPECT_TRUE(deep.notes().empty());
+  EXPECT_EQ(deep.unreadable_reasons(),
+            std::vector<std::string>{
+                std::string("a" + std::string(16, 'x') +
+                            ": unreadable (included 17 deep, past the 16 levels read)")});
 
   // Texts past the one bound in all, the including one counted: three of
   // the largest a patch may be pass beside it, a fourth does not, and

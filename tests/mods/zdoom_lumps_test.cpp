@@ -305,7 +305,9 @@ TEST(ZdoomLumps, FollowsIncludesAndEndsCycles) {
   EXPECT_EQ(
       redefined.notes(),
       (std::vector<std::string>{
-          "actors/demon.txt: include \"actors/imp.txt\" passed over (it includes itself)",
+          "actors/demon.txt: include \"actors/imp.txt\" passed over (a cycle: actors/imp.txt "
+          "\u2192 "
+          "actors/demon.txt \u2192 actors/imp.txt)",
           "DECORATE: include \"actors/none.txt\" passed over (no such file)",
           "mapinfo/nums.txt: include \"mapinfo/nums.txt\" passed over (it includes itself)"}));
 

@@ -394,6 +394,29 @@ std::vector<std::uint16_t> TypesAfter(const ArchiveRun& run, std::size_t entry,
   return testing::DoomTypes(testing::ReadWadLumps(wad)[1].data);
 }
 
+// A PK3 zipped with its folder: its patches are those of that folder, by
+// GZDoom's short names, with its Doom filter folders, as its maps are.
+TEST(ArchiveWalk, APk3ZippedWithItsFolderIsReadFromThatFolder) {
+  ArchiveFixture fixture;
+  fixture.Add("mymod/maps/MAP01.wad", MapWad("MAP01", kMonsters));
+  fixture.Add("mymod/decorate2.txt", BytesOf("actor FastImp : DoomImp replaces DoomImp {}\n"));
+  fixture.Add("mymod/filter/doom.doom2/dehacked_fix.deh", BytesOf("Thing 2\nSpeed = 3\n"));
+  fixture.Add("mymod/filter/heretic/dehacked.deh", BytesOf("Thing 3\nSpeed = 3\n"));
+  const ArchiveRun run = WalkArchive(fixture);
+  EXPECT_EQ(run.notes, (std::vector<std::pair<std::string, std::string>>{
+                           {"",
+                            "redefined by mymod/decorate2.txt: 3001 (actor FastImp replaces "
+                            "DoomImp); kept, and drawn by nothing"},
+                           {"",
+                            "redefined by mymod/filter/doom.doom2/dehacked_fix.deh: 3004 (Thing "
+                            "2, ZombieMan); kept, and drawn by nothing"}}));
+  const std::vector<std::uint16_t> after = TypesAfter(run, 0, fixture);
+  ASSERT_EQ(after.size(), kMonsters.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (kMonsters[i] == 3001 || kMonsters[i] == 3004) EXPECT_EQ(after[i], kMonsters[i]) << i;
+  }
+}
+
 TEST(ArchiveWalk, PatchesOfTheRootAndOfEveryWadEntryHoldForAllItsMaps) {
   ArchiveFixture fixture;
   fixture.Add("maps/MAP01.wad", MapWad("MAP01", kMonsters));

@@ -363,7 +363,8 @@ TEST(PatchedWalk, TextsReadAtOnceHaveABound) {
 }
 
 // Notes of one kind are counted past the first few, so that a patch of a
-// million includes gives a few lines.
+// million includes gives a few lines; each include is looked for, as the
+// engines read them all.
 TEST(PatchedWalk, NotesOfOneKindAreCountedNotRepeated) {
   std::string includes;
   for (int i = 0; i < 1'200'000; ++i) includes += "#include \"X\"\n";
@@ -372,10 +373,8 @@ TEST(PatchedWalk, NotesOfOneKindAreCountedNotRepeated) {
   builder.Add("MAP01").AddDoomThings("THINGS", DoomThingsOfTypes({3001, 3004}));
   const Walked walked = WalkWad(builder.Build(), 2);
   const std::string missing = "DECORATE: include \"X\" passed over (no such file)";
-  const std::string past = "DECORATE: include \"X\" passed over (more than 256 includes)";
   EXPECT_EQ(walked.notes,
-            (std::vector<std::string>{missing, missing, missing, "and 253 more like it", past, past,
-                                      past, "and 1,199,741 more like it"}));
+            (std::vector<std::string>{missing, missing, missing, "and 1,199,997 more like it"}));
 }
 
 // DECORATE, ZSCRIPT and MAPINFO lumps count as DEHACKED ones do, and their
@@ -409,10 +408,10 @@ TEST(PatchedWalk, ZdoomLumpsCountWithTheLumpsTheyInclude) {
        {3004},
        {"redefined by DECORATE: 3004 (actor Z replaces ZombieMan); kept, and drawn by nothing",
         "DECORATE: include \"actors/monsters.txt\" passed over (no such file)"}},
-      {"a DEHACKED lump includes nothing, as engines include nothing from a lump",
+      {"a DEHACKED lump includes a lump by its name, as GZDoom does",
        {{"DEHACKED", "INCLUDE IMP\n"}, {"IMP", "Thing 12\nSpeed = 1\n"}},
-       {},
-       {"DEHACKED: include \"IMP\" passed over (no files are included from here)"}},
+       {3001},
+       {"redefined by IMP: 3001 (Thing 12, DoomImp); kept, and drawn by nothing"}},
   };
   const std::vector<std::uint16_t> types = {3001, 3004, 3002, 2011, 3001, 3004, 3002, 2011};
   for (const Case& c : cases) {

@@ -33,8 +33,10 @@ inline IncludeResolver TextResolver(
     std::optional<std::string> text = text_of(name);
     if (!text) return std::nullopt;
     const auto size = static_cast<std::int64_t>(text->size());
-    return IncludedPiece{std::nullopt, size,
-                         [text = std::move(*text)] { return std::optional<std::string>(text); }};
+    return IncludedPiece{std::nullopt,
+                         size,
+                         [text = std::move(*text)] { return std::optional<std::string>(text); },
+                         {}};
   };
 }
 
