@@ -17,7 +17,7 @@ struct CommandLine {
   std::string output;                 // --output, or empty to rewrite in place
   bool backup = false;
   bool force = false;
-  bool quiet = false;  // nothing on standard output when the run succeeds
+  bool quiet = false;                 // nothing on standard output when the run succeeds
   std::vector<std::string> dehacked;  // --dehacked patches, in the order given
   std::vector<std::string> files;
 };

@@ -43,7 +43,8 @@ std::string MapNames(const std::vector<std::string>& names) {
     text += names[i];
   }
   if (shown < names.size()) {
-    text += " and " + Counted(static_cast<std::int64_t>(names.size() - shown), "more map", "more maps");
+    text +=
+        " and " + Counted(static_cast<std::int64_t>(names.size() - shown), "more map", "more maps");
   }
   return text;
 }

@@ -59,7 +59,8 @@ void EventHandlerFacts::CheckLost(std::vector<UnreadablePatch>& lines) {
                    UnreadablePatch::Way::kReplacements});
 }
 
-std::vector<UnreadablePatch> EventHandlerFacts::AddBase(std::string_view name, std::string_view base) {
+std::vector<UnreadablePatch> EventHandlerFacts::AddBase(std::string_view name,
+                                                        std::string_view base) {
   std::vector<UnreadablePatch> lines;
   if (bases_ >= kMaxBases) {
     lost_ = true;
@@ -77,7 +78,7 @@ std::vector<UnreadablePatch> EventHandlerFacts::AddBase(std::string_view name, s
 }
 
 std::vector<UnreadablePatch> EventHandlerFacts::AddReplacementOverride(std::string_view name,
-                                                                   std::string_view source) {
+                                                                       std::string_view source) {
   std::vector<UnreadablePatch> lines;
   if (first_override_.empty()) first_override_ = NameInLine(source);
   const std::uint32_t index = Find(name);
@@ -90,7 +91,7 @@ std::vector<UnreadablePatch> EventHandlerFacts::AddReplacementOverride(std::stri
 }
 
 std::vector<UnreadablePatch> EventHandlerFacts::AddRegisteredHandler(std::string_view name,
-                                                                 std::string_view source) {
+                                                                     std::string_view source) {
   std::vector<UnreadablePatch> lines;
   if (first_registration_.empty()) first_registration_ = NameInLine(source);
   const std::uint32_t index = Find(name);

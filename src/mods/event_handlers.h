@@ -28,7 +28,8 @@ class EventHandlerFacts {
   // `name` derives from `base`, or takes a mixin of that name.
   std::vector<UnreadablePatch> AddBase(std::string_view name, std::string_view base);
   // `name`'s body, in the lump `source`, defines CheckReplacement.
-  std::vector<UnreadablePatch> AddReplacementOverride(std::string_view name, std::string_view source);
+  std::vector<UnreadablePatch> AddReplacementOverride(std::string_view name,
+                                                      std::string_view source);
   // The lump `source` registers the event handler `name`.
   std::vector<UnreadablePatch> AddRegisteredHandler(std::string_view name, std::string_view source);
 

@@ -21,16 +21,18 @@ struct UnreadablePatch {
   // The note's words: "DECORATE: unreadable (a NUL byte at offset 19, so it
   // is no text)".
   std::string Note() const {
-    return source + (way == Way::kReplacements ? ": unreadable for replacements (" : ": unreadable (") +
+    return source +
+           (way == Way::kReplacements ? ": unreadable for replacements (" : ": unreadable (") +
            reason + ")";
   }
   // What it left, for the line that says why nothing changed: "the patch
   // DECORATE could not be read (...), so every listed type was kept".
   std::string Kept() const {
-    const std::string what = way == Way::kAllPatches ? "the patches of " + source + " could not be read ("
-                             : way == Way::kReplacements
-                                 ? "the patch " + source + " could not be read for what it replaces ("
-                                 : "the patch " + source + " could not be read (";
+    const std::string what =
+        way == Way::kAllPatches ? "the patches of " + source + " could not be read ("
+        : way == Way::kReplacements
+            ? "the patch " + source + " could not be read for what it replaces ("
+            : "the patch " + source + " could not be read (";
     return what + reason + "), so every listed type was kept";
   }
 };

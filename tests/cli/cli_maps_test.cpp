@@ -91,10 +91,12 @@ TEST_F(CliMaps, AnotherGamesMapIsLeftAloneUnlessTheUserSaysItIsDooms) {
   ASSERT_EQ(left.status, 0) << left.err;
   EXPECT_EQ(ReadBytes(path), wad);
   EXPECT_TRUE(std::regex_search(
-      left.out, std::regex(R"(E1M1 .*\(left alone: Heretic's map; use --game doom to shuffle it\)\n)")))
+      left.out,
+      std::regex(R"(E1M1 .*\(left alone: Heretic's map; use --game doom to shuffle it\)\n)")))
       << left.out;
-  EXPECT_TRUE(left.out.ends_with(
-      "  nothing changed: every map is another game's; use --game doom to shuffle them as Doom's\n"))
+  EXPECT_TRUE(
+      left.out.ends_with("  nothing changed: every map is another game's; use --game doom to "
+                         "shuffle them as Doom's\n"))
       << left.out;
 
   const auto shuffled = Run({"--seed", "4", "--game", "doom", path});
@@ -258,7 +260,8 @@ TEST_F(CliMaps, AnArchivesMapLinesKeepTheirColumnsWhateverTheEntriesNames) {
   const std::string report =
       std::regex_replace(result.out, std::regex("(things) +\\d+ +would change +\\d+.*"), "$1");
   EXPECT_NE(report.find("\n" + expected + "  total: 7 maps"), std::string::npos) << result.out;
-  EXPECT_NE(report.find("total: 7 maps, 14 things, would change "), std::string::npos) << result.out;
+  EXPECT_NE(report.find("total: 7 maps, 14 things, would change "), std::string::npos)
+      << result.out;
 }
 
 TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {

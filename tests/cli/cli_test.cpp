@@ -430,10 +430,9 @@ TEST_F(CliMessages, TheHelpNamesEveryOptionWithWhatItDoes) {
   ASSERT_EQ(help.status, 0) << help.err;
   EXPECT_EQ(help.err, "");
   EXPECT_TRUE(help.out.starts_with("Usage: morvane-cli [")) << help.out;
-  for (const char* option :
-       {"--seed N", "--only LIST", "-n, --dry-run", "--exact", "--game doom", "--safe",
-        "-o, --output OUT", "--backup", "--force", "--dehacked PATCH", "-q, --quiet", "-h, --help",
-        "--version"}) {
+  for (const char* option : {"--seed N", "--only LIST", "-n, --dry-run", "--exact", "--game doom",
+                             "--safe", "-o, --output OUT", "--backup", "--force",
+                             "--dehacked PATCH", "-q, --quiet", "-h, --help", "--version"}) {
     EXPECT_TRUE(
         std::regex_search(help.out, std::regex(std::string("\n  ") + option + "(\n)? +[A-Z]")))
         << option << "\n"

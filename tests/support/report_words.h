@@ -10,8 +10,10 @@
 namespace morvane::testing {
 
 inline std::string AsARunSaysIt(const std::string& dry_report) {
-  std::string text = std::regex_replace(dry_report, std::regex(R"( \(dry run: nothing written\))"), "");
-  text = std::regex_replace(text, std::regex(R"((total: [^\n]*), would change (\d+))"), "$1, $2 changed");
+  std::string text =
+      std::regex_replace(dry_report, std::regex(R"( \(dry run: nothing written\))"), "");
+  text = std::regex_replace(text, std::regex(R"((total: [^\n]*), would change (\d+))"),
+                            "$1, $2 changed");
   text = std::regex_replace(text, std::regex("would change "), "changed ");
   text = std::regex_replace(text, std::regex("would be replaced by"), "replaced by");
   return std::regex_replace(text, std::regex("nothing would change"), "nothing changed");
