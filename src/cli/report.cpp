@@ -79,14 +79,14 @@ std::vector<std::string> MapNotes(const MapResult& map) {
   if (map.rules.any() && !map.left_alone()) {
     std::string rules;
     auto add = [&](const std::string& what) { rules += (rules.empty() ? "" : "; ") + what; };
-    auto count = [&](std::int64_t n, const char* one, const char* more) {
-      if (n > 0) add(Counted(n, one, more));
+    // The other counts' words take no noun, and read the same for 1.
+    auto count = [&](std::int64_t n, const char* what, const char* more = nullptr) {
+      if (n > 0) add(Counted(n, what, more ? more : what));
     };
     count(map.rules.kept_bosses, "boss kept for the exit", "bosses kept for the exit");
-    count(map.rules.narrowed, "drawn from Doom 1 types only", "drawn from Doom 1 types only");
-    count(map.rules.kept_no_choice, "kept, no other Doom 1 type", "kept, no other Doom 1 type");
-    count(map.rules.kept_redefined, "kept for what a patch redefines",
-          "kept for what a patch redefines");
+    count(map.rules.narrowed, "drawn from Doom 1 types only");
+    count(map.rules.kept_no_choice, "kept, no other Doom 1 type");
+    count(map.rules.kept_redefined, "kept for what a patch redefines");
     if (map.rules.umapinfo_cleared) {
       add("UMAPINFO clears the boss rule");
     } else if (map.rules.umapinfo) {
