@@ -53,7 +53,21 @@ class TextSink : public RandomAccessFile {
 }  // namespace
 
 ZipContainer::ZipContainer(RandomAccessFile& file, Archive& archive)
-    : file_(file), archive_(archive) {}
+    : file_(file), archive_(archive) {
+  const std::span<const ArchiveEntry> entries = archive_.Entries();
+  if (entries.empty()) return;
+  const std::string_view first = entries.front().name;
+  const std::size_t slash = first.find('/');
+  if (slash == std::string_view::npos || slash == 0) return;
+  const std::string folder = UpperAscii(first.substr(0, slash + 1));
+  // A folder engines read for themselves is no mod's root.
+  if (folder == "MAPS/") return;
+  for (const ArchiveEntry& entry : entries) {
+    const std::string_view name = entry.name;
+    if (name.size() < folder.size() || UpperAscii(name.substr(0, folder.size())) != folder) return;
+  }
+  common_folder_ = std::string(first.substr(0, slash + 1));
+}
 
 std::optional<std::string_view> ZipContainer::LumpName(std::size_t entry) const {
   const ArchiveEntry& it = Entry(entry);
@@ -82,7 +96,7 @@ bool ZipContainer::IsWadEntry(std::size_t entry) const {
 }
 
 std::string ZipContainer::MapNameOf(std::size_t entry) const {
-  const std::string_view name = Entry(entry).name;
+  const std::string_view name = std::string_view(Entry(entry).name).substr(common_folder_.size());
   if (name.size() <= 9 || UpperAscii(name.substr(0, 5)) != "MAPS/") return {};
   const std::string_view file = name.substr(5, name.size() - 9);
   if (file.find('/') != std::string_view::npos) return {};

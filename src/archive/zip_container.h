@@ -43,8 +43,12 @@ class ZipContainer final : public EntryContainer {
   // An entry whose maps are walked: a file whose name ends in .wad, any case.
   bool IsWadEntry(std::size_t entry) const;
   // maps/NAME.wad is the map NAME, as source ports load it: NAME in upper
-  // case, fit for a report; "" for a WAD entry anywhere else.
+  // case, fit for a report; "" for a WAD entry anywhere else. Where every
+  // entry lies in one folder (but maps/), as in an archive made of a mod's
+  // folder, that folder is the root: FOLDER/maps/NAME.wad.
   std::string MapNameOf(std::size_t entry) const;
+  // That folder with its slash ("mymod/"), or "".
+  const std::string& common_folder() const { return common_folder_; }
 
   Archive& archive() { return archive_; }
   const ArchiveEntry& Entry(std::size_t entry) const { return archive_.Entries()[entry]; }
@@ -52,6 +56,7 @@ class ZipContainer final : public EntryContainer {
  private:
   RandomAccessFile& file_;
   Archive& archive_;
+  std::string common_folder_;
 };
 
 }  // namespace morvane

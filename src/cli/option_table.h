@@ -24,6 +24,7 @@ enum class OptionId {
   kGame,
   kSafe,
   kOutput,
+  kPwad,
   kBackup,
   kForce,
   kDehacked,
@@ -94,13 +95,21 @@ inline constexpr OptionInfo kOptions[] = {
      .value = "OUT",
      .help = "With one FILE, write the shuffled file as OUT: it is made beside OUT under a "
              "hidden name and takes OUT's name only when whole. FILE is only read."},
+    {.id = OptionId::kPwad,
+     .name = "--pwad",
+     .value = "OUT",
+     .help = "With one FILE, write a new PWAD OUT that holds only the maps the run changes, each "
+             "whole, and a text lump MORVANE that records the run (version, seed, categories, "
+             "rules, patches, and FILE's name and SHA-256). FILE is only read, and OUT is made as "
+             "with --output. An engine loads it over FILE: -file OUT, and with a mod, "
+             "-file mod.wad OUT. Where no map changes, no PWAD is written."},
     {.id = OptionId::kBackup,
      .name = "--backup",
      .help = "Copy each FILE to FILE.bak before rewriting it; if the copy fails, FILE is not "
              "touched."},
     {.id = OptionId::kForce,
      .name = "--force",
-     .help = "Let --output or --backup replace a file that exists."},
+     .help = "Let --output, --pwad or --backup replace a file that exists."},
     {.id = OptionId::kDehacked,
      .name = "--dehacked",
      .value = "PATCH",
@@ -134,6 +143,7 @@ inline constexpr std::string_view kUsage[] = {
     "[SHUFFLE] [--dry-run] FILE...",
     "[SHUFFLE] --backup [--force] FILE...",
     "[SHUFFLE] --output OUT [--force] FILE",
+    "[SHUFFLE] --pwad OUT [--force] FILE",
 };
 // What SHUFFLE stands for in them.
 inline constexpr std::string_view kShuffle =

@@ -26,7 +26,8 @@ namespace {
 constexpr std::pair<OptionId, OptionId> kConflicts[] = {
     {OptionId::kExact, OptionId::kSafe},    {OptionId::kExact, OptionId::kGame},
     {OptionId::kDryRun, OptionId::kOutput}, {OptionId::kDryRun, OptionId::kBackup},
-    {OptionId::kOutput, OptionId::kBackup},
+    {OptionId::kOutput, OptionId::kBackup}, {OptionId::kDryRun, OptionId::kPwad},
+    {OptionId::kOutput, OptionId::kPwad},   {OptionId::kPwad, OptionId::kBackup},
 };
 
 const OptionInfo& Info(OptionId id) { return kOptions[static_cast<std::size_t>(id)]; }
@@ -217,8 +218,11 @@ std::optional<int> CheckFileArguments(const CommandLine& command) {
   if (!command.output.empty() && command.files.size() != 1) {
     return UsageError("--output takes one FILE");
   }
-  if (command.force && command.output.empty() && !command.backup) {
-    return UsageError("--force goes with --output or --backup");
+  if (!command.pwad.empty() && command.files.size() != 1) {
+    return UsageError("--pwad takes one FILE");
+  }
+  if (command.force && command.output.empty() && command.pwad.empty() && !command.backup) {
+    return UsageError("--force goes with --output, --pwad or --backup");
   }
   return std::nullopt;
 }
@@ -237,6 +241,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
   command.walk.dry_run = read.of(OptionId::kDryRun).seen;
   command.walk.exact = read.of(OptionId::kExact).seen;
   command.output = read.of(OptionId::kOutput).value;
+  command.pwad = read.of(OptionId::kPwad).value;
   command.backup = read.of(OptionId::kBackup).seen;
   command.force = read.of(OptionId::kForce).seen;
   command.quiet = read.of(OptionId::kQuiet).seen;

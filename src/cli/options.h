@@ -15,6 +15,7 @@ struct CommandLine {
   std::optional<std::uint32_t> seed;  // none: the clock seeds
   WalkOptions walk;                   // categories, --dry-run, --exact, --game
   std::string output;                 // --output, or empty to rewrite in place
+  std::string pwad;                   // --pwad: the PWAD of the changed maps, or empty
   bool backup = false;
   bool force = false;
   bool quiet = false;                 // nothing on standard output when the run succeeds

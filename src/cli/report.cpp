@@ -209,6 +209,11 @@ void Report::Replaced(const FileTotals& result) {
   file_open_ = false;
 }
 
+void Report::Pwad(bool written, const std::string& path) {
+  FileLine(written ? "  wrote the PWAD " + Printable(path) : "  no map changed: no PWAD written");
+  file_open_ = false;
+}
+
 void Report::Interrupted(const std::string& how_far) {
   FileLine("  interrupted: " + Printable(how_far));
   file_open_ = false;

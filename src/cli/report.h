@@ -53,6 +53,9 @@ class Report {
   void Total(const FileTotals& totals, bool dry_run, const std::string& unwritten = {});
   // The file was rebuilt and the new one took its name.
   void Replaced(const FileTotals& totals);
+  // The last line of a --pwad run: the PWAD written as `path`, or none, as
+  // no map changed.
+  void Pwad(bool written, const std::string& path);
   // In place of the total: how far the file got before the user stopped it.
   void Interrupted(const std::string& how_far);
   // In place of the total, where the file's lines have begun: how far the

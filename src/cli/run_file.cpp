@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "archive/libzip/zip_archive.h"
+#include "cli/pwad_record.h"
 #include "io/file_error.h"
 #include "pipeline/shuffle_file.h"
 #include "platform/file_identity.h"
 #include "platform/file_store.h"
 #include "platform/safe_copy.h"
+#include "platform/sha256.h"
 #include "platform/wad_file.h"
 #include "run/run.h"
 
@@ -46,6 +48,9 @@ std::string HowFar(const Context& context) {
   }
   if (!context.command.output.empty()) {
     return text + "; " + Quoted(FullPath(context.command.output)) + " was not written";
+  }
+  if (!context.command.pwad.empty()) {
+    return text + "; " + Quoted(FullPath(context.command.pwad)) + " was not written";
   }
   return kept ? text : text + "; the file was left as it was";
 }
@@ -109,6 +114,31 @@ void RewriteIntoOutput(const std::string& name, Context& context) {
   context.report.Total(ShuffleFile(held, context.run, OpenZipArchive), false);
 }
 
+// FILE is only read; the maps that changed go into a new PWAD made beside
+// OUT, which takes OUT's name only when whole, and only where a map changed.
+void RewriteIntoPwad(const std::string& name, Context& context, std::uint32_t seed) {
+  const CommandLine& command = context.command;
+  auto input = OpenWadFile(name, OpenMode::kReadOnly);
+  const std::string pwad = FullPath(command.pwad);
+  if (IdentifyFile(pwad) == input->Identity()) {
+    throw FileError(FileError::Kind::kCopy, pwad, "It is the input file itself");
+  }
+  // Refused before the walk, not after it; the rename checks again.
+  std::error_code ignored;
+  if (!command.force && std::filesystem::exists(std::filesystem::symlink_status(pwad, ignored))) {
+    throw FileError(FileError::Kind::kExists, pwad, "");
+  }
+  const auto store = MakeFileStore(pwad, command.force);
+  context.run.UseStore(*store);
+  context.report.StartFile(input->Path() + " -> " + pwad);
+  const std::string sum = Sha256Hex(*input, [&context] { context.run.CheckStop(); });
+  context.run.UsePwadRecord(PwadRecord(command, seed, input->Path(), sum));
+  std::unique_ptr<RandomAccessFile> held = std::move(input);
+  const FileTotals totals = ShuffleFile(held, context.run, OpenZipArchive);
+  context.report.Total(totals, false);
+  context.report.Pwad(totals.rebuilt, pwad);
+}
+
 // The name `path` has, or will have once made: its folders resolved as the
 // system resolves them.
 std::string NameOnDisk(const std::string& path) {
@@ -156,6 +186,16 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
   if (!command.output.empty() && std::filesystem::is_directory(command.output, ignored)) {
     return "--output: " + Quoted(command.output) + " is a folder; name the file to write";
   }
+  if (!command.pwad.empty()) {
+    if (std::filesystem::is_directory(command.pwad, ignored)) {
+      return "--pwad: " + Quoted(command.pwad) + " is a folder; name the file to write";
+    }
+    const auto pwad = IdentifyFile(command.pwad);
+    if (NameOnDisk(command.pwad) == NameOnDisk(command.files.front()) ||
+        (pwad && pwad == IdentifyFile(command.files.front()))) {
+      return "--pwad: " + Quoted(command.pwad) + " is FILE itself; name a new file";
+    }
+  }
   return "";
 }
 
@@ -164,7 +204,9 @@ Outcome RunFile(const std::string& name, const CommandLine& command,
                 const std::function<bool()>& stop) {
   Run::Setup setup;
   setup.options = command.walk;
-  setup.destination = command.output.empty() ? Destination::kInPlace : Destination::kNewFile;
+  setup.destination = !command.pwad.empty()    ? Destination::kPwad
+                      : command.output.empty() ? Destination::kInPlace
+                                               : Destination::kNewFile;
   setup.given = &redefined;
   setup.events.map = [&report](const MapResult& map) { report.Map(map); };
   setup.events.note = [&report](const std::string& entry, const std::string& note) {
@@ -174,7 +216,9 @@ Outcome RunFile(const std::string& name, const CommandLine& command,
   Run run(FullPath(name), random, std::move(setup));
   Context context{command, report, run};
   try {
-    if (command.output.empty()) {
+    if (!command.pwad.empty()) {
+      RewriteIntoPwad(name, context, random.RandomState);
+    } else if (command.output.empty()) {
       RewriteInPlace(name, context);
     } else {
       RewriteIntoOutput(name, context);
@@ -183,7 +227,8 @@ Outcome RunFile(const std::string& name, const CommandLine& command,
   } catch (const NothingCouldBeRead& error) {
     // Nothing asked for was done: the total says so, and OUT is not made a
     // copy of FILE.
-    const std::string unwritten = command.output.empty() ? "" : Quoted(FullPath(command.output));
+    const std::string& out = command.pwad.empty() ? command.output : command.pwad;
+    const std::string unwritten = out.empty() ? "" : Quoted(FullPath(out));
     report.Total(error.totals(), command.walk.dry_run, unwritten);
     PrintError(error.what());
     return Outcome::kFailed;

@@ -73,7 +73,13 @@ ArchiveWalk::ArchiveWalk(RandomAccessFile& file, std::unique_ptr<Archive> archiv
       store_(*run.store()),
       entry_store_(store_),
       spool_(store_, SpoolFileSize(zip_)),
-      taken_(zip_.EntryCount()) {}
+      taken_(zip_.EntryCount()) {
+  if (run.destination() == Destination::kPwad && !run.options().dry_run) {
+    pwad_ = std::make_unique<PwadBuilder>(
+        store_, [this] { run_.CheckStop(); },
+        [this](const std::string& entry, const std::string& text) { Note(entry, text); });
+  }
+}
 
 ArchiveWalk::~ArchiveWalk() = default;
 
@@ -183,6 +189,11 @@ void ArchiveWalk::WalkEntry(std::size_t entry) {
   }
   taken_[entry].wad.reset();  // its directory is not read again
   result_.summary.Add(walked.summary);
+  if (pwad_) {
+    // Every entry's maps are told, changed or not, for the last of a name.
+    return pwad_->Add(walked.replacement ? *walked.replacement : *taken_[entry].data, it.name,
+                      walked.maps);
+  }
   if (run_.options().dry_run || walked.summary.changed == 0) return;
   KeepReplaced(entry, walked);
 }
@@ -231,6 +242,7 @@ void ArchiveWalk::TellSharedName(std::size_t entry) {
 
 std::unique_ptr<ReplacementFile> ArchiveWalk::Write() {
   if (run_.options().dry_run) return nullptr;
+  if (pwad_) return pwad_->Finish(run_.pwad_record());
   if (replaced_) {
     std::unique_ptr<ReplacementFile> rebuilt = store_.CreateReplacement();
     // The stop is raised from the progress, through the archive's writing.

@@ -19,6 +19,7 @@
 #include "pipeline/shuffle_file.h"
 #include "run/run.h"
 #include "wad/opened_wad.h"
+#include "wad/pwad_builder.h"
 #include "wad/wad_walk.h"
 
 namespace morvane {
@@ -85,6 +86,8 @@ class ArchiveWalk {
   std::vector<std::unique_ptr<ReplacementFile>> own_files_;
   std::map<std::string, std::vector<std::size_t>> shared_names_;
   bool replaced_ = false;
+  // With --pwad: the changed maps, gathered in place of the archive's rebuild.
+  std::unique_ptr<PwadBuilder> pwad_;
   FileUpdateResult result_;
 };
 

@@ -8,7 +8,9 @@
 #include "io/file_copy.h"
 #include "io/file_error.h"
 #include "mods/patch_lumps.h"
+#include "pipeline/entry_spool.h"
 #include "wad/opened_wad.h"
+#include "wad/pwad_builder.h"
 
 namespace morvane {
 namespace {
@@ -17,7 +19,7 @@ NoteSink NotesOf(const Run& run) {
   return [&run](const std::string& entry, const std::string& note) { run.TellNote(entry, note); };
 }
 
-WalkResult WalkInPlace(RandomAccessFile& file, Run& run, bool in_copy) {
+WalkResult WalkInPlace(RandomAccessFile& file, Run& run, bool in_copy, FileStore* rebuilds) {
   OpenedWad wad(file);
   if (wad.directory.entry_count() == 0) return {};
   const NoteSink note = NotesOf(run);
@@ -32,7 +34,7 @@ WalkResult WalkInPlace(RandomAccessFile& file, Run& run, bool in_copy) {
     TellRedefinitions(run.redefined(), [&note](const std::string& text) { note("", text); });
     facts.redefined = &run.redefined();
   }
-  return WadWalk(wad, run, facts, {in_copy, run.store()}).Walk();
+  return WadWalk(wad, run, facts, {in_copy, rebuilds}).Walk();
 }
 
 WalkResult WalkCopy(RandomAccessFile& file, Run& run) {
@@ -40,15 +42,27 @@ WalkResult WalkCopy(RandomAccessFile& file, Run& run) {
   if (store == nullptr) {
     throw FileError(FileError::Kind::kWrite, file.Path(), "No place was given for the copy");
   }
-  std::unique_ptr<ReplacementFile> copy = store->CreateReplacement();
-  CopyRange(file, 0, file.Size(), *copy, 0, [&run] { run.CheckStop(); });
+  // A PWAD's maps are taken from a copy that never takes a name, rebuilt
+  // where a TEXTMAP changes into another that never does either.
+  const bool pwad = run.destination() == Destination::kPwad;
+  EntryStore scratch(*store);
+  FileStore& copies = pwad ? scratch : *store;
+  const auto check_stop = [&run] { run.CheckStop(); };
+  std::unique_ptr<ReplacementFile> copy = copies.CreateReplacement();
+  CopyRange(file, 0, file.Size(), *copy, 0, check_stop);
   WalkResult result;
   try {
-    result = WalkInPlace(*copy, run, /*in_copy=*/true);
+    result = WalkInPlace(*copy, run, /*in_copy=*/true, &copies);
   } catch (const FileError& error) {
     // What is wrong with the copy's bytes is wrong with the original's.
     if (error.kind() != FileError::Kind::kDamaged && error.kind() != FileError::Kind::kOpen) throw;
     throw error.Naming(file.Path());
+  }
+  if (pwad) {
+    PwadBuilder builder(*store, check_stop, NotesOf(run));
+    builder.Add(result.replacement ? *result.replacement : *copy, "", result.maps);
+    result.replacement = builder.Finish(run.pwad_record());
+    return result;
   }
   if (!result.replacement) {
     copy->Flush();
@@ -60,10 +74,10 @@ WalkResult WalkCopy(RandomAccessFile& file, Run& run) {
 }  // namespace
 
 WalkResult WalkWadFile(RandomAccessFile& file, Run& run) {
-  if (run.destination() == Destination::kNewFile && !run.options().dry_run) {
+  if (run.destination() != Destination::kInPlace && !run.options().dry_run) {
     return WalkCopy(file, run);
   }
-  return WalkInPlace(file, run, /*in_copy=*/false);
+  return WalkInPlace(file, run, /*in_copy=*/false, run.store());
 }
 
 WalkResult WalkWadEntry(OpenedWad& wad, Run& run, const WadFacts& facts, FileStore& rebuilds) {

@@ -18,6 +18,8 @@ namespace morvane {
 // Destination::kNewFile (and not a dry run) the file is first copied into a
 // new file from the run's store, and the copy is walked and kept as the
 // result, with what is wrong with the copy's bytes said of the original.
+// With Destination::kPwad the copy is a scratch file, and the result is the
+// PWAD of the maps that changed in it (PwadBuilder), or none.
 // Throws FileError: kDamaged for a file that is not a WAD or whose
 // directory does not fit it, kOpen for one over 2 GiB.
 WalkResult WalkWadFile(RandomAccessFile& file, Run& run);

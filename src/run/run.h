@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "io/replacement_file.h"
 #include "mods/redefined_types.h"
@@ -21,6 +22,9 @@ enum class Destination : std::uint8_t {
   // A new file: the file is only read, and the result always goes to a new
   // file, even where nothing changed.
   kNewFile,
+  // A new PWAD of the maps that changed, and of them only (--pwad): the
+  // file is only read, and nothing is made where no map changed.
+  kPwad,
 };
 
 // One run of the command on one file, which every layer under it is handed:
@@ -61,6 +65,10 @@ class Run {
   FileStore* store() const { return store_; }
   void UseStore(FileStore& store) { store_ = &store; }
 
+  // The text of the lump MORVANE that records a --pwad run.
+  const std::string& pwad_record() const { return pwad_record_; }
+  void UsePwadRecord(std::string text) { pwad_record_ = std::move(text); }
+
   // The given types and, once the file's inputs are read, its own.
   RedefinedTypes& redefined() { return redefined_; }
 
@@ -82,6 +90,7 @@ class Run {
   FileStore* store_ = nullptr;
   RedefinedTypes redefined_;
   std::string first_damaged_map_;
+  std::string pwad_record_;
 };
 
 }  // namespace morvane

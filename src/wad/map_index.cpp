@@ -87,6 +87,24 @@ std::string MapIndex::Describe(const WadMap& map) const {
   return marker.empty() ? entry : marker + " (" + entry + ")";
 }
 
+std::pair<std::int32_t, std::int32_t> MapIndex::LumpsOf(const WadMap& map) const {
+  const std::int32_t first = map.entry > 0 ? map.entry - 1 : map.entry;
+  std::int32_t end = map.entry + 1;
+  const std::int32_t count = directory_.entry_count();
+  if (map.format == MapFormat::kUdmf) {
+    for (; end < count; ++end) {
+      const std::string_view name = directory_.Name(end);
+      if (LumpNameUpToNul(name) == "ENDMAP") return {first, end + 1};
+      // The next map's marker is its own.
+      if (IsThings(name) || IsTextmap(name)) return {first, std::max(map.entry + 1, end - 1)};
+    }
+    return {first, end};
+  }
+  const std::int32_t last = std::min<std::int32_t>(count, end + std::ssize(kMapLumpNames));
+  while (end < last && IsMapLumpName(LumpNameUpToNul(directory_.Name(end)))) ++end;
+  return {first, end};
+}
+
 LumpRange MapIndex::HeaderRange() const {
   return {0, static_cast<std::int64_t>(sizeof(RawWadHeader))};
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "things/games.h"
@@ -69,6 +70,10 @@ class MapIndex {
   std::string MarkerOf(const WadMap& map) const;
   // "MAP01 (entry 1)", or "entry 0" for a map without a marker.
   std::string Describe(const WadMap& map) const;
+  // The entries of the map whole, [first, end): its marker, where it has
+  // one, and every lump of the map in order; a UDMF map's through its
+  // ENDMAP, or up to the next map or the end where it has none.
+  std::pair<std::int32_t, std::int32_t> LumpsOf(const WadMap& map) const;
 
   // What a rebuild needs of a file with a TEXTMAP: no two TEXTMAPs share
   // bytes, and none covers the header or the directory; nor, when

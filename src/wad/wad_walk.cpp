@@ -53,6 +53,7 @@ WalkResult WadWalk::Walk() {
     }
   }
   result.summary = summary_;
+  if (!options_.dry_run) result.maps = std::move(walked_);
   return result;
 }
 
@@ -105,6 +106,7 @@ void WadWalk::WalkMaps(Pass pass, RandomAccessFile* out) {
   const bool written = pass == Pass::kInPlace && !place_.in_copy;
   summary_ = {};
   shared_lumps_.clear();
+  walked_.clear();
   for (std::size_t n = 0; const WadMap* map = wad_.maps.Map(n); ++n) {
     run_.CheckStop();
     if (marking) plan_->starts.push_back(random_.Here());
@@ -122,6 +124,11 @@ void WadWalk::WalkMaps(Pass pass, RandomAccessFile* out) {
     // drew on the way.
     if (result.other_game) random_.GoTo(before);
     summary_.Add(result);
+    // A map whose THINGS lump an earlier one shares changed with it.
+    const bool changed = result.lump_walked_at.empty()
+                             ? result.changed > 0
+                             : walked_[static_cast<std::size_t>(map->first_sharer)].changed;
+    walked_.push_back({result.marker, changed});
     if (report) {
       run_.progress().MapWalked(written);
       run_.TellMap(result);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
@@ -40,8 +41,17 @@ struct WadPlace {
   FileStore* rebuilds = nullptr;
 };
 
+// A map as the writing pass left it, for a caller that gathers the changed
+// ones (--pwad).
+struct WalkedMap {
+  std::string marker;    // as the report names it
+  bool changed = false;  // its THINGS or TEXTMAP is not the source's
+};
+
 struct WalkResult {
   WalkSummary summary;
+  // Every map, in directory order; empty for a dry run.
+  std::vector<WalkedMap> maps;
   // Set when the file is not rewritten in place: the new file, flushed, to
   // take the original's name (ReplacementFile::Commit).
   std::unique_ptr<ReplacementFile> replacement;
@@ -106,6 +116,7 @@ class WadWalk {
   // the game it was left alone as, if any.
   std::map<std::size_t, std::optional<Game>> shared_lumps_;
   WalkSummary summary_;
+  std::vector<WalkedMap> walked_;
 };
 
 }  // namespace morvane

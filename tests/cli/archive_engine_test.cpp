@@ -109,5 +109,34 @@ TEST_F(ArchiveEngine, PlaysThePwadsMapNotTheIwads) {
       << played[1].result.out << played[1].result.err;
 }
 
+// --pwad: the changed maps alone, of the IWAD (only read) and of the archive
+// of its maps, played over the IWAD as engines load a PWAD of maps.
+TEST_F(ArchiveEngine, PlaysMapsOfAPwadOfTheChangedMapsOverTheIwad) {
+  const Bytes iwad = testing::ReadBytes(FREEDOOM2_WAD);
+  const std::string pk3 = dir_.File("freedoom2.pk3");
+  testing::WriteBytes(pk3, testing::MapsArchiveOf(iwad).bytes);
+  const std::string of_wad = dir_.File("of-wad.wad"), of_pk3 = dir_.File("of-pk3.wad");
+  for (const auto& [source, out] : {std::pair{std::string(FREEDOOM2_WAD), of_wad}, {pk3, of_pk3}}) {
+    const testing::ProgramResult made =
+        testing::RunProgram(MORVANE_CLI, {"--seed", "99", "--pwad", out, source}, dir_);
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  EXPECT_EQ(testing::ReadBytes(FREEDOOM2_WAD), iwad);
+  // Every map of the IWAD changes; the PWAD holds the 32 and the record.
+  for (const std::string& pwad : {of_wad, of_pk3}) {
+    int markers = 0;
+    for (const testing::WadLump& lump : testing::ReadWadLumps(testing::ReadBytes(pwad))) {
+      markers += lump.name().starts_with("MAP") && lump.data.empty();
+    }
+    EXPECT_EQ(markers, 32) << pwad;
+  }
+  for (const Played& played : PlayAll({{of_wad, 1}, {of_wad, 7}, {of_pk3, 2}})) {
+    EXPECT_EQ(played.result.status, 0) << played.what << "\n"
+                                       << played.result.out << played.result.err;
+    EXPECT_NE(played.result.out.find("Timed 35 gametics"), std::string::npos) << played.what << "\n"
+                                                                              << played.result.out;
+  }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -187,5 +187,30 @@ TEST_F(CliFullDisk, ARunThatPassesAFileSizeLimitSaysNothingOfTheFileWasWritten) 
   ExpectNothingLeft();
 }
 
+// A PWAD of the changed maps that passes the limit, where its scratch files
+// fit (the copy of FILE is FILE's size, the PWAD a little more): no OUT, no
+// hidden file, and FILE as it was.
+TEST_F(CliFullDisk, APwadThatPassesAFileSizeLimitIsNotWritten) {
+  std::vector<std::uint16_t> types(8000, 3001);
+  types[0] = 3004;
+  WadBuilder builder;
+  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes(types));
+  const Bytes wad = builder.Build();
+  const std::string path = dir_.File("map.wad");
+  WriteBytes(path, wad);
+  const std::string out = dir_.File("out.wad");
+  const auto result =
+      RunLimited({"--seed", "1", "--pwad", out, path}, static_cast<rlim_t>(wad.size() + 64));
+  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_TRUE(std::regex_search(
+      result.out, Ending(R"(\n  MAP01 .*\n)",
+                         R"(1 of 1 maps walked, none written; ".*/out\.wad" was not written)")))
+      << result.out;
+  EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(ReadBytes(path), wad);
+  ExpectNothingLeft();
+}
+
 }  // namespace
 }  // namespace morvane
