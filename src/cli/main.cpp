@@ -62,15 +62,19 @@ int main(int argc, char** argv) {
   } else {
     random.SeedRandom();
   }
-  Report report(stdout);
+  Report report(stdout, command.quiet);
   report.Seed(random.RandomState, command.walk.dry_run);
   // Without the seed on record the run cannot be repeated: write nothing.
+  if (report.OutputClosed()) return kOutputClosedStatus;
   if (!report.Flush()) {
     PrintError("Cannot write to standard output. " + report.FailureReason());
     return 1;
   }
 
-  const auto stop = [] { return StopSignal() != 0; };
+  // A reader that has gone (`| head -1`) stops the run as an interrupt
+  // does: what is left undone is left as it was, and nothing goes on
+  // without a record of it.
+  const auto stop = [&report] { return StopSignal() != 0 || report.OutputClosed(); };
   int status = 0;
   bool stopped = false;
   for (const std::string& name : command.files) {
@@ -81,12 +85,14 @@ int main(int argc, char** argv) {
       break;
     }
   }
+  // 128 and the signal's number, as a shell reports a command the signal
+  // ended. A signal that came once every file was done left nothing undone.
+  if (stopped && StopSignal() != 0) return 128 + StopSignal();
+  // Nothing is said of a pipe whose reader has gone: it would not be read.
+  if (!report.Flush() && report.OutputClosed()) return kOutputClosedStatus;
   if (!report.Flush()) {
     PrintError("Cannot write to standard output. " + report.FailureReason());
     status = 1;
   }
-  // 128 and the signal's number, as a shell reports a command the signal
-  // ended. A signal that came once every file was done left nothing undone.
-  if (stopped) return 128 + StopSignal();
   return status;
 }

@@ -28,6 +28,7 @@ enum class OptionId {
   kBackup,
   kForce,
   kDehacked,
+  kQuiet,
   kHelp,
   kVersion,
   kCount
@@ -70,6 +71,7 @@ inline constexpr OptionInfo kOptions[] = {
     {.id = OptionId::kOnly, .name = "--only", .value = "LIST", .help = kOnlyHelpText.view()},
     {.id = OptionId::kDryRun,
      .name = "--dry-run",
+     .alias = "-n",
      .help = "Walk each file and report as usual, with the file opened read-only: nothing is "
              "written."},
     {.id = OptionId::kExact,
@@ -89,6 +91,7 @@ inline constexpr OptionInfo kOptions[] = {
              "default."},
     {.id = OptionId::kOutput,
      .name = "--output",
+     .alias = "-o",
      .value = "OUT",
      .help = "With one FILE, write the shuffled file as OUT: it is made beside OUT under a "
              "hidden name and takes OUT's name only when whole. FILE is only read."},
@@ -116,8 +119,15 @@ inline constexpr OptionInfo kOptions[] = {
              "redefine. May be given more than once. A PATCH that cannot be opened is a usage "
              "error; one that is not text, or is over 16 MiB, may redefine anything, so nothing "
              "is shuffled."},
+    {.id = OptionId::kQuiet,
+     .name = "--quiet",
+     .alias = "-q",
+     .help = "Print nothing when the run succeeds: no seed, no map lines, no totals. Errors "
+             "still go to standard error, and the exit status is the same."},
     {.id = OptionId::kHelp, .name = "--help", .alias = "-h", .help = "Print this help and exit."},
-    {.id = OptionId::kVersion, .name = "--version", .help = "Print the version and exit."},
+    {.id = OptionId::kVersion,
+     .name = "--version",
+     .help = "Print the version, the copyright and the licence, and exit."},
 };
 
 constexpr bool ListedInIdOrder() {
@@ -166,6 +176,9 @@ inline constexpr ExitStatus kExitStatuses[] = {
      "or the report could not be written to standard output."},
     {"2", "A usage error; nothing was written."},
     {"130", "Stopped by SIGINT (Ctrl+C)."},
+    {"141",
+     "Standard output closed before the report was done (a pipe whose reader quit): the run "
+     "stopped there as at an interrupt, and said nothing of it."},
     {"143", "Stopped by SIGTERM."},
 };
 

@@ -40,8 +40,10 @@ const OptionInfo* FindOption(std::string_view name) {
 }
 
 // --help and --version: the answer on standard output, and the exit status.
+// A reader that quit early (`--help | head`) wanted no more of it.
 int Answer(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+    if (errno == EPIPE) return kOutputClosedStatus;
     PrintError("Cannot write to standard output. " + std::generic_category().message(errno));
     return 1;
   }
@@ -134,7 +136,10 @@ std::optional<int> ReadArguments(int argc, const char* const* argv, Reading& rea
   bool only_files = false;  // after "--"
   for (int i = 1; i < argc; ++i) {
     const int position = i;
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
+#ifdef _WIN32
+    if (!only_files && arg == "/?") arg = "--help";
+#endif
     if (only_files || arg == "-" || !arg.starts_with('-')) {
       read.files.push_back(arg);
       continue;
@@ -228,9 +233,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
   Reading read;
   if (const std::optional<int> status = ReadArguments(argc, argv, read)) return *status;
   if (read.of(OptionId::kHelp).seen) return Answer(HelpText());
-  if (read.of(OptionId::kVersion).seen) {
-    return Answer(std::string("morvane-cli ") + MORVANE_VERSION + "\n");
-  }
+  if (read.of(OptionId::kVersion).seen) return Answer(VersionText());
   CommandLine command;
   command.files = std::move(read.files);
   if (const std::optional<int> status = ApplyValues(read, command)) return *status;
@@ -241,9 +244,20 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
   command.pwad = read.of(OptionId::kPwad).value;
   command.backup = read.of(OptionId::kBackup).seen;
   command.force = read.of(OptionId::kForce).seen;
+  command.quiet = read.of(OptionId::kQuiet).seen;
   command.dehacked = read.of(OptionId::kDehacked).values;
   if (const std::optional<int> status = CheckFileArguments(command)) return *status;
   return command;
+}
+
+std::string VersionText() {
+  // The GNU form: name and version, copyright, licence.
+  return std::string("morvane-cli ") + MORVANE_VERSION +
+         "\n"
+         "Copyright (c) 2026 The Morvane developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace morvane::cli

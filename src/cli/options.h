@@ -18,13 +18,22 @@ struct CommandLine {
   std::string pwad;                   // --pwad: the PWAD of the changed maps, or empty
   bool backup = false;
   bool force = false;
+  bool quiet = false;                 // nothing on standard output when the run succeeds
   std::vector<std::string> dehacked;  // --dehacked patches, in the order given
   std::vector<std::string> files;
 };
 
 // Reads the arguments. --help and --version are answered here, and usage
-// errors are printed here; then the exit status comes back instead.
+// errors are printed here; then the exit status comes back instead. On
+// Windows "/?" asks for the help, as its own programs take it.
 std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* argv);
+
+// What --version prints: the name and version, the copyright, the licence.
+std::string VersionText();
+
+// The exit status of a run whose standard output closed before the report
+// was done, as a shell reports a command that SIGPIPE ended.
+inline constexpr int kOutputClosedStatus = 128 + 13;
 
 // --seed takes a decimal number from 0 to 4294967295; leading zeros are
 // decimal too. Returns the number, or the reason it is not one.

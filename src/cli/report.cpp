@@ -28,6 +28,11 @@ std::string Format(const char* format, Args... args) {
   return text;
 }
 
+// "1 map", "2 maps": `n` with its noun in the number it takes.
+std::string Counted(std::int64_t n, const char* one, const char* more) {
+  return std::to_string(n) + " " + (n == 1 ? one : more);
+}
+
 // "MAP07", "MAP07 and MAP08", "MAP07, MAP08, MAP09 and 2 more maps".
 std::string MapNames(const std::vector<std::string>& names) {
   constexpr std::size_t kNamed = 3;
@@ -37,7 +42,10 @@ std::string MapNames(const std::vector<std::string>& names) {
     if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
     text += names[i];
   }
-  if (shown < names.size()) text += " and " + std::to_string(names.size() - shown) + " more maps";
+  if (shown < names.size()) {
+    text +=
+        " and " + Counted(static_cast<std::int64_t>(names.size() - shown), "more map", "more maps");
+  }
   return text;
 }
 
@@ -65,16 +73,17 @@ std::vector<std::string> MapNotes(const MapResult& map) {
     notes.push_back("left alone: namespace \"" + map.game_namespace + "\"");
   } else if (map.other_game) {
     notes.push_back("left alone: " + std::string(GameName(*map.other_game)) +
-                    "'s map; --game doom shuffles it");
+                    "'s map; use --game doom to shuffle it");
   }
   if (!map.damaged.empty()) notes.push_back("left alone: " + map.damaged);
   if (map.rules.any() && !map.left_alone()) {
     std::string rules;
     auto add = [&](const std::string& what) { rules += (rules.empty() ? "" : "; ") + what; };
-    auto count = [&](std::int64_t n, const char* what) {
-      if (n > 0) add(std::to_string(n) + " " + what);
+    // The other counts' words take no noun, and read the same for 1.
+    auto count = [&](std::int64_t n, const char* what, const char* more = nullptr) {
+      if (n > 0) add(Counted(n, what, more ? more : what));
     };
-    count(map.rules.kept_bosses, "bosses kept for the exit");
+    count(map.rules.kept_bosses, "boss kept for the exit", "bosses kept for the exit");
     count(map.rules.narrowed, "drawn from Doom 1 types only");
     count(map.rules.kept_no_choice, "kept, no other Doom 1 type");
     count(map.rules.kept_redefined, "kept for what a patch redefines");
@@ -111,6 +120,7 @@ std::string Printable(std::string_view text) {
 }
 
 void Report::Seed(std::uint32_t seed, bool dry_run) {
+  dry_run_ = dry_run;
   Line(Format("seed %" PRIu32 "%s", seed, dry_run ? " (dry run: nothing written)" : ""));
 }
 
@@ -143,8 +153,9 @@ void Report::Map(const MapResult& map) {
     line = std::string(map.entry.empty() ? 2 : kEntryColumn + 4, ' ');
     marker.clear();
   }
-  line += Format("%-8s  %-5s  things %7" PRId64 "  changed %7" PRId64, marker.c_str(),
-                 std::string(MapFormatName(map.format)).c_str(), map.things, map.changed);
+  line += Format("%-8s  %-5s  things %7" PRId64 "  %s %7" PRId64, marker.c_str(),
+                 std::string(MapFormatName(map.format)).c_str(), map.things,
+                 dry_run_ ? "would change" : "changed", map.changed);
   for (const std::string& note : MapNotes(map)) line += "  (" + note + ")";
   FileLine(line);
   named_entry_ = map.entry;
@@ -156,13 +167,17 @@ void Report::FileNote(const std::string& entry, const std::string& note) {
 
 void Report::Total(const FileTotals& result, bool dry_run, const std::string& unwritten) {
   const WalkSummary& total = result.summary;
-  FileLine(Format("  total: %" PRId64 " maps, %" PRId64 " things, %" PRId64 " changed", total.maps,
-                  total.things, total.changed));
+  const std::string changed = std::to_string(total.changed);
+  FileLine("  total: " + Counted(total.maps, "map", "maps") + ", " +
+           Counted(total.things, "thing", "things") + ", " +
+           (dry_run ? "would change " + changed : changed + " changed"));
   file_open_ = false;
   if (total.changed > 0) return;
   std::string why = NoMapCouldBeRead(result);
   if (!why.empty()) {
     if (!unwritten.empty()) why += "; " + Printable(unwritten) + " was not written";
+  } else if (const std::string kept = KeptForAnUnreadablePatch(result); !kept.empty()) {
+    why = Printable(kept);
   } else if (total.maps == 0) {
     why = result.archive && result.wad_entries == 0 ? "it holds no maps (no WAD entry)"
                                                     : "it holds no maps";
@@ -172,9 +187,9 @@ void Report::Total(const FileTotals& result, bool dry_run, const std::string& un
     if (judged == 0) {
       why = "every map is another game's, as its namespace says";
     } else if (judged == total.maps) {
-      why = "every map is another game's; --game doom shuffles them as Doom's";
+      why = "every map is another game's; use --game doom to shuffle them as Doom's";
     } else {
-      why = Format("every map is another game's; --game doom shuffles as Doom's the %" PRId64
+      why = Format("every map is another game's; use --game doom to shuffle as Doom's the %" PRId64
                    " judged by their things, not the %" PRId64 " a namespace names",
                    judged, total.named_game_maps);
     }
@@ -188,8 +203,9 @@ void Report::Total(const FileTotals& result, bool dry_run, const std::string& un
 }
 
 void Report::Replaced(const FileTotals& result) {
-  FileLine(result.archive ? "  replaced by the rebuilt archive"
-                          : "  replaced by a rebuilt file, as a TEXTMAP changed length");
+  const char* replaced = dry_run_ ? "  would be replaced by " : "  replaced by ";
+  FileLine(replaced + std::string(result.archive ? "the rebuilt archive"
+                                                 : "a rebuilt file, as a TEXTMAP changed length"));
   file_open_ = false;
 }
 
@@ -220,19 +236,20 @@ void Report::FileLine(const std::string& text) {
 // Flushed line by line: a run stopped or watched through a pipe shows what
 // was done so far.
 void Report::Line(const std::string& text) {
-  if (std::fputs(text.c_str(), out_) == EOF || std::fputc('\n', out_) == EOF) {
-    if (!failed_) error_ = errno;
-    failed_ = true;
-  }
+  if (quiet_ || failed_) return;
+  if (std::fputs(text.c_str(), out_) == EOF || std::fputc('\n', out_) == EOF) Fail(errno);
   Flush();
 }
 
 bool Report::Flush() {
-  if (std::fflush(out_) != 0 || std::ferror(out_)) {
-    if (!failed_) error_ = errno;
-    failed_ = true;
-  }
+  if (!failed_ && (std::fflush(out_) != 0 || std::ferror(out_))) Fail(errno);
   return !failed_;
+}
+
+void Report::Fail(int error) {
+  error_ = error;
+  failed_ = true;
+  closed_ = error == EPIPE;
 }
 
 std::string Report::FailureReason() const {

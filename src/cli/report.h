@@ -27,6 +27,8 @@ std::string Printable(std::string_view text);
 //     total: 2 maps, 521 things, 205 changed
 //     replaced by the rebuilt archive
 //
+// A dry run's lines say "would change N" where a run's say "changed N".
+//
 // Each file's part starts with a heading, printed with the first line under
 // it, so a file refused before anything was done leaves no heading behind.
 // An archive's entry names its maps in a column of its own, as wide as
@@ -35,8 +37,10 @@ std::string Printable(std::string_view text);
 // and the columns stay where they are.
 class Report {
  public:
-  explicit Report(std::FILE* out) : out_(out) {}
+  // `quiet`: nothing is printed (--quiet); the run is the same.
+  explicit Report(std::FILE* out, bool quiet = false) : out_(out), quiet_(quiet) {}
 
+  // The first line; a dry run's lines from here on say what would be done.
   void Seed(std::uint32_t seed, bool dry_run);
   // A line of its own, such as a backup made.
   void Note(const std::string& text);
@@ -63,17 +67,23 @@ class Report {
   bool Flush();
   // The system's reason for the first line that did not.
   std::string FailureReason() const;
+  // The output is a pipe whose reader has gone (EPIPE): no one reads on.
+  bool OutputClosed() const { return closed_; }
 
  private:
   void Line(const std::string& text);
   void FileLine(const std::string& text);
+  void Fail(int error);
 
   std::FILE* out_;
+  bool quiet_ = false;
+  bool dry_run_ = false;
   std::string heading_;      // not printed yet
   std::string named_entry_;  // whose maps' lines follow the line that names it
   bool file_open_ = false;   // the file's lines have begun, and not ended
   int error_ = 0;
   bool failed_ = false;
+  bool closed_ = false;
 };
 
 // One message on standard error, "morvane-cli: " first.

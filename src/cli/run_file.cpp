@@ -238,7 +238,11 @@ Outcome RunFile(const std::string& name, const CommandLine& command,
   } catch (const FileError& error) {
     report.Failed(HowFar(context));
     PrintError(error.what());
-    if (error.kind() == FileError::Kind::kExists) PrintError("--force replaces it");
+    if (error.kind() == FileError::Kind::kExists) PrintError("use --force to replace it");
+    if (error.kind() == FileError::Kind::kOpen && error.reason() == kReadOnlyFile &&
+        command.output.empty()) {
+      PrintError("use --output OUT to write the shuffled file elsewhere");
+    }
     return Outcome::kFailed;
   } catch (const std::bad_alloc&) {
     // Where the core knows what it was reading (a patch), its FileError says.

@@ -11,15 +11,14 @@ std::optional<std::string> ReadPatchText(EntryContainer& container, std::size_t 
   // anything.
   if (container.Size(entry) != 0 && container.Fit(entry) != ExtentFit::kInside) {
     redefined.MarkUnreadable("outside the file",
-                             NameInLine(source) + ": unreadable (the lump lies outside the file)");
+                             {NameInLine(source), "the lump lies outside the file"});
     return std::nullopt;
   }
   try {
     return container.ReadText(entry, [&budget] { budget.CheckStop(); });
   } catch (const FileError& error) {
     if (error.kind() != FileError::Kind::kDamaged) throw;
-    redefined.MarkUnreadable("a damaged entry",
-                             NameInLine(source) + ": unreadable (" + error.reason() + ")");
+    redefined.MarkUnreadable("a damaged entry", {NameInLine(source), error.reason()});
     return std::nullopt;
   }
 }

@@ -71,6 +71,11 @@ class FileError : public std::runtime_error {
   std::size_t bytes_written_;
 };
 
+// The words for a file that cannot be opened for writing, the same on every
+// system.
+inline constexpr const char* kReadOnlyFile = "The file is read-only";
+inline constexpr const char* kFolderNotFile = "It is a folder, not a file";
+
 // `text` in double quotes, as messages name files.
 std::string Quoted(const std::string& text);
 

@@ -21,19 +21,21 @@ std::uint32_t EventHandlerFacts::Find(std::string_view name) {
   return index;
 }
 
-std::string EventHandlerFacts::Line(const Class& handler) const {
+UnreadablePatch EventHandlerFacts::Line(const Class& handler) const {
   const Class& owner = classes_[handler.replacing];
   const std::string where = &owner == &handler
                                 ? " in " + owner.override_source
                                 : ", from " + owner.name + " in " + owner.override_source + ",";
-  return handler.registered_by + ": unreadable for replacements (it registers the event handler " +
-         handler.registered_as + ", whose CheckReplacement" + where + " may replace any class)";
+  return {handler.registered_by,
+          "it registers the event handler " + handler.registered_as + ", whose CheckReplacement" +
+              where + " may replace any class",
+          UnreadablePatch::Way::kReplacements};
 }
 
 // Gives `from` and every class that derives from it, or mixes it in, the
 // CheckReplacement of `replacing`, where they have none yet: each class once.
 void EventHandlerFacts::Spread(std::uint32_t from, std::uint32_t replacing,
-                               std::vector<std::string>& lines) {
+                               std::vector<UnreadablePatch>& lines) {
   std::vector<std::uint32_t> todo{from};
   while (!todo.empty()) {
     const std::uint32_t index = todo.back();
@@ -46,19 +48,20 @@ void EventHandlerFacts::Spread(std::uint32_t from, std::uint32_t replacing,
   }
 }
 
-void EventHandlerFacts::CheckLost(std::vector<std::string>& lines) {
+void EventHandlerFacts::CheckLost(std::vector<UnreadablePatch>& lines) {
   if (!lost_ || lost_told_ || first_override_.empty() || first_registration_.empty()) return;
   lost_told_ = true;
-  lines.push_back(first_registration_ +
-                  ": unreadable for replacements (it registers event handlers, and the "
-                  "patches define more than " +
-                  WithThousands(static_cast<std::int64_t>(kMaxClasses)) +
-                  " ZScript classes, one of them with a CheckReplacement in " + first_override_ +
-                  ", so a handler may replace any class)");
+  lines.push_back({first_registration_,
+                   "it registers event handlers, and the patches define more than " +
+                       WithThousands(static_cast<std::int64_t>(kMaxClasses)) +
+                       " ZScript classes, one of them with a CheckReplacement in " +
+                       first_override_ + ", so a handler may replace any class",
+                   UnreadablePatch::Way::kReplacements});
 }
 
-std::vector<std::string> EventHandlerFacts::AddBase(std::string_view name, std::string_view base) {
-  std::vector<std::string> lines;
+std::vector<UnreadablePatch> EventHandlerFacts::AddBase(std::string_view name,
+                                                        std::string_view base) {
+  std::vector<UnreadablePatch> lines;
   if (bases_ >= kMaxBases) {
     lost_ = true;
   } else {
@@ -74,9 +77,9 @@ std::vector<std::string> EventHandlerFacts::AddBase(std::string_view name, std::
   return lines;
 }
 
-std::vector<std::string> EventHandlerFacts::AddReplacementOverride(std::string_view name,
-                                                                   std::string_view source) {
-  std::vector<std::string> lines;
+std::vector<UnreadablePatch> EventHandlerFacts::AddReplacementOverride(std::string_view name,
+                                                                       std::string_view source) {
+  std::vector<UnreadablePatch> lines;
   if (first_override_.empty()) first_override_ = NameInLine(source);
   const std::uint32_t index = Find(name);
   if (index != kNone && classes_[index].replacing == kNone) {
@@ -87,9 +90,9 @@ std::vector<std::string> EventHandlerFacts::AddReplacementOverride(std::string_v
   return lines;
 }
 
-std::vector<std::string> EventHandlerFacts::AddRegisteredHandler(std::string_view name,
-                                                                 std::string_view source) {
-  std::vector<std::string> lines;
+std::vector<UnreadablePatch> EventHandlerFacts::AddRegisteredHandler(std::string_view name,
+                                                                     std::string_view source) {
+  std::vector<UnreadablePatch> lines;
   if (first_registration_.empty()) first_registration_ = NameInLine(source);
   const std::uint32_t index = Find(name);
   if (index != kNone && !classes_[index].registered) {

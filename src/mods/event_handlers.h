@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mods/unreadable_patch.h"
+
 namespace morvane {
 
 // What a file's ZSCRIPT and MAPINFO lumps tell of ZScript's event handlers,
@@ -19,16 +21,17 @@ namespace morvane {
 // that is never registered does nothing. Class names match in any letter
 // case, as ZScript's do.
 //
-// Each fact gives the lines that say a patch is unreadable for replacements,
+// Each fact gives the patches it makes unreadable for replacements,
 // if it completes one such handler; usually none.
 class EventHandlerFacts {
  public:
   // `name` derives from `base`, or takes a mixin of that name.
-  std::vector<std::string> AddBase(std::string_view name, std::string_view base);
+  std::vector<UnreadablePatch> AddBase(std::string_view name, std::string_view base);
   // `name`'s body, in the lump `source`, defines CheckReplacement.
-  std::vector<std::string> AddReplacementOverride(std::string_view name, std::string_view source);
+  std::vector<UnreadablePatch> AddReplacementOverride(std::string_view name,
+                                                      std::string_view source);
   // The lump `source` registers the event handler `name`.
-  std::vector<std::string> AddRegisteredHandler(std::string_view name, std::string_view source);
+  std::vector<UnreadablePatch> AddRegisteredHandler(std::string_view name, std::string_view source);
 
   // As many classes and bases as the facts follow. Past them the facts
   // count as any class overriding CheckReplacement and any handler
@@ -50,9 +53,9 @@ class EventHandlerFacts {
   };
 
   std::uint32_t Find(std::string_view name);  // kNone past kMaxClasses
-  void Spread(std::uint32_t from, std::uint32_t replacing, std::vector<std::string>& lines);
-  std::string Line(const Class& handler) const;
-  void CheckLost(std::vector<std::string>& lines);
+  void Spread(std::uint32_t from, std::uint32_t replacing, std::vector<UnreadablePatch>& lines);
+  UnreadablePatch Line(const Class& handler) const;
+  void CheckLost(std::vector<UnreadablePatch>& lines);
 
   std::vector<Class> classes_;
   std::unordered_map<std::string, std::uint32_t> by_name_;  // by the lower-case name

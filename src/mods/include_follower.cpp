@@ -49,10 +49,10 @@ void IncludeFollower::Follow(std::string_view source, std::string_view name, Pat
   RedefinedTypes& redefined = reading_.redefined();
   if (open_.size() > static_cast<std::size_t>(kMaxIncludeDepth)) {
     // What lies deeper could redefine anything: the engines read it.
-    return redefined.MarkUnreadable("nested too deep",
-                                    NameInLine(name) + ": unreadable (included " +
-                                        std::to_string(open_.size()) + " deep, past the " +
-                                        std::to_string(kMaxIncludeDepth) + " levels read)");
+    return redefined.MarkUnreadable(
+        "nested too deep",
+        {NameInLine(name), "included " + std::to_string(open_.size()) + " deep, past the " +
+                               std::to_string(kMaxIncludeDepth) + " levels read"});
   }
   reading_.CheckStop();
   std::optional<IncludedPiece> found = resolve_(name);

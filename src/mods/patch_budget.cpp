@@ -15,24 +15,22 @@ bool PatchBudget::Take(const std::optional<PatchPiece>& piece, PatchWay way, std
   }
   spent_ = true;
   redefined_.MarkUnreadable(
-      "past the bound",
-      file_ + ": unreadable (" +
-          (pieces_ < kMaxPatchPieces
-               ? "its patches come to over " + std::to_string(kMaxPatchText >> 20) +
-                     " MiB of text in all, includes counted"
-               : "its patches and their includes are more than " + WithThousands(kMaxPatchPieces) +
-                     " pieces") +
-          ")");
+      "past the bound", {file_,
+                         pieces_ < kMaxPatchPieces
+                             ? "its patches come to over " + std::to_string(kMaxPatchText >> 20) +
+                                   " MiB of text in all, includes counted"
+                             : "its patches and their includes are more than " +
+                                   WithThousands(kMaxPatchPieces) + " pieces",
+                         UnreadablePatch::Way::kAllPatches});
   return false;
 }
 
 bool PatchBudget::MayOpen(std::string_view name, std::int64_t size) {
   if (open_ + size <= kMaxOpenPatchText) return true;
-  redefined_.MarkUnreadable("open at once", NameInLine(name) +
-                                                ": unreadable (it and the texts that include it "
-                                                "come to over " +
-                                                std::to_string(kMaxOpenPatchText >> 20) +
-                                                " MiB, read at once)");
+  redefined_.MarkUnreadable(
+      "open at once",
+      {NameInLine(name), "it and the texts that include it come to over " +
+                             std::to_string(kMaxOpenPatchText >> 20) + " MiB, read at once"});
   return false;
 }
 

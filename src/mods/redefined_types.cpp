@@ -54,10 +54,10 @@ void RedefinedTypes::Add(ThingType type, std::string_view source, std::string_vi
 }
 
 void MarkPatchTooLarge(std::string_view source, std::int64_t size, RedefinedTypes& redefined) {
-  redefined.MarkUnreadable("too large", NameInLine(source) + ": unreadable (" +
-                                            std::to_string(size) + " bytes, over the " +
-                                            std::to_string(kMaxPatchSize >> 20) +
-                                            " MiB a patch may have)");
+  redefined.MarkUnreadable(
+      "too large",
+      {NameInLine(source), std::to_string(size) + " bytes, over the " +
+                               std::to_string(kMaxPatchSize >> 20) + " MiB a patch may have"});
 }
 
 bool AcceptPatchText(std::string_view text, std::string_view source, RedefinedTypes& redefined) {
@@ -67,9 +67,9 @@ bool AcceptPatchText(std::string_view text, std::string_view source, RedefinedTy
   }
   const std::size_t nul = text.find('\0');
   if (nul != std::string_view::npos) {
-    redefined.MarkUnreadable("a NUL byte", NameInLine(source) +
-                                               ": unreadable (a NUL byte at offset " +
-                                               std::to_string(nul) + ", so it is no text)");
+    redefined.MarkUnreadable(
+        "a NUL byte",
+        {NameInLine(source), "a NUL byte at offset " + std::to_string(nul) + ", so it is no text"});
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mods/event_handlers.h"
+#include "mods/unreadable_patch.h"
 #include "things/thing_groups.h"
 
 namespace morvane {
@@ -92,6 +93,8 @@ class RedefinedTypes {
   const CountedLines& unreadable_lines() const { return unreadable_; }
   std::vector<std::string> unreadable_reasons() const { return unreadable_.Texts(); }
   bool unreadable() const { return !unreadable_.empty(); }
+  // The first patch that made it so, in its parts; set when unreadable().
+  const UnreadablePatch& first_unreadable() const { return first_unreadable_; }
 
   // What the readers passed over and why, each naming its patch: an include
   // they could not follow, a damaged comment. The set is as read up to there.
@@ -102,8 +105,9 @@ class RedefinedTypes {
   // (over kMaxPatchSize): see MarkPatchTooLarge. `kind` is as CountedLines
   // takes it.
   void Add(ThingType type, std::string_view source, std::string_view origin);
-  void MarkUnreadable(std::string_view kind, std::string reason) {
-    unreadable_.Add(kind, std::move(reason));
+  void MarkUnreadable(std::string_view kind, UnreadablePatch patch) {
+    if (unreadable_.empty()) first_unreadable_ = patch;
+    unreadable_.Add(kind, patch.Note());
   }
   void Note(std::string_view kind, std::string note) { notes_.Add(kind, std::move(note)); }
   void Note(std::string_view kind, const std::function<std::string()>& note) {
@@ -124,14 +128,15 @@ class RedefinedTypes {
   }
 
  private:
-  void MarkReplacing(std::vector<std::string> reasons) {
-    for (std::string& reason : reasons)
-      MarkUnreadable("a replacing event handler", std::move(reason));
+  void MarkReplacing(std::vector<UnreadablePatch> patches) {
+    for (UnreadablePatch& patch : patches)
+      MarkUnreadable("a replacing event handler", std::move(patch));
   }
 
   std::bitset<65536> types_;
   std::vector<Redefinition> redefinitions_;
   CountedLines unreadable_;
+  UnreadablePatch first_unreadable_;
   CountedLines notes_;
   EventHandlerFacts handlers_;
 };

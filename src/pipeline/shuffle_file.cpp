@@ -38,6 +38,9 @@ FileUpdateResult WalkFile(RandomAccessFile& file, Run& run, const ArchiveOpener&
   }
   // The first map that could not be read is kept, for an error that says why.
   if (result.first_unreadable.empty()) result.first_unreadable = run.first_damaged_map();
+  if (!run.options().exact && run.redefined().unreadable()) {
+    result.unreadable_patch = run.redefined().first_unreadable();
+  }
   return result;
 }
 
@@ -60,6 +63,14 @@ std::string NoMapCouldBeRead(const FileTotals& result) {
   return unread + (summary.maps == 1
                        ? ", nor the one map in the rest"
                        : ", nor any of the " + std::to_string(summary.maps) + " maps in the rest");
+}
+
+std::string KeptForAnUnreadablePatch(const FileTotals& totals) {
+  const WalkSummary& summary = totals.summary;
+  // Maps left alone, as damaged or another game's, would not have changed.
+  const bool shuffled_maps = summary.maps > summary.damaged_maps + summary.other_game_maps;
+  if (!totals.unreadable_patch || summary.changed > 0 || !shuffled_maps) return "";
+  return totals.unreadable_patch->Kept();
 }
 
 NothingCouldBeRead::NothingCouldBeRead(const std::string& path, FileTotals totals)

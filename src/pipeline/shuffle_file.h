@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/archive.h"
 #include "io/file_error.h"
 #include "io/random_access_file.h"
 #include "io/replacement_file.h"
+#include "mods/unreadable_patch.h"
 #include "run/map_result.h"
 #include "run/run.h"
 
@@ -23,6 +25,9 @@ struct FileTotals {
   // first map: "maps/MAP01.wad: it is encrypted", "MAP03: its TEXTMAP does
   // not parse: ...".
   std::string first_unreadable;
+  // The first patch that could not be read, where one made every listed
+  // type kept under the run's rules.
+  std::optional<UnreadablePatch> unreadable_patch;
   bool rebuilt = false;  // a new file took the name
 };
 
@@ -37,6 +42,12 @@ struct FileUpdateResult : FileTotals {
 // else "". Such a run fails, as for a file refused as damaged: nothing was
 // done of what was asked.
 std::string NoMapCouldBeRead(const FileTotals& totals);
+
+// Where nothing changed because a patch could not be read, though the file
+// had maps to shuffle, what that left: "the patch DECORATE could not be read
+// (...), so every listed type was kept"; else "". The run still succeeds,
+// and the file is as the run leaves it; the front ends tell the user so.
+std::string KeptForAnUnreadablePatch(const FileTotals& totals);
 
 // A file that held maps or WAD entries not one of which could be read, with
 // the first reason; it carries the totals for the report.

@@ -129,7 +129,7 @@ class PosixFileStore : public FileStore {
     if (exists) {
       if (!replace_existing_) throw FileError(FileError::Kind::kExists, target_, "");
       if (S_ISDIR(existing.st_mode)) {
-        throw FileError(FileError::Kind::kWrite, target_, "It is a folder, not a file");
+        throw FileError(FileError::Kind::kWrite, target_, kFolderNotFile);
       }
     }
     std::string name;

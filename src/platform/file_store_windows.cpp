@@ -70,7 +70,7 @@ class WindowsFileStore : public FileStore {
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       if (!replace_existing_) throw FileError(FileError::Kind::kExists, target_, "");
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        throw FileError(FileError::Kind::kWrite, target_, "It is a folder, not a file");
+        throw FileError(FileError::Kind::kWrite, target_, kFolderNotFile);
       }
     }
     std::wstring name;

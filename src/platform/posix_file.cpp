@@ -77,9 +77,9 @@ std::unique_ptr<WadFile> OpenWadFile(const std::string& path, OpenMode mode) {
     if (fd < 0) {
       const int error = errno;
       struct stat info;
-      if (error == EISDIR) return fail("It is a folder, not a file");
+      if (error == EISDIR) return fail(kFolderNotFile);
       if (error == EACCES && writable && ::stat(full.c_str(), &info) == 0 && !HasWriteBits(info)) {
-        return fail("The file is read-only");
+        return fail(kReadOnlyFile);
       }
       return fail(ErrnoText(error));
     }
@@ -92,10 +92,10 @@ std::unique_ptr<WadFile> OpenWadFile(const std::string& path, OpenMode mode) {
 
     struct stat info;
     if (::fstat(fd, &info) != 0) return fail(ErrnoText(errno));
-    if (S_ISDIR(info.st_mode)) return fail("It is a folder, not a file");
+    if (S_ISDIR(info.st_mode)) return fail(kFolderNotFile);
     if (!S_ISREG(info.st_mode)) return fail("It is not a regular file");
     // Root may write where the mode says no; a read-only file stays read-only.
-    if (writable && !HasWriteBits(info)) return fail("The file is read-only");
+    if (writable && !HasWriteBits(info)) return fail(kReadOnlyFile);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     if (BeforeLockHook()) BeforeLockHook()(full);

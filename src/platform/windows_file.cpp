@@ -57,11 +57,15 @@ void SetBeforeLockHook(std::function<void(const std::string&)>) {}
 std::unique_ptr<WadFile> OpenWadFile(const std::string& path, OpenMode mode) {
   const std::string full = FullPath(path);
   const bool writable = mode == OpenMode::kReadWrite;
-  // Windows refuses to write a read-only file; say so the same way where the
-  // system would not (Wine run by root).
+  // Windows says "Access denied" for both, where the words on other systems
+  // say which; and it refuses to write a read-only file, where Wine run by
+  // root would not.
   const DWORD attributes = ::GetFileAttributesW(Widen(full).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    throw FileError(FileError::Kind::kOpen, full, kFolderNotFile);
+  }
   if (writable && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    throw FileError(FileError::Kind::kOpen, full, SystemErrorText(ERROR_ACCESS_DENIED));
+    throw FileError(FileError::Kind::kOpen, full, kReadOnlyFile);
   }
   // No sharing with a writer ever; a reader shares with other readers only.
   const HANDLE handle = ::CreateFileW(

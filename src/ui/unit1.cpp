@@ -107,13 +107,16 @@ CategorySwitches TForm1::Switches() const {
 }
 
 void TForm1::Button1Click() {
+  std::string told;
   try {
     BusyAfterChoice chooser(*chooser_);
-    RunButtonCommand(random_, chooser, {open_, MakeReplacingStore, OpenZipArchive},
-                     [this] { return Switches(); });
+    told = RunButtonCommand(random_, chooser, {open_, MakeReplacingStore, OpenZipArchive},
+                            [this] { return Switches(); });
   } catch (const std::exception& error) {
-    ShowErrorMessage(this, QString::fromStdString(error.what()));
+    told = error.what();
   }
+  // Shown once the busy cursor is gone.
+  if (!told.empty()) ShowErrorMessage(this, QString::fromStdString(told));
 }
 
 }  // namespace morvane

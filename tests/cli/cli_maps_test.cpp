@@ -91,10 +91,12 @@ TEST_F(CliMaps, AnotherGamesMapIsLeftAloneUnlessTheUserSaysItIsDooms) {
   ASSERT_EQ(left.status, 0) << left.err;
   EXPECT_EQ(ReadBytes(path), wad);
   EXPECT_TRUE(std::regex_search(
-      left.out, std::regex(R"(E1M1 .*\(left alone: Heretic's map; --game doom shuffles it\)\n)")))
+      left.out,
+      std::regex(R"(E1M1 .*\(left alone: Heretic's map; use --game doom to shuffle it\)\n)")))
       << left.out;
-  EXPECT_TRUE(left.out.ends_with(
-      "  nothing changed: every map is another game's; --game doom shuffles them as Doom's\n"))
+  EXPECT_TRUE(
+      left.out.ends_with("  nothing changed: every map is another game's; use --game doom to "
+                         "shuffle them as Doom's\n"))
       << left.out;
 
   const auto shuffled = Run({"--seed", "4", "--game", "doom", path});
@@ -256,8 +258,10 @@ TEST_F(CliMaps, AnArchivesMapLinesKeepTheirColumnsWhateverTheEntriesNames) {
   ASSERT_EQ(result.status, 0) << result.err;
   // Each line up to its counts; the counts' columns follow from these.
   const std::string report =
-      std::regex_replace(result.out, std::regex("(things) +\\d+ +changed +\\d+.*"), "$1");
+      std::regex_replace(result.out, std::regex("(things) +\\d+ +would change +\\d+.*"), "$1");
   EXPECT_NE(report.find("\n" + expected + "  total: 7 maps"), std::string::npos) << result.out;
+  EXPECT_NE(report.find("total: 7 maps, 14 things, would change "), std::string::npos)
+      << result.out;
 }
 
 TEST_F(CliMaps, AnArchiveWithoutMapsIsLeftAsItWas) {
@@ -377,7 +381,7 @@ TEST_F(CliMaps, MapsThatShareAThingsLumpSayWhereItWasShuffled) {
       alone.out,
       std::regex(
           R"(\n  E1M1 +Doom +things +13 +changed +0  \(shares its THINGS lump with E1M2\)  )"
-          R"(\(left alone: Heretic's map; --game doom shuffles it\)\n  E1M2 +Doom +things +0 )"
+          R"(\(left alone: Heretic's map; use --game doom to shuffle it\)\n  E1M2 +Doom +things +0 )"
           R"(+changed +0  \(left alone: shares its THINGS lump with E1M1, left alone there )"
           R"(as Heretic's map\)\n)")))
       << alone.out;
@@ -534,7 +538,7 @@ TEST_F(CliMaps, AMapWhoseNamespaceNamesAnotherGameIsLeftAloneWhateverTheOptions)
     EXPECT_EQ(ReadBytes(path), wad);
     EXPECT_TRUE(result.out.ends_with(
         "  MAP01     UDMF   things       1  changed       0  (left alone: namespace \"hexen\")\n"
-        "  total: 1 maps, 1 things, 0 changed\n"
+        "  total: 1 map, 1 thing, 0 changed\n"
         "  nothing changed: every map is another game's, as its namespace says\n"))
         << result.out;
   }
@@ -546,7 +550,7 @@ TEST_F(CliMaps, AMapWhoseNamespaceNamesAnotherGameIsLeftAloneWhateverTheOptions)
   const auto hinted = Run({"--seed", "2", mixed});
   ASSERT_EQ(hinted.status, 0) << hinted.err;
   EXPECT_TRUE(hinted.out.ends_with(
-      "  nothing changed: every map is another game's; --game doom shuffles as Doom's the 1 "
+      "  nothing changed: every map is another game's; use --game doom to shuffle as Doom's the 1 "
       "judged by their things, not the 1 a namespace names\n"))
       << hinted.out;
   const auto taken = Run({"--seed", "2", "--game", "doom", mixed});

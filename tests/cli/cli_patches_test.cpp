@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "support/cli_folder.h"
+#include "support/report_words.h"
 #include "support/stop_at_shim.h"
 #include "support/wad_lumps.h"
 #include "support/zip_builder.h"
@@ -189,8 +190,7 @@ TEST_F(CliPatches, ADryRunReportsWhatTheRunDoes) {
   const auto run = Run({"--seed", "4", path});
   ASSERT_EQ(dry.status, 0) << dry.err;
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(std::regex_replace(dry.out, std::regex(R"( \(dry run: nothing written\))"), ""),
-            std::regex_replace(run.out, std::regex("nothing would change"), "nothing changed"));
+  EXPECT_EQ(testing::AsARunSaysIt(dry.out), run.out);
   EXPECT_EQ(RedefinedLists(run.out), std::vector<std::string>{"3002 (actor Quick replaces Demon)"});
 }
 

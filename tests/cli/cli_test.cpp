@@ -11,6 +11,7 @@
 #include "support/expected_groups.h"
 #include "support/folder_listing.h"
 #include "support/generated_wad.h"
+#include "support/report_words.h"
 #include "support/run_program.h"
 #include "support/sample_wad.h"
 
@@ -121,8 +122,12 @@ TEST_F(Cli, DryRunReportsTheSameButWritesNothing) {
   EXPECT_EQ(ReadBytes(dry), SampleBytes());
   EXPECT_NE(ReadBytes(real), SampleBytes());
   auto counts = [](const std::string& out) { return out.substr(out.find('\n', out.find(".wad"))); };
-  EXPECT_EQ(counts(dry_result.out), counts(real_result.out));
+  EXPECT_EQ(counts(testing::AsARunSaysIt(dry_result.out)), counts(real_result.out));
   EXPECT_NE(dry_result.out.find("dry run"), std::string::npos);
+  // It says what it would do, not what it did.
+  EXPECT_EQ(dry_result.out.find("changed"), std::string::npos) << dry_result.out;
+  EXPECT_NE(dry_result.out.find("  total: 2 maps, 9 things, would change "), std::string::npos)
+      << dry_result.out;
 }
 
 TEST_F(Cli, ReportsAFailedFileAndStillDoesTheOthers) {
@@ -425,9 +430,9 @@ TEST_F(CliMessages, TheHelpNamesEveryOptionWithWhatItDoes) {
   ASSERT_EQ(help.status, 0) << help.err;
   EXPECT_EQ(help.err, "");
   EXPECT_TRUE(help.out.starts_with("Usage: morvane-cli [")) << help.out;
-  for (const char* option :
-       {"--seed N", "--only LIST", "--dry-run", "--exact", "--game doom", "--safe", "--output OUT",
-        "--backup", "--force", "--dehacked PATCH", "-h, --help", "--version"}) {
+  for (const char* option : {"--seed N", "--only LIST", "-n, --dry-run", "--exact", "--game doom",
+                             "--safe", "-o, --output OUT", "--backup", "--force",
+                             "--dehacked PATCH", "-q, --quiet", "-h, --help", "--version"}) {
     EXPECT_TRUE(
         std::regex_search(help.out, std::regex(std::string("\n  ") + option + "(\n)? +[A-Z]")))
         << option << "\n"

@@ -45,11 +45,11 @@ struct Rewrite {
 
 TEST(FreedoomBytes, AreAsBeforePatchesWereRead) {
   const std::vector<Rewrite> runs = {
-      {FREEDOOM1_WAD, {"--seed", "7"}, 0x46c330d276086fa1u, 0x08d6fe5bcbd08f03u},
+      {FREEDOOM1_WAD, {"--seed", "7"}, 0x46c330d276086fa1u, 0x7390ee1e617596afu},
       {FREEDOOM1_WAD,
        {"--seed", "2024", "--only", "monsters,ammo"},
        0xa24415ec26e511c9u,
-       0x618ef71800bef1a2u},
+       0x68c54f063827e5dau},
       {FREEDOOM1_WAD, {"--seed", "7", "--exact"}, 0x9646f1e0d9bda435u, 0x20c2c21db4219bfbu},
       {FREEDOOM2_WAD, {"--seed", "7"}, 0xfa4a3dc4c0c808ebu, 0x986881f59c3035eeu},
       {FREEDOOM2_WAD,

@@ -252,6 +252,31 @@ class TestForm1 : public QObject {
     QVERIFY(watcher.seen.isEmpty());  // nothing is shown on success
   }
 
+  // A patch that cannot be read keeps every listed type: the run succeeds
+  // with nothing changed, and the error display says why, as the command
+  // line's last line does.
+  void anUnreadablePatchIsShownInTheErrorDisplay() {
+    testing::TempDir dir;
+    const std::string path = dir.File("mod.wad");
+    testing::WadBuilder builder;
+    builder.Add("DECORATE", testing::BytesOf(std::string("actor A {}\n\0", 12)));
+    builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes({3001, 3004, 9, 2011}));
+    const testing::Bytes before = builder.Build();
+    testing::WriteBytes(path, before);
+    const QString full = QString::fromStdString(std::filesystem::canonical(path).string());
+    chooser_->answer = path;
+    MessageBoxWatcher watcher(form_.get());
+    QTest::mouseClick(form_->spSkinButton1, Qt::LeftButton);
+    QTRY_COMPARE(watcher.seen.size(), 1);
+    const SeenBox& box = watcher.seen.front();
+    QCOMPARE(box.text, "Nothing changed in \"" + full +
+                           "\": the patch DECORATE could not be read (a NUL byte at offset 11, so "
+                           "it is no text), so every listed type was kept.");
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY(box.owned_by_form);
+    QVERIFY(testing::ReadBytes(path) == before);
+  }
+
   void cancelTouchesNothing() {
     testing::TempDir dir;
     const std::string path = dir.File("maps.wad");

@@ -334,17 +334,32 @@ struct LockedArchive : Archive {
 };
 
 // The window shows no report: a file not one map of which could be read is
-// an error in its box, where silence would read as success. A file that
-// holds no map of Doom's is no error.
+// an error in its box, where silence would read as success; so is a file
+// left as it was because a patch could not be read, though the run went
+// well. A file that holds no map of Doom's is no error.
 TEST(ButtonCommand, AFileNoMapOfWhichCouldBeReadIsAnErrorTheWindowShows) {
   testing::WadBuilder damaged;
   damaged.Add("MAP01").Add("TEXTMAP", testing::BytesOf("thing {")).Add("ENDMAP");
   testing::WadBuilder hexen;
   hexen.Add("MAP01").Add("TEXTMAP", testing::BytesOf("namespace = \"hexen\";")).Add("ENDMAP");
+  const std::vector<std::uint16_t> things = {3001, 3004, 9, 2011, 2048};
+  testing::WadBuilder no_text;
+  no_text.Add("DECORATE", testing::BytesOf(std::string("actor A {}\n\0", 12)));
+  no_text.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes(things));
+  testing::WadBuilder handler;
+  handler.Add("ZSCRIPT", testing::BytesOf("class H : EventHandler {\n"
+                                          "  override class<Actor> CheckReplacement() {}\n}\n"));
+  handler.Add("MAPINFO", testing::BytesOf("GameInfo { AddEventHandlers = \"H\" }\n"));
+  handler.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes(things));
+  testing::WadBuilder hexen_no_text;
+  hexen_no_text.Add("DECORATE", testing::BytesOf(std::string("\0", 1)));
+  hexen_no_text.Add("MAP01").Add("TEXTMAP", testing::BytesOf("namespace = \"hexen\";"));
+  hexen_no_text.Add("ENDMAP");
   struct Case {
     std::string path;
     testing::Bytes bytes;
-    std::string error;  // the start of the message; "" for none
+    std::string error;      // the start of the message; "" for none
+    std::string told = {};  // what it returns for the error display, where no error
   };
   const std::vector<Case> cases = {
       {"/maps/d.wad", damaged.Build(),
@@ -354,6 +369,15 @@ TEST(ButtonCommand, AFileNoMapOfWhichCouldBeReadIsAnErrorTheWindowShows) {
        "Cannot read file \"/maps/a.pk3\". Its one WAD entry could not be read (maps/MAP01.wad: it "
        "is encrypted)"},
       {"/maps/h.wad", hexen.Build(), ""},
+      {"/maps/n.wad", no_text.Build(), "",
+       "Nothing changed in \"/maps/n.wad\": the patch DECORATE could not be read (a NUL byte at "
+       "offset 11, so it is no text), so every listed type was kept"},
+      {"/maps/e.wad", handler.Build(), "",
+       "Nothing changed in \"/maps/e.wad\": the patch MAPINFO could not be read for what it "
+       "replaces (it registers the event handler H, whose CheckReplacement in ZSCRIPT may replace "
+       "any class), so every listed type was kept"},
+      // Its one map is another game's: the patch is not why nothing changed.
+      {"/maps/hn.wad", hexen_no_text.Build(), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -367,7 +391,8 @@ TEST(ButtonCommand, AFileNoMapOfWhichCouldBeReadIsAnErrorTheWindowShows) {
         [](const std::string& path) { return std::make_unique<MemoryFileStore>(path); },
         [](RandomAccessFile&) { return std::make_unique<LockedArchive>(); }};
     try {
-      RunButtonCommand(random, chooser, access, [] { return CategorySwitches{}; });
+      EXPECT_EQ(RunButtonCommand(random, chooser, access, [] { return CategorySwitches{}; }),
+                c.told);
       EXPECT_EQ(c.error, "") << "no error";
     } catch (const FileError& error) {
       EXPECT_TRUE(std::string(error.what()).starts_with(c.error) && !c.error.empty())

@@ -383,6 +383,29 @@ TEST_F(Win32Window, AHeldFileGivesOneStopBoxNamingItAndTheWindowGoesOn) {
   EXPECT_NE(testing::ReadBytes(path), testing::SampleWad().Build());
 }
 
+// A patch that cannot be read leaves every thing as it was: the one stop box
+// says so, where silence would read as success.
+TEST_F(Win32Window, AnUnreadablePatchGivesOneStopBoxThatSaysNothingChanged) {
+  testing::TempDir dir;
+  const auto path = dir.Path("mod.wad");
+  testing::WadBuilder builder;
+  builder.Add("DECORATE", testing::BytesOf(std::string("actor A {}\n\0", 12)));
+  builder.Add("MAP01").AddDoomThings("THINGS", testing::DoomThingsOfTypes({3001, 3004, 9, 2011}));
+  const Bytes before = builder.Build();
+  testing::WriteBytes(path, before);
+  chooser_.answer = testing::Utf8(path);
+  {
+    MessageBoxAnswerer answerer(form_->window());
+    Click(kButtonId);
+    EXPECT_EQ(answerer.seen(), 1);
+    EXPECT_EQ(answerer.text,
+              Widen("Nothing changed in \"" + FullPath(testing::Utf8(path)) +
+                    "\": the patch DECORATE could not be read (a NUL byte at offset 11, so it is "
+                    "no text), so every listed type was kept."));
+  }
+  EXPECT_EQ(testing::ReadBytes(path), before);
+}
+
 // The skin as the screen shows it at `dpi`: the caption bar's red, the title
 // and glyphs in bone white, the dark panel, the button's text and the ticks.
 void ExpectSkinned(const TForm1& form, const testing::WindowShot& shot) {

@@ -67,8 +67,15 @@ TEST(WindowsFile, RefusesReadOnlyAndMissingFilesNamingTheirFullPath) {
   const auto read_only = dir.Path("read-only.wad");
   testing::WriteBytes(read_only, testing::SampleWad().Build());
   ASSERT_TRUE(::SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
+  // In the words other systems give, not "Access denied".
   EXPECT_EQ(OpenError(testing::Utf8(read_only)),
-            Expected(testing::Utf8(read_only), ERROR_ACCESS_DENIED));
+            "Cannot open file \"" + testing::Utf8(read_only) + "\". The file is read-only");
+  ::CreateDirectoryW(dir.Path("folder.wad").c_str(), nullptr);
+  for (const OpenMode mode : {OpenMode::kReadWrite, OpenMode::kReadOnly}) {
+    EXPECT_EQ(OpenError(testing::Utf8(dir.Path("folder.wad")), mode),
+              "Cannot open file \"" + testing::Utf8(dir.Path("folder.wad")) +
+                  "\". It is a folder, not a file");
+  }
   EXPECT_EQ(testing::ReadBytes(read_only), testing::SampleWad().Build());
   EXPECT_NO_THROW(OpenWadFile(testing::Utf8(read_only), OpenMode::kReadOnly));
 
@@ -265,19 +272,30 @@ TEST(WindowsFile, AWriteThatSucceedsWithNothingWrittenIsAnErrorOfItsOwn) {
   EXPECT_EQ(file.Size(), 5);
 }
 
-// morvane-cli.exe run in `folder` with `args`, its output dropped; returns
-// its exit code.
-DWORD RunCli(const std::wstring& args, const std::filesystem::path& folder) {
-  std::wstring program = Widen(MORVANE_CLI);
-  if (program.starts_with(L"/")) program = L"Z:" + program;  // a Unix path, under Wine
-  std::wstring command = L"\"" + program + L"\" " + args;
+// A program's path as Windows takes it: a Unix path under Wine is on Z:.
+std::wstring ProgramPath(const char* path) {
+  std::wstring program = Widen(path);
+  return program.starts_with(L"/") ? L"Z:" + program : program;
+}
+
+// morvane-cli.exe run in `folder` with `args`, its output into the files
+// `out` and `err`, or dropped where they are empty; returns its exit code.
+DWORD RunCli(const std::wstring& args, const std::filesystem::path& folder,
+             const std::filesystem::path& out = {}, const std::filesystem::path& err = {}) {
+  std::wstring command = L"\"" + ProgramPath(MORVANE_CLI) + L"\" " + args;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   &inherit, OPEN_EXISTING, 0, nullptr);
+  auto open = [&](const std::filesystem::path& path) {
+    return ::CreateFileW(path.empty() ? L"NUL" : path.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         path.empty() ? OPEN_EXISTING : CREATE_ALWAYS, 0, nullptr);
+  };
+  const HANDLE nul = open(out);
+  const HANDLE nul_err = open(err);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = nul;
+  startup.hStdOutput = nul;
+  startup.hStdError = nul_err;
   PROCESS_INFORMATION process{};
   DWORD code = 999;
   if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
@@ -288,7 +306,59 @@ DWORD RunCli(const std::wstring& args, const std::filesystem::path& folder) {
     ::CloseHandle(process.hProcess);
   }
   ::CloseHandle(nul);
+  ::CloseHandle(nul_err);
   return code;
+}
+
+// "/?" is the help, as Windows programs take it; a read-only file and a
+// folder are named in the words other systems give, with what to do.
+TEST(WindowsCommandLine, TakesSlashQuestionMarkAndNamesReadOnlyFilesAndFolders) {
+  testing::TempDir dir, output;
+  const auto out = output.Path("out.txt"), err = output.Path("err.txt");
+  ASSERT_EQ(RunCli(L"/?", dir.Path(""), out, err), 0u);
+  EXPECT_TRUE(testing::TextOf(testing::ReadBytes(out)).starts_with("Usage: morvane-cli "));
+  EXPECT_EQ(testing::ReadBytes(err), Bytes{});
+
+  testing::WriteBytes(dir.Path("held.wad"), testing::SampleWad().Build());
+  ASSERT_TRUE(::SetFileAttributesW(dir.Path("held.wad").c_str(), FILE_ATTRIBUTE_READONLY));
+  ::CreateDirectoryW(dir.Path("maps.wad").c_str(), nullptr);
+  struct Case {
+    const wchar_t* file;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {L"held.wad", "morvane-cli: Cannot open file \"" + testing::Utf8(dir.Path("held.wad")) +
+                        "\". The file is read-only\r\n"
+                        "morvane-cli: use --output OUT to write the shuffled file elsewhere\r\n"},
+      {L"maps.wad", "morvane-cli: Cannot open file \"" + testing::Utf8(dir.Path("maps.wad")) +
+                        "\". It is a folder, not a file\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunCli(std::wstring(L"--seed 1 ") + c.file, dir.Path(""), out, err), 1u);
+    EXPECT_EQ(testing::TextOf(testing::ReadBytes(err)), c.errors);
+  }
+  EXPECT_EQ(testing::ReadBytes(dir.Path("held.wad")), testing::SampleWad().Build());
+}
+
+// Both programs ask to run as the user who starts them: without it, Windows
+// may take a 32-bit program for an installer and send its writes under
+// Program Files to a VirtualStore copy.
+TEST(WindowsPrograms, DeclareInTheirManifestsThatTheyRunAsInvoker) {
+  for (const char* program : {MORVANE_CLI, MORVANE_WINDOW}) {
+    SCOPED_TRACE(program);
+    const HMODULE module =
+        ::LoadLibraryExW(ProgramPath(program).c_str(), nullptr,
+                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr) << "no manifest";
+    const auto* bytes = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
+    const std::string manifest(bytes, ::SizeofResource(module, found));
+    EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
+              std::string::npos)
+        << manifest;
+    ::FreeLibrary(module);
+  }
 }
 
 TEST(WindowsCommandLine, OutputAndBackupAreBuiltBesideTheirNames) {

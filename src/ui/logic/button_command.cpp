@@ -4,11 +4,11 @@
 #include "pipeline/shuffle_file.h"
 
 namespace morvane {
-void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,
-                      const std::function<CategorySwitches()>& switches) {
+std::string RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,
+                             const std::function<CategorySwitches()>& switches) {
   random.SeedRandom();
   const std::optional<std::string> path = chooser.ChooseWadFile();
-  if (!path) return;
+  if (!path) return "";
   std::unique_ptr<RandomAccessFile> file = access.open(*path);
   Run::Setup setup;
   setup.options.switches = switches();
@@ -18,7 +18,8 @@ void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAcce
   if (store) run.UseStore(*store);
   // The window shows no report: a file it could do nothing with is an error
   // the user sees (NothingCouldBeRead), not a silence that reads as success.
-  ShuffleFile(file, run, access.open_archive);
+  const std::string kept = KeptForAnUnreadablePatch(ShuffleFile(file, run, access.open_archive));
+  return kept.empty() ? "" : "Nothing changed in " + Quoted(run.path()) + ": " + kept;
 }
 
 }  // namespace morvane

@@ -39,8 +39,11 @@ struct FileAccess {
 // is rewritten in place, or rebuilt beside itself and renamed over the
 // original where a TEXTMAP changed; an archive is rebuilt. Errors leave as
 // FileError, and so does a file that holds maps or WAD entries none of which
-// could be read (NothingCouldBeRead); on success nothing is reported.
-void RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,
-                      const std::function<CategorySwitches()>& switches);
+// could be read (NothingCouldBeRead). On success it returns "", but where a
+// patch that could not be read kept every listed type, so that nothing
+// changed: then the line that says so, for the window's error display, as a
+// file left as it was would otherwise read as shuffled.
+std::string RunButtonCommand(RandomSource& random, FileChooser& chooser, const FileAccess& access,
+                             const std::function<CategorySwitches()>& switches);
 
 }  // namespace morvane

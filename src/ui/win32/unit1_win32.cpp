@@ -137,14 +137,16 @@ CategorySwitches TForm1::Switches() const {
 }
 
 void TForm1::Button1Click() {
+  std::string told;
   try {
-    RunButtonCommand(random_, *chooser_, {open_, MakeReplacingStore, OpenZipArchive},
-                     [this] { return Switches(); });
+    told = RunButtonCommand(random_, *chooser_, {open_, MakeReplacingStore, OpenZipArchive},
+                            [this] { return Switches(); });
   } catch (const std::exception& error) {
-    const std::wstring title = Widen(ApplicationTitle(Narrow(ExecutablePath())));
-    ::MessageBoxW(window_, Widen(ErrorDisplayText(error.what())).c_str(), title.c_str(),
-                  MB_OK | MB_ICONSTOP);
+    told = error.what();
   }
+  if (told.empty()) return;
+  const std::wstring title = Widen(ApplicationTitle(Narrow(ExecutablePath())));
+  ::MessageBoxW(window_, Widen(ErrorDisplayText(told)).c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
