@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "things/doom_info_tables.h"
+
 namespace morvane::cli {
 namespace {
 
@@ -39,6 +41,26 @@ std::string MapNames(const std::vector<std::string>& names) {
   }
   if (shown < names.size()) text += " and " + std::to_string(names.size() - shown) + " more maps";
   return text;
+}
+
+// "Megasphere (83)": a type by Doom's class name, where it has one.
+std::string ThingTypeName(ThingType type) {
+  for (const DoomActorClass& actor : DoomActorClasses()) {
+    if (actor.doomednum == type) return std::string(actor.name) + " (" + std::to_string(type) + ")";
+  }
+  return std::to_string(type);
+}
+
+// "10 kept: too few types left to draw from, for Megasphere (83)": the
+// things whose list a patch left with fewer than two types to draw.
+std::string TooFewLeftNote(const RuleCounts& rules) {
+  std::string types;
+  for (const ThingType type : rules.too_few_types) {
+    if (!types.empty()) types += ", ";
+    types += ThingTypeName(type);
+  }
+  return std::to_string(rules.kept_too_few) + " kept: too few types left to draw from, for " +
+         types;
 }
 
 // The notes in parentheses after a map's counts.
@@ -78,6 +100,7 @@ std::vector<std::string> MapNotes(const MapResult& map) {
     count(map.rules.narrowed, "drawn from Doom 1 types only");
     count(map.rules.kept_no_choice, "kept, no other Doom 1 type");
     count(map.rules.kept_redefined, "kept for what a patch redefines");
+    if (map.rules.kept_too_few > 0) add(TooFewLeftNote(map.rules));
     if (map.rules.umapinfo_cleared) {
       add("UMAPINFO clears the boss rule");
     } else if (map.rules.umapinfo) {

@@ -54,6 +54,8 @@ class MapRules {
     counts_.narrowed = changer_.Count(PlayableOutcome::kNarrowed);
     counts_.kept_no_choice = changer_.Count(PlayableOutcome::kKeptNoDoom1Choice);
     counts_.kept_redefined = changer_.Count(PlayableOutcome::kKeptRedefined);
+    counts_.kept_too_few = changer_.Count(PlayableOutcome::kKeptTooFewLeft);
+    counts_.too_few_types = changer_.KeptTooFewLeft();
   }
 
  private:
