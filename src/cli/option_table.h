@@ -27,6 +27,8 @@ enum class OptionId {
   kBackup,
   kForce,
   kDehacked,
+  kLog,
+  kJson,
   kHelp,
   kVersion,
   kCount
@@ -97,7 +99,7 @@ inline constexpr OptionInfo kOptions[] = {
              "touched."},
     {.id = OptionId::kForce,
      .name = "--force",
-     .help = "Let --output or --backup replace a file that exists."},
+     .help = "Let --output, --backup or --log replace a file that exists."},
     {.id = OptionId::kDehacked,
      .name = "--dehacked",
      .value = "PATCH",
@@ -107,6 +109,21 @@ inline constexpr OptionInfo kOptions[] = {
              "redefine. May be given more than once. A PATCH that cannot be opened is a usage "
              "error; one that is not text, or is over 16 MiB, may redefine anything, so nothing "
              "is shuffled."},
+    {.id = OptionId::kLog,
+     .name = "--log",
+     .value = "LOG",
+     .help = "With one FILE, write a spoiler log to LOG: a CSV file (RFC 4180) with the header "
+             "entry,map,thing,x,y,category,from,to,rule and a row for each thing of a chosen "
+             "category that a list takes, in every map walked: its archive entry, its map, its "
+             "index in the map from 0, its place, its type before and after, and the rule that "
+             "kept it (boss, doom 1, redefined, too few left), or none where it was drawn. LOG is "
+             "made beside its name under a hidden one and takes it only when the run has "
+             "succeeded; an existing LOG needs --force. With LOG - the log goes to standard "
+             "output, and the report to standard error. The log changes no draw."},
+    {.id = OptionId::kJson,
+     .name = "--json",
+     .help = "Print the report as one JSON document on standard output, in place of the text. "
+             "Errors still go to standard error, and the exit status is the same."},
     {.id = OptionId::kHelp, .name = "--help", .alias = "-h", .help = "Print this help and exit."},
     {.id = OptionId::kVersion, .name = "--version", .help = "Print the version and exit."},
 };
@@ -124,6 +141,7 @@ inline constexpr std::string_view kUsage[] = {
     "[SHUFFLE] [--dry-run] FILE...",
     "[SHUFFLE] --backup [--force] FILE...",
     "[SHUFFLE] --output OUT [--force] FILE",
+    "[SHUFFLE] [--dry-run] [--json] [--log LOG [--force]] FILE",
 };
 // What SHUFFLE stands for in them.
 inline constexpr std::string_view kShuffle =

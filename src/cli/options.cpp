@@ -212,8 +212,16 @@ std::optional<int> CheckFileArguments(const CommandLine& command) {
   if (!command.output.empty() && command.files.size() != 1) {
     return UsageError("--output takes one FILE");
   }
-  if (command.force && command.output.empty() && !command.backup) {
-    return UsageError("--force goes with --output or --backup");
+  if (command.force && command.output.empty() && !command.backup &&
+      (command.log.empty() || command.log == "-")) {
+    return UsageError("--force goes with --output, --backup or --log");
+  }
+  if (!command.log.empty() && command.files.size() != 1) {
+    // Its rows name no file.
+    return UsageError("--log takes one FILE");
+  }
+  if (command.log == "-" && command.json) {
+    return UsageError("--log - and --json cannot go together: both take standard output");
   }
   return std::nullopt;
 }
@@ -237,6 +245,8 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
   command.backup = read.of(OptionId::kBackup).seen;
   command.force = read.of(OptionId::kForce).seen;
   command.dehacked = read.of(OptionId::kDehacked).values;
+  command.log = read.of(OptionId::kLog).value;
+  command.json = read.of(OptionId::kJson).seen;
   if (const std::optional<int> status = CheckFileArguments(command)) return *status;
   return command;
 }

@@ -18,6 +18,8 @@ struct CommandLine {
   bool backup = false;
   bool force = false;
   std::vector<std::string> dehacked;  // --dehacked patches, in the order given
+  std::string log;                    // --log: the spoiler log's path, "-" for standard output
+  bool json = false;                  // --json: the report as a JSON document
   std::vector<std::string> files;
 };
 

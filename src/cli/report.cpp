@@ -63,7 +63,8 @@ std::string TooFewLeftNote(const RuleCounts& rules) {
          types;
 }
 
-// The notes in parentheses after a map's counts.
+}  // namespace
+
 std::vector<std::string> MapNotes(const MapResult& map) {
   std::vector<std::string> notes;
   if (!map.lump_walked_at.empty()) {
@@ -110,8 +111,6 @@ std::vector<std::string> MapNotes(const MapResult& map) {
   }
   return notes;
 }
-
-}  // namespace
 
 std::string Printable(std::string_view text) {
   std::string out;
@@ -238,6 +237,7 @@ void Report::FileLine(const std::string& text) {
 // Flushed line by line: a run stopped or watched through a pipe shows what
 // was done so far.
 void Report::Line(const std::string& text) {
+  if (out_ == nullptr) return;
   if (std::fputs(text.c_str(), out_) == EOF || std::fputc('\n', out_) == EOF) {
     if (!failed_) error_ = errno;
     failed_ = true;
@@ -246,6 +246,7 @@ void Report::Line(const std::string& text) {
 }
 
 bool Report::Flush() {
+  if (out_ == nullptr) return true;
   if (std::fflush(out_) != 0 || std::ferror(out_)) {
     if (!failed_) error_ = errno;
     failed_ = true;

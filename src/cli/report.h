@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pipeline/shuffle_file.h"
 
@@ -12,6 +13,11 @@ namespace morvane::cli {
 // `text` with its control characters escaped (\n, \t, \r, \xHH), so that a
 // name from the file system stays on its one line.
 std::string Printable(std::string_view text);
+
+// The notes the report gives in parentheses after a map's counts, each in
+// its own words: "left alone: Heretic's map; --game doom shuffles it",
+// "rules: 2 bosses kept for the exit".
+std::vector<std::string> MapNotes(const MapResult& map);
 
 // What the command did, on standard output, a line at a time as it goes:
 //
@@ -35,6 +41,7 @@ std::string Printable(std::string_view text);
 // and the columns stay where they are.
 class Report {
  public:
+  // A null `out` prints nothing (the report then goes out as JSON).
   explicit Report(std::FILE* out) : out_(out) {}
 
   void Seed(std::uint32_t seed, bool dry_run);

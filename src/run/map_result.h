@@ -59,8 +59,7 @@ struct RuleCounts {
     return 0;
   }
   bool any() const {
-    return kept_bosses + narrowed + kept_no_choice + kept_redefined + kept_too_few > 0 ||
-           umapinfo;
+    return kept_bosses + narrowed + kept_no_choice + kept_redefined + kept_too_few > 0 || umapinfo;
   }
 };
 

@@ -9,6 +9,7 @@
 #include "random/random_source.h"
 #include "run/map_result.h"
 #include "run/run_progress.h"
+#include "run/thing_log.h"
 #include "run/walk_options.h"
 
 namespace morvane {
@@ -41,6 +42,9 @@ class Run {
     // Asked between maps and between blocks; when it answers true the run
     // stops. Empty: it never does.
     std::function<bool()> stop;
+    // Told every thing drawn, where the user asked for a log; may be null.
+    // It must outlive the run.
+    ThingLog* log = nullptr;
   };
 
   // `path` names the file the run was given; `random` is the command's
@@ -61,6 +65,9 @@ class Run {
   FileStore* store() const { return store_; }
   void UseStore(FileStore& store) { store_ = &store; }
 
+  // Where each thing drawn is told, or null.
+  ThingLog* log() const { return log_; }
+
   // The given types and, once the file's inputs are read, its own.
   RedefinedTypes& redefined() { return redefined_; }
 
@@ -80,6 +87,7 @@ class Run {
   RandomSource& random_;
   RunProgress progress_;
   FileStore* store_ = nullptr;
+  ThingLog* log_;
   RedefinedTypes redefined_;
   std::string first_damaged_map_;
 };
