@@ -15,7 +15,7 @@ namespace morvane::cli {
 // quoted where it holds a comma, a quote or a line end):
 //
 //   entry,map,thing,x,y,category,from,to,rule
-//   ,MAP01,0,1056,-3264,monsters,3004,9,
+//   ,MAP01,1,1120,-3264,monsters,3004,9,
 //   maps/E1M8.wad,E1M8,12,64,128,monsters,3003,3003,boss
 //
 // written as the walk goes, a block at a time, so that memory stays flat
