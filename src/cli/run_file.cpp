@@ -135,6 +135,9 @@ std::string CheckLogBeforeWriting(const CommandLine& command) {
   std::vector<std::string> others = command.files;
   if (!command.output.empty()) others.push_back(command.output);
   others.insert(others.end(), command.dehacked.begin(), command.dehacked.end());
+  if (command.backup) {
+    for (const std::string& file : command.files) others.push_back(FullPath(file) + ".bak");
+  }
   for (const std::string& other : others) {
     if (NameOnDisk(other) == log_name || (log && IdentifyFile(other) == log)) {
       return "--log: " + Quoted(command.log) + " names " + Quoted(other) +

@@ -380,6 +380,9 @@ TEST_F(CliLog, UsageErrorsWriteNothing) {
        {"--force", "--log", "a.wad", "a.wad"},
        "which the run reads or writes"},
       {"a log that is a folder", {"--log", "sub", "a.wad"}, "is a folder"},
+      {"a log that is the backup",
+       {"--backup", "--log", "a.wad.bak", "a.wad"},
+       "which the run reads or writes"},
       {"--force with --log -", {"--force", "--log", "-", "a.wad"}, "--force goes with"},
   };
   const Bytes wad = PatchedWad(false);
@@ -400,6 +403,7 @@ TEST_F(CliLog, UsageErrorsWriteNothing) {
     EXPECT_EQ(ReadBytes(dir_.File("a.wad")), wad);
     EXPECT_EQ(testing::ReadText(dir_.File("old.csv")), "old");
     EXPECT_FALSE(std::filesystem::exists(dir_.File("new.csv")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("a.wad.bak")));
   }
   // With --force the existing log is replaced.
   ASSERT_EQ(Run({"--force", "--log", dir_.File("old.csv"), dir_.File("a.wad")}).status, 0);
