@@ -1,16 +1,25 @@
 // morvane-cli: the command line front end, for scripted and repeatable runs.
 
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
+#include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/patch_files.h"
 #include "cli/report.h"
 #include "cli/run_file.h"
+#include "cli/spoiler_log.h"
 #include "cli/stop_signals.h"
 #include "io/file_error.h"
 #include "platform/clock.h"
+#include "platform/file_store.h"
+#include "platform/wad_file.h"
 #include "random/random_source.h"
 
 #ifdef _WIN32
@@ -18,6 +27,61 @@
 
 #include "platform/windows_text.h"
 #endif
+
+namespace {
+
+// The spoiler log --log asks for, or null: onto standard output, or into a
+// new file beside its name that `store` makes.
+std::unique_ptr<morvane::cli::SpoilerLog> OpenLog(const morvane::cli::CommandLine& command,
+                                                  std::unique_ptr<morvane::FileStore>& store) {
+  using morvane::cli::SpoilerLog;
+  if (command.log.empty()) return nullptr;
+  if (command.log == "-") return std::make_unique<SpoilerLog>(stdout);
+  store = morvane::MakeFileStore(morvane::FullPath(command.log), command.force);
+  return std::make_unique<SpoilerLog>(store->CreateReplacement());
+}
+
+// Runs every FILE in turn, up to a stop; the exit status, but for the stop.
+int RunFiles(const morvane::cli::CommandLine& command, const morvane::RedefinedTypes& redefined,
+             morvane::RandomSource& random, morvane::cli::Report& report,
+             const morvane::cli::RunExtras& extras, bool& stopped) {
+  using namespace morvane::cli;
+  // A reader that has gone (`| head -1`) stops the run as an interrupt
+  // does: what is left undone is left as it was, and nothing goes on
+  // without a record of it.
+  const auto stop = [&report] { return StopSignal() != 0 || report.OutputClosed(); };
+  int status = 0;
+  for (const std::string& name : command.files) {
+    const Outcome outcome = RunFile(name, command, redefined, random, report, stop, extras);
+    if (outcome == Outcome::kFailed) status = 1;
+    if (outcome == Outcome::kStopped) {
+      stopped = true;
+      break;
+    }
+  }
+  return status;
+}
+
+// False, with the error printed, where the log could not be finished.
+bool FinishLog(morvane::cli::SpoilerLog& log) {
+  try {
+    log.Finish();
+    return true;
+  } catch (const morvane::FileError& error) {
+    morvane::cli::PrintError("--log: " + std::string(error.what()));
+    return false;
+  }
+}
+
+// False, with the error printed, where standard output failed.
+bool PrintJson(const morvane::cli::JsonReport& json) {
+  if (std::fputs(json.Text().c_str(), stdout) != EOF && std::fflush(stdout) == 0) return true;
+  morvane::cli::PrintError("Cannot write to standard output. " +
+                           std::generic_category().message(errno));
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace morvane::cli;
@@ -62,7 +126,9 @@ int main(int argc, char** argv) {
   } else {
     random.SeedRandom();
   }
-  Report report(stdout, command.quiet);
+  // With --json the text report prints nothing; with --log - it gives
+  // standard output to the log.
+  Report report(command.json ? nullptr : command.log == "-" ? stderr : stdout, command.quiet);
   report.Seed(random.RandomState, command.walk.dry_run);
   // Without the seed on record the run cannot be repeated: write nothing.
   if (report.OutputClosed()) return kOutputClosedStatus;
@@ -70,26 +136,31 @@ int main(int argc, char** argv) {
     PrintError("Cannot write to standard output. " + report.FailureReason());
     return 1;
   }
-
-  // A reader that has gone (`| head -1`) stops the run as an interrupt
-  // does: what is left undone is left as it was, and nothing goes on
-  // without a record of it.
-  const auto stop = [&report] { return StopSignal() != 0 || report.OutputClosed(); };
-  int status = 0;
-  bool stopped = false;
-  for (const std::string& name : command.files) {
-    const Outcome outcome = RunFile(name, command, redefined, random, report, stop);
-    if (outcome == Outcome::kFailed) status = 1;
-    if (outcome == Outcome::kStopped) {
-      stopped = true;
-      break;
-    }
+  std::optional<JsonReport> json;
+  if (command.json) json.emplace(command, random.RandomState);
+  std::unique_ptr<morvane::FileStore> log_store;
+  std::unique_ptr<SpoilerLog> log;
+  try {
+    log = OpenLog(command, log_store);
+  } catch (const morvane::FileError& error) {
+    PrintError("--log: " + std::string(error.what()));
+    return 1;
   }
+
+  bool stopped = false;
+  int status =
+      RunFiles(command, redefined, random, report, {json ? &*json : nullptr, log.get()}, stopped);
   // 128 and the signal's number, as a shell reports a command the signal
   // ended. A signal that came once every file was done left nothing undone.
+  // A stopped run's log keeps no name: it would list changes never written.
   if (stopped && StopSignal() != 0) return 128 + StopSignal();
   // Nothing is said of a pipe whose reader has gone: it would not be read.
   if (!report.Flush() && report.OutputClosed()) return kOutputClosedStatus;
+  // The log takes its name only once the run has succeeded: a failed run's
+  // would list changes never written.
+  if (log && status == 0 && !stopped && !FinishLog(*log)) status = 1;
+  log.reset();
+  if (json && !PrintJson(*json)) status = 1;
   if (!report.Flush()) {
     PrintError("Cannot write to standard output. " + report.FailureReason());
     status = 1;

@@ -29,6 +29,8 @@ enum class OptionId {
   kForce,
   kDehacked,
   kQuiet,
+  kLog,
+  kJson,
   kHelp,
   kVersion,
   kCount
@@ -109,7 +111,7 @@ inline constexpr OptionInfo kOptions[] = {
              "touched."},
     {.id = OptionId::kForce,
      .name = "--force",
-     .help = "Let --output, --pwad or --backup replace a file that exists."},
+     .help = "Let --output, --pwad, --backup or --log replace a file that exists."},
     {.id = OptionId::kDehacked,
      .name = "--dehacked",
      .value = "PATCH",
@@ -124,6 +126,21 @@ inline constexpr OptionInfo kOptions[] = {
      .alias = "-q",
      .help = "Print nothing when the run succeeds: no seed, no map lines, no totals. Errors "
              "still go to standard error, and the exit status is the same."},
+    {.id = OptionId::kLog,
+     .name = "--log",
+     .value = "LOG",
+     .help = "With one FILE, write a spoiler log to LOG: a CSV file (RFC 4180) with the header "
+             "entry,map,thing,x,y,category,from,to,rule and a row for each thing of a chosen "
+             "category that a list takes, in every map walked: its archive entry, its map, its "
+             "index in the map from 0, its place, its type before and after, and the rule that "
+             "kept it (boss, doom 1, redefined, too few left), or none where it was drawn. LOG is "
+             "made beside its name under a hidden one and takes it only when the run has "
+             "succeeded; an existing LOG needs --force. With LOG - the log goes to standard "
+             "output, and the report to standard error. The log changes no draw."},
+    {.id = OptionId::kJson,
+     .name = "--json",
+     .help = "Print the report as one JSON document on standard output, in place of the text. "
+             "Errors still go to standard error, and the exit status is the same."},
     {.id = OptionId::kHelp, .name = "--help", .alias = "-h", .help = "Print this help and exit."},
     {.id = OptionId::kVersion,
      .name = "--version",
@@ -144,6 +161,7 @@ inline constexpr std::string_view kUsage[] = {
     "[SHUFFLE] --backup [--force] FILE...",
     "[SHUFFLE] --output OUT [--force] FILE",
     "[SHUFFLE] --pwad OUT [--force] FILE",
+    "[SHUFFLE] [--dry-run] [--json] [--log LOG [--force]] FILE",
 };
 // What SHUFFLE stands for in them.
 inline constexpr std::string_view kShuffle =

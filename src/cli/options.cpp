@@ -221,8 +221,16 @@ std::optional<int> CheckFileArguments(const CommandLine& command) {
   if (!command.pwad.empty() && command.files.size() != 1) {
     return UsageError("--pwad takes one FILE");
   }
-  if (command.force && command.output.empty() && command.pwad.empty() && !command.backup) {
-    return UsageError("--force goes with --output, --pwad or --backup");
+  if (command.force && command.output.empty() && command.pwad.empty() && !command.backup &&
+      (command.log.empty() || command.log == "-")) {
+    return UsageError("--force goes with --output, --pwad, --backup or --log");
+  }
+  if (!command.log.empty() && command.files.size() != 1) {
+    // Its rows name no file.
+    return UsageError("--log takes one FILE");
+  }
+  if (command.log == "-" && command.json) {
+    return UsageError("--log - and --json cannot go together: both take standard output");
   }
   return std::nullopt;
 }
@@ -246,6 +254,8 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
   command.force = read.of(OptionId::kForce).seen;
   command.quiet = read.of(OptionId::kQuiet).seen;
   command.dehacked = read.of(OptionId::kDehacked).values;
+  command.log = read.of(OptionId::kLog).value;
+  command.json = read.of(OptionId::kJson).seen;
   if (const std::optional<int> status = CheckFileArguments(command)) return *status;
   return command;
 }

@@ -20,6 +20,8 @@ struct CommandLine {
   bool force = false;
   bool quiet = false;                 // nothing on standard output when the run succeeds
   std::vector<std::string> dehacked;  // --dehacked patches, in the order given
+  std::string log;                    // --log: the spoiler log's path, "-" for standard output
+  bool json = false;                  // --json: the report as a JSON document
   std::vector<std::string> files;
 };
 

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "things/doom_info_tables.h"
+
 namespace morvane::cli {
 namespace {
 
@@ -49,7 +51,28 @@ std::string MapNames(const std::vector<std::string>& names) {
   return text;
 }
 
-// The notes in parentheses after a map's counts.
+// "Megasphere (83)": a type by Doom's class name, where it has one.
+std::string ThingTypeName(ThingType type) {
+  for (const DoomActorClass& actor : DoomActorClasses()) {
+    if (actor.doomednum == type) return std::string(actor.name) + " (" + std::to_string(type) + ")";
+  }
+  return std::to_string(type);
+}
+
+// "10 kept: too few types left to draw from, for Megasphere (83)": the
+// things whose list a patch left with fewer than two types to draw.
+std::string TooFewLeftNote(const RuleCounts& rules) {
+  std::string types;
+  for (const ThingType type : rules.too_few_types) {
+    if (!types.empty()) types += ", ";
+    types += ThingTypeName(type);
+  }
+  return std::to_string(rules.kept_too_few) + " kept: too few types left to draw from, for " +
+         types;
+}
+
+}  // namespace
+
 std::vector<std::string> MapNotes(const MapResult& map) {
   std::vector<std::string> notes;
   if (!map.lump_walked_at.empty()) {
@@ -87,6 +110,7 @@ std::vector<std::string> MapNotes(const MapResult& map) {
     count(map.rules.narrowed, "drawn from Doom 1 types only");
     count(map.rules.kept_no_choice, "kept, no other Doom 1 type");
     count(map.rules.kept_redefined, "kept for what a patch redefines");
+    if (map.rules.kept_too_few > 0) add(TooFewLeftNote(map.rules));
     if (map.rules.umapinfo_cleared) {
       add("UMAPINFO clears the boss rule");
     } else if (map.rules.umapinfo) {
@@ -96,8 +120,6 @@ std::vector<std::string> MapNotes(const MapResult& map) {
   }
   return notes;
 }
-
-}  // namespace
 
 std::string Printable(std::string_view text) {
   std::string out;
@@ -236,12 +258,13 @@ void Report::FileLine(const std::string& text) {
 // Flushed line by line: a run stopped or watched through a pipe shows what
 // was done so far.
 void Report::Line(const std::string& text) {
-  if (quiet_ || failed_) return;
+  if (out_ == nullptr || quiet_ || failed_) return;
   if (std::fputs(text.c_str(), out_) == EOF || std::fputc('\n', out_) == EOF) Fail(errno);
   Flush();
 }
 
 bool Report::Flush() {
+  if (out_ == nullptr) return true;
   if (!failed_ && (std::fflush(out_) != 0 || std::ferror(out_))) Fail(errno);
   return !failed_;
 }

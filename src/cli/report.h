@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pipeline/shuffle_file.h"
 
@@ -12,6 +13,11 @@ namespace morvane::cli {
 // `text` with its control characters escaped (\n, \t, \r, \xHH), so that a
 // name from the file system stays on its one line.
 std::string Printable(std::string_view text);
+
+// The notes the report gives in parentheses after a map's counts, each in
+// its own words: "left alone: Heretic's map; --game doom shuffles it",
+// "rules: 2 bosses kept for the exit".
+std::vector<std::string> MapNotes(const MapResult& map);
 
 // What the command did, on standard output, a line at a time as it goes:
 //
@@ -37,7 +43,8 @@ std::string Printable(std::string_view text);
 // and the columns stay where they are.
 class Report {
  public:
-  // `quiet`: nothing is printed (--quiet); the run is the same.
+  // `quiet`: nothing is printed (--quiet); the run is the same. A null
+  // `out` prints nothing either (the report then goes out as JSON).
   explicit Report(std::FILE* out, bool quiet = false) : out_(out), quiet_(quiet) {}
 
   // The first line; a dry run's lines from here on say what would be done.

@@ -26,8 +26,9 @@ struct Context {
   // The run of the one file, which every layer under it counts into and
   // raises the stop from.
   Run& run;
-  bool in_backup = false;  // the backup is being made
-  std::string backup;      // the backup's full path
+  bool in_backup = false;            // the backup is being made
+  std::string backup;                // the backup's full path
+  std::optional<FileTotals> totals;  // once the walk got to its total
 };
 
 // How far a stopped or failed run got, and what it left undone: "N of M
@@ -95,6 +96,7 @@ void RewriteInPlace(const std::string& name, Context& context) {
   context.run.UseStore(*store);
   std::unique_ptr<RandomAccessFile> held = std::move(file);
   const FileTotals totals = ShuffleFile(held, context.run, OpenZipArchive);
+  context.totals = totals;
   context.report.Total(totals, command.walk.dry_run);
   if (totals.rebuilt) context.report.Replaced(totals);
 }
@@ -111,7 +113,8 @@ void RewriteIntoOutput(const std::string& name, Context& context) {
   context.run.UseStore(*store);
   context.report.StartFile(input->Path() + " -> " + output);
   std::unique_ptr<RandomAccessFile> held = std::move(input);
-  context.report.Total(ShuffleFile(held, context.run, OpenZipArchive), false);
+  context.totals = ShuffleFile(held, context.run, OpenZipArchive);
+  context.report.Total(*context.totals, false);
 }
 
 // FILE is only read; the maps that changed go into a new PWAD made beside
@@ -134,9 +137,9 @@ void RewriteIntoPwad(const std::string& name, Context& context, std::uint32_t se
   const std::string sum = Sha256Hex(*input, [&context] { context.run.CheckStop(); });
   context.run.UsePwadRecord(PwadRecord(command, seed, input->Path(), sum));
   std::unique_ptr<RandomAccessFile> held = std::move(input);
-  const FileTotals totals = ShuffleFile(held, context.run, OpenZipArchive);
-  context.report.Total(totals, false);
-  context.report.Pwad(totals.rebuilt, pwad);
+  context.totals = ShuffleFile(held, context.run, OpenZipArchive);
+  context.report.Total(*context.totals, false);
+  context.report.Pwad(context.totals->rebuilt, pwad);
 }
 
 // The name `path` has, or will have once made: its folders resolved as the
@@ -147,6 +150,89 @@ std::string NameOnDisk(const std::string& path) {
   if (error) return FullPath(path);
   const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
   return error ? FullPath(path) : resolved.string();
+}
+
+// The log must not take the name of a file the run reads or writes, nor of
+// one that exists unless --force says so.
+std::string CheckLogBeforeWriting(const CommandLine& command) {
+  if (command.log.empty() || command.log == "-") return "";
+  std::error_code ignored;
+  if (std::filesystem::is_directory(command.log, ignored)) {
+    return "--log: " + Quoted(command.log) + " is a folder; name the file to write";
+  }
+  const std::optional<FileIdentity> log = IdentifyFile(command.log);
+  const std::string log_name = NameOnDisk(command.log);
+  std::vector<std::string> others = command.files;
+  if (!command.output.empty()) others.push_back(command.output);
+  others.insert(others.end(), command.dehacked.begin(), command.dehacked.end());
+  if (command.backup) {
+    for (const std::string& file : command.files) others.push_back(FullPath(file) + ".bak");
+  }
+  for (const std::string& other : others) {
+    if (NameOnDisk(other) == log_name || (log && IdentifyFile(other) == log)) {
+      return "--log: " + Quoted(command.log) + " names " + Quoted(other) +
+             ", which the run reads or writes";
+    }
+  }
+  if (log && !command.force) {
+    return "--log: " + Quoted(command.log) + " exists; use --force to replace it";
+  }
+  return "";
+}
+
+Outcome RunCaught(const std::string& name, Context& context, FileEnd& end) {
+  const CommandLine& command = context.command;
+  Report& report = context.report;
+  // The error as printed, for the JSON report too.
+  const auto error_line = [&end](const std::string& message) {
+    PrintError(message);
+    if (end.error.empty()) end.error = message;
+  };
+  end.outcome = "failed";
+  try {
+    if (!command.pwad.empty()) {
+      RewriteIntoPwad(name, context, context.run.random().RandomState);
+    } else if (command.output.empty()) {
+      RewriteInPlace(name, context);
+    } else {
+      RewriteIntoOutput(name, context);
+    }
+    const bool changed = context.totals && context.totals->summary.changed > 0;
+    end.outcome = changed ? "shuffled" : "unchanged";
+    return Outcome::kDone;
+  } catch (const NothingCouldBeRead& error) {
+    // Nothing asked for was done: the total says so, and OUT is not made a
+    // copy of FILE.
+    const std::string& out = command.pwad.empty() ? command.output : command.pwad;
+    const std::string unwritten = out.empty() ? "" : Quoted(FullPath(out));
+    report.Total(error.totals(), command.walk.dry_run, unwritten);
+    context.totals = error.totals();
+    end.outcome = "unreadable";
+    error_line(error.what());
+    return Outcome::kFailed;
+  } catch (const WalkInterrupted&) {
+    report.Interrupted(HowFar(context));
+    end.outcome = "interrupted";
+    return Outcome::kStopped;
+  } catch (const FileError& error) {
+    report.Failed(HowFar(context));
+    error_line(error.what());
+    if (error.kind() == FileError::Kind::kExists) PrintError("use --force to replace it");
+    if (error.kind() == FileError::Kind::kOpen && error.reason() == kReadOnlyFile &&
+        command.output.empty()) {
+      PrintError("use --output OUT to write the shuffled file elsewhere");
+    }
+    return Outcome::kFailed;
+  } catch (const std::bad_alloc&) {
+    // Where the core knows what it was reading (a patch), its FileError says.
+    report.Failed(HowFar(context));
+    error_line(FileError(FileError::Kind::kOutOfMemory, FullPath(name), "").what());
+    return Outcome::kFailed;
+  } catch (const std::exception& error) {
+    report.Failed(HowFar(context));
+    error_line(Quoted(name) + ": " + error.what());
+    return Outcome::kFailed;
+  }
 }
 
 }  // namespace
@@ -196,64 +282,40 @@ std::string CheckFilesBeforeWriting(const CommandLine& command) {
       return "--pwad: " + Quoted(command.pwad) + " is FILE itself; name a new file";
     }
   }
-  return "";
+  return CheckLogBeforeWriting(command);
 }
 
 Outcome RunFile(const std::string& name, const CommandLine& command,
                 const RedefinedTypes& redefined, RandomSource& random, Report& report,
-                const std::function<bool()>& stop) {
+                const std::function<bool()>& stop, const RunExtras& extras) {
+  JsonReport* json = extras.json;
   Run::Setup setup;
   setup.options = command.walk;
   setup.destination = !command.pwad.empty()    ? Destination::kPwad
                       : command.output.empty() ? Destination::kInPlace
                                                : Destination::kNewFile;
   setup.given = &redefined;
-  setup.events.map = [&report](const MapResult& map) { report.Map(map); };
-  setup.events.note = [&report](const std::string& entry, const std::string& note) {
+  setup.events.map = [&report, json](const MapResult& map) {
+    report.Map(map);
+    if (json) json->Map(map);
+  };
+  setup.events.note = [&report, json](const std::string& entry, const std::string& note) {
     report.FileNote(entry, note);
+    if (json) json->FileNote(entry, note);
   };
   setup.stop = stop;
+  setup.log = extras.log;
   Run run(FullPath(name), random, std::move(setup));
   Context context{command, report, run};
-  try {
-    if (!command.pwad.empty()) {
-      RewriteIntoPwad(name, context, random.RandomState);
-    } else if (command.output.empty()) {
-      RewriteInPlace(name, context);
-    } else {
-      RewriteIntoOutput(name, context);
-    }
-    return Outcome::kDone;
-  } catch (const NothingCouldBeRead& error) {
-    // Nothing asked for was done: the total says so, and OUT is not made a
-    // copy of FILE.
-    const std::string& out = command.pwad.empty() ? command.output : command.pwad;
-    const std::string unwritten = out.empty() ? "" : Quoted(FullPath(out));
-    report.Total(error.totals(), command.walk.dry_run, unwritten);
-    PrintError(error.what());
-    return Outcome::kFailed;
-  } catch (const WalkInterrupted&) {
-    report.Interrupted(HowFar(context));
-    return Outcome::kStopped;
-  } catch (const FileError& error) {
-    report.Failed(HowFar(context));
-    PrintError(error.what());
-    if (error.kind() == FileError::Kind::kExists) PrintError("use --force to replace it");
-    if (error.kind() == FileError::Kind::kOpen && error.reason() == kReadOnlyFile &&
-        command.output.empty()) {
-      PrintError("use --output OUT to write the shuffled file elsewhere");
-    }
-    return Outcome::kFailed;
-  } catch (const std::bad_alloc&) {
-    // Where the core knows what it was reading (a patch), its FileError says.
-    report.Failed(HowFar(context));
-    PrintError(FileError(FileError::Kind::kOutOfMemory, FullPath(name), "").what());
-    return Outcome::kFailed;
-  } catch (const std::exception& error) {
-    report.Failed(HowFar(context));
-    PrintError(Quoted(name) + ": " + error.what());
-    return Outcome::kFailed;
+  const std::string& out = command.pwad.empty() ? command.output : command.pwad;
+  if (json) json->StartFile(run.path(), out.empty() ? "" : FullPath(out));
+  FileEnd end;
+  const Outcome outcome = RunCaught(name, context, end);
+  if (json) {
+    if (context.totals) end.totals = &*context.totals;
+    json->EndFile(end);
   }
+  return outcome;
 }
 
 }  // namespace morvane::cli

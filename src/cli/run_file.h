@@ -3,10 +3,12 @@
 #include <functional>
 #include <string>
 
+#include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/report.h"
 #include "mods/redefined_types.h"
 #include "random/random_source.h"
+#include "run/thing_log.h"
 
 namespace morvane::cli {
 
@@ -27,8 +29,14 @@ enum class Outcome {
 // New files are built beside their names and take them only when whole;
 // whatever fails or stops, nothing half-made is left behind. `stop` is asked
 // between blocks.
+// Where else the run tells what it did, beside the text report.
+struct RunExtras {
+  JsonReport* json = nullptr;  // --json: the file's part of the document
+  ThingLog* log = nullptr;     // --log: every thing drawn
+};
+
 Outcome RunFile(const std::string& name, const CommandLine& command,
                 const RedefinedTypes& redefined, RandomSource& random, Report& report,
-                const std::function<bool()>& stop);
+                const std::function<bool()>& stop, const RunExtras& extras = {});
 
 }  // namespace morvane::cli

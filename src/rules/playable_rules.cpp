@@ -134,7 +134,7 @@ DrawCandidates DrawCandidatesOf(const ThingGroup& group, const PlayableMapRules&
     const auto end = std::remove_if(list.types.begin(), list.types.begin() + list.count,
                                     [&](ThingType t) { return rules.redefined->Contains(t); });
     list.count = static_cast<std::size_t>(end - list.types.begin());
-    if (list.count <= 1) draw.outcome = kKeptRedefined;
+    if (list.count <= 1) draw.outcome = kKeptTooFewLeft;
   }
   return draw;
 }

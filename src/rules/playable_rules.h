@@ -62,8 +62,8 @@ enum class PlayableOutcome {
   kKeptBoss,           // a boss the map's exit waits for: kept, no draw
   kNarrowed,           // drawn from the Doom 1 types of its list alone
   kKeptNoDoom1Choice,  // its list has one Doom 1 type or none: kept, no draw
-  kKeptRedefined,      // redefined by a patch, or its list keeps fewer than two types that are
-                       // not: kept, no draw
+  kKeptRedefined,      // redefined by a patch: kept, no draw
+  kKeptTooFewLeft,     // its list keeps fewer than two types no patch redefines: kept, no draw
 };
 
 // True for the types that Doom 1 lacks (Doom II's monsters, the megasphere).
@@ -78,7 +78,7 @@ struct CandidateList {
 CandidateList Doom1CandidatesOf(const ThingGroup& group);
 // Those a draw under `rules` may give (all, or Doom 1's; none redefined), and
 // why a thing of the group is kept when fewer than two remain:
-// kKeptNoDoom1Choice when Doom 1 alone leaves so few, else kKeptRedefined;
+// kKeptNoDoom1Choice when Doom 1 alone leaves so few, else kKeptTooFewLeft;
 // otherwise kNarrowed when Doom 1 took some away, else kAsUsual.
 struct DrawCandidates {
   CandidateList candidates;

@@ -9,7 +9,7 @@ namespace morvane {
 namespace {
 
 static_assert(detail::kTypeBound <= detail::kGameTypeBound);
-static_assert(static_cast<std::size_t>(PlayableOutcome::kKeptRedefined) + 1 ==
+static_assert(static_cast<std::size_t>(PlayableOutcome::kKeptTooFewLeft) + 1 ==
               ThingChanger::kOutcomeCount);
 
 std::uint16_t LoadLe16(const unsigned char* bytes) {
@@ -28,7 +28,17 @@ void StoreLe16(unsigned char* bytes, std::uint16_t value) {
   std::memcpy(bytes, &value, sizeof value);
 }
 
+constexpr auto kTooFewLeftCode = static_cast<std::uint32_t>(PlayableOutcome::kKeptTooFewLeft);
+
 }  // namespace
+
+std::vector<ThingType> ThingChanger::KeptTooFewLeft() const {
+  std::vector<ThingType> types;
+  for (std::size_t type = 0; type < too_few_seen_.size(); ++type) {
+    if (too_few_seen_.test(type)) types.push_back(static_cast<ThingType>(type));
+  }
+  return types;
+}
 
 ThingChanger::ThingChanger(const CategorySwitches& switches) {
   for (std::size_t type = 0; type < entries_.size(); ++type) {
@@ -134,7 +144,10 @@ std::int64_t ThingChanger::ChangeFieldsOf(std::byte* type_field, std::size_t cou
     if (entry < kDrawUnit) continue;
     if constexpr (kCounting) {
       ++outcomes[OutcomeOf(entry)];
-      if (CountOf(entry) == 0) continue;
+      if (CountOf(entry) == 0) {
+        if (OutcomeOf(entry) == kTooFewLeftCode) too_few_seen_.set(type);
+        continue;
+      }
     }
     const ThingType replacement = candidates_[FirstOf(entry) + local.RandomBelow(CountOf(entry))];
     changed += replacement != type;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "random/random_source.h"
 #include "rules/playable_rules.h"
@@ -25,16 +27,29 @@ class ThingChanger {
   // looks at redefined types: --exact draws as if there were none.
   ThingChanger(const CategorySwitches& switches, const PlayableMapRules& rules);
 
-  // One thing's new type.
-  ThingType Change(ThingType type, RandomSource& random) {
-    if (type >= detail::kTypeBound) return type;
+  // One thing's draw: its new type and, where its category is ticked and a
+  // list takes its type, what the rules did to it.
+  struct Drawn {
+    ThingType type;
+    bool listed = false;
+    PlayableOutcome outcome = PlayableOutcome::kAsUsual;
+  };
+  Drawn Draw(ThingType type, RandomSource& random) {
+    if (type >= detail::kTypeBound) return {type};
     const std::uint32_t entry = entries_[type];
-    if (entry < kDrawUnit) return type;
+    if (entry < kDrawUnit) return {type};
+    const auto outcome = static_cast<PlayableOutcome>(OutcomeOf(entry));
     ++outcomes_[OutcomeOf(entry)];
     const std::uint32_t count = CountOf(entry);
-    if (count == 0) return type;
-    return candidates_[FirstOf(entry) + random.RandomBelow(count)];
+    if (count == 0) {
+      if (outcome == PlayableOutcome::kKeptTooFewLeft) too_few_seen_.set(type);
+      return {type, true, outcome};
+    }
+    return {candidates_[FirstOf(entry) + random.RandomBelow(count)], true, outcome};
   }
+
+  // One thing's new type.
+  ThingType Change(ThingType type, RandomSource& random) { return Draw(type, random).type; }
 
   // Changes the types of `count` records laid `stride` bytes apart, whose
   // first two-byte little-endian type field is at `type_field`; returns how
@@ -48,7 +63,10 @@ class ThingChanger {
   std::int64_t Count(PlayableOutcome outcome) const {
     return outcomes_[static_cast<std::size_t>(outcome)];
   }
-  static constexpr std::size_t kOutcomeCount = 5;  // of PlayableOutcome
+  static constexpr std::size_t kOutcomeCount = 6;  // of PlayableOutcome
+
+  // The types kept so far as kKeptTooFewLeft, in ascending order.
+  std::vector<ThingType> KeptTooFewLeft() const;
 
  private:
   // An entry per type: its game evidence in bits 0-7 (for the judge, read in
@@ -76,6 +94,7 @@ class ThingChanger {
 
   bool all_as_usual_ = true;  // no outcome but kAsUsual can come
   std::array<std::int64_t, kOutcomes> outcomes_{};
+  std::bitset<detail::kTypeBound> too_few_seen_;
   std::size_t candidates_used_ = 0;
   std::array<ThingType, 128> candidates_{};
   std::array<std::uint32_t, detail::kTypeBound> entries_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,20 +9,57 @@
 #include <vector>
 
 #include "things/games.h"
+#include "things/thing_groups.h"
 
 namespace morvane {
+
+// The rule that kept a thing as it was, where one did.
+enum class KeptRule : std::uint8_t {
+  kNone,        // drawn
+  kBoss,        // a boss the map's exit waits for (its boss row, or UMAPINFO's)
+  kDoom1,       // a Doom 1 map, and its list holds too few Doom 1 types
+  kRedefined,   // a patch redefines its type
+  kTooFewLeft,  // its list keeps fewer than two types no patch redefines
+};
+inline constexpr std::size_t kKeptRuleCount = 5;
+
+// The rule's word, as the spoiler log and the JSON report give it: "" for
+// kNone, "boss", "doom 1", "redefined", "too few left".
+constexpr std::string_view KeptRuleWord(KeptRule rule) {
+  constexpr std::string_view kWords[kKeptRuleCount] = {"", "boss", "doom 1", "redefined",
+                                                       "too few left"};
+  return kWords[static_cast<std::size_t>(rule)];
+}
 
 // What the playable rules did in one map.
 struct RuleCounts {
   std::int64_t kept_bosses = 0;     // bosses an exit waits for, kept
   std::int64_t narrowed = 0;        // draws limited to Doom 1 types
   std::int64_t kept_no_choice = 0;  // kept: no other Doom 1 type to draw
-  std::int64_t kept_redefined = 0;  // kept: a patch redefines its type, or all but one of its list
-  bool umapinfo = false;            // UMAPINFO named the map's bosses
-  bool umapinfo_cleared = false;    // ... as none: `bossaction = clear`
+  std::int64_t kept_redefined = 0;  // kept: a patch redefines its type
+  std::int64_t kept_too_few = 0;    // kept: its list keeps fewer than two types no patch redefines
+  std::vector<ThingType> too_few_types;  // ... those things' types, in ascending order
+  bool umapinfo = false;                 // UMAPINFO named the map's bosses
+  bool umapinfo_cleared = false;         // ... as none: `bossaction = clear`
 
+  // How many things `rule` kept (kNone: none).
+  std::int64_t Kept(KeptRule rule) const {
+    switch (rule) {
+      case KeptRule::kBoss:
+        return kept_bosses;
+      case KeptRule::kDoom1:
+        return kept_no_choice;
+      case KeptRule::kRedefined:
+        return kept_redefined;
+      case KeptRule::kTooFewLeft:
+        return kept_too_few;
+      case KeptRule::kNone:
+        break;
+    }
+    return 0;
+  }
   bool any() const {
-    return kept_bosses + narrowed + kept_no_choice + kept_redefined > 0 || umapinfo;
+    return kept_bosses + narrowed + kept_no_choice + kept_redefined + kept_too_few > 0 || umapinfo;
   }
 };
 

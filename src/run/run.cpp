@@ -9,7 +9,8 @@ Run::Run(std::string path, RandomSource& random, Setup setup)
       destination_(setup.destination),
       events_(std::move(setup.events)),
       random_(random),
-      progress_(std::move(path), std::move(setup.stop)) {
+      progress_(std::move(path), std::move(setup.stop)),
+      log_(setup.log) {
   if (setup.given) redefined_ = *setup.given;
 }
 

@@ -10,6 +10,7 @@
 #include "random/random_source.h"
 #include "run/map_result.h"
 #include "run/run_progress.h"
+#include "run/thing_log.h"
 #include "run/walk_options.h"
 
 namespace morvane {
@@ -45,6 +46,9 @@ class Run {
     // Asked between maps and between blocks; when it answers true the run
     // stops. Empty: it never does.
     std::function<bool()> stop;
+    // Told every thing drawn, where the user asked for a log; may be null.
+    // It must outlive the run.
+    ThingLog* log = nullptr;
   };
 
   // `path` names the file the run was given; `random` is the command's
@@ -69,6 +73,9 @@ class Run {
   const std::string& pwad_record() const { return pwad_record_; }
   void UsePwadRecord(std::string text) { pwad_record_ = std::move(text); }
 
+  // Where each thing drawn is told, or null.
+  ThingLog* log() const { return log_; }
+
   // The given types and, once the file's inputs are read, its own.
   RedefinedTypes& redefined() { return redefined_; }
 
@@ -88,6 +95,7 @@ class Run {
   RandomSource& random_;
   RunProgress progress_;
   FileStore* store_ = nullptr;
+  ThingLog* log_;
   RedefinedTypes redefined_;
   std::string first_damaged_map_;
   std::string pwad_record_;

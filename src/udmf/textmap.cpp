@@ -158,14 +158,25 @@ class Parser {
       ++p_;
       const Value value = ReadValue();
       ExpectSemicolon();
-      if (is_thing && NameIs(key, "type")) {
+      if (!is_thing) continue;
+      const auto offset = static_cast<std::size_t>(value.begin - begin_);
+      const auto length = value.quoted ? 0 : static_cast<std::size_t>(value.end - value.begin);
+      if (NameIs(key, "type")) {
         // The last `type` counts, as in engines, even when it is no number.
-        thing = {};
+        thing.has_type = false;
+        thing.type = 0;
+        thing.value_offset = thing.value_length = 0;
         if (!value.quoted && ParseInteger(value.begin, value.end, thing.type)) {
           thing.has_type = true;
-          thing.value_offset = static_cast<std::size_t>(value.begin - begin_);
-          thing.value_length = static_cast<std::size_t>(value.end - value.begin);
+          thing.value_offset = offset;
+          thing.value_length = length;
         }
+      } else if (NameIs(key, "x")) {
+        thing.x_offset = offset;
+        thing.x_length = length;
+      } else if (NameIs(key, "y")) {
+        thing.y_offset = offset;
+        thing.y_length = length;
       }
     }
     ++p_;

@@ -18,6 +18,12 @@ struct TextmapThing {
   std::int64_t type = 0;         // its value, which may lie outside 0..65535
   std::size_t value_offset = 0;  // where that value's text starts in the TEXTMAP
   std::size_t value_length = 0;  // its length, sign and prefix included
+  // The block's last `x` and `y` values, as written (length 0: none, or a
+  // quoted one).
+  std::size_t x_offset = 0;
+  std::size_t x_length = 0;
+  std::size_t y_offset = 0;
+  std::size_t y_length = 0;
 };
 
 struct Textmap {

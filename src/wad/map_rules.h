@@ -40,6 +40,19 @@ class MapRules {
 
   ThingType Change(ThingType type) { return changer_.Change(type, random_); }
 
+  // One thing's draw as Change makes it, with what the log tells of it.
+  struct Drawn {
+    ThingType type;
+    bool listed = false;  // its category is ticked and a list takes its type
+    Category category = Category::kMonsters;
+    KeptRule rule = KeptRule::kNone;
+  };
+  Drawn Draw(ThingType type) {
+    const ThingChanger::Drawn drawn = changer_.Draw(type, random_);
+    if (!drawn.listed) return {drawn.type};
+    return {drawn.type, true, FindThingGroup(type)->category, RuleOf(drawn.outcome)};
+  }
+
   // Changes the type fields of `count` records `stride` bytes apart, adding
   // each type to `judge` if given; returns how many changed.
   std::int64_t ChangeFields(std::byte* type_field, std::int64_t count, std::size_t stride,
@@ -54,9 +67,27 @@ class MapRules {
     counts_.narrowed = changer_.Count(PlayableOutcome::kNarrowed);
     counts_.kept_no_choice = changer_.Count(PlayableOutcome::kKeptNoDoom1Choice);
     counts_.kept_redefined = changer_.Count(PlayableOutcome::kKeptRedefined);
+    counts_.kept_too_few = changer_.Count(PlayableOutcome::kKeptTooFewLeft);
+    counts_.too_few_types = changer_.KeptTooFewLeft();
   }
 
  private:
+  static KeptRule RuleOf(PlayableOutcome outcome) {
+    switch (outcome) {
+      case PlayableOutcome::kKeptBoss:
+        return KeptRule::kBoss;
+      case PlayableOutcome::kKeptNoDoom1Choice:
+        return KeptRule::kDoom1;
+      case PlayableOutcome::kKeptRedefined:
+        return KeptRule::kRedefined;
+      case PlayableOutcome::kKeptTooFewLeft:
+        return KeptRule::kTooFewLeft;
+      case PlayableOutcome::kAsUsual:
+      case PlayableOutcome::kNarrowed:
+        break;
+    }
+    return KeptRule::kNone;
+  }
   static ThingChanger MakeChanger(const WalkOptions& options, const PlayableMapRules& rules) {
     if (options.exact) return ThingChanger(options.switches);
     return ThingChanger(options.switches, rules);

@@ -19,6 +19,33 @@ std::optional<ThingType> TypeOf(const TextmapThing& thing) {
   return static_cast<ThingType>(thing.type);
 }
 
+// The draws of every thing, as Shuffle makes them, each listed one told to
+// `log`.
+std::vector<TypeEdit> DrawAndLog(const Textmap& textmap, std::string_view text, MapRules& rules,
+                                 const MapResult& result, ThingLog& log) {
+  std::vector<TypeEdit> edits;
+  LoggedThing logged;
+  logged.entry = result.entry;
+  logged.map = result.marker;
+  for (std::size_t i = 0; i < textmap.things.size(); ++i) {
+    const TextmapThing& thing = textmap.things[i];
+    const auto type = TypeOf(thing);
+    if (!type) continue;
+    const MapRules::Drawn drawn = rules.Draw(*type);
+    if (drawn.type != *type) edits.push_back({thing.value_offset, thing.value_length, drawn.type});
+    if (!drawn.listed) continue;
+    logged.index = static_cast<std::int64_t>(i);
+    logged.x = text.substr(thing.x_offset, thing.x_length);
+    logged.y = text.substr(thing.y_offset, thing.y_length);
+    logged.category = drawn.category;
+    logged.from = *type;
+    logged.to = drawn.type;
+    logged.rule = drawn.rule;
+    log.Thing(logged);
+  }
+  return edits;
+}
+
 }  // namespace
 
 TextmapDraws TextmapRewrite::Shuffle(std::size_t n, RandomSource& random, MapResult& result,
@@ -72,12 +99,16 @@ TextmapDraws TextmapRewrite::Shuffle(std::size_t n, RandomSource& random, MapRes
   }
 
   std::vector<TypeEdit> edits;
-  for (const TextmapThing& thing : textmap.things) {
-    const auto type = TypeOf(thing);
-    if (!type) continue;
-    const ThingType replacement = rules.Change(*type);
-    if (replacement == *type) continue;
-    edits.push_back({thing.value_offset, thing.value_length, replacement});
+  if (log_ != nullptr) {
+    edits = DrawAndLog(textmap, text, rules, result, *log_);
+  } else {
+    for (const TextmapThing& thing : textmap.things) {
+      const auto type = TypeOf(thing);
+      if (!type) continue;
+      const ThingType replacement = rules.Change(*type);
+      if (replacement == *type) continue;
+      edits.push_back({thing.value_offset, thing.value_length, replacement});
+    }
   }
   rules.Tally();
   result.changed = static_cast<std::int64_t>(edits.size());

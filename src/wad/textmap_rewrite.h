@@ -10,6 +10,7 @@
 #include "mods/umapinfo.h"
 #include "random/random_source.h"
 #include "run/map_result.h"
+#include "run/thing_log.h"
 #include "run/walk_options.h"
 #include "wad/opened_wad.h"
 
@@ -33,6 +34,9 @@ class TextmapRewrite {
   void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
   // The types the file's patches redefine (may be null), which maps keep.
   void set_redefined(const RedefinedTypes* redefined) { redefined_ = redefined; }
+  // Where the things drawn are told (may be null): set for the pass whose
+  // draws stand.
+  void set_log(ThingLog* log) { log_ = log; }
 
   // Draws for the things of the `n`th map's TEXTMAP under the rules of
   // `result`'s map, from `random`; builds the new text when `build_text`. A
@@ -46,6 +50,7 @@ class TextmapRewrite {
   const WalkOptions& options_;
   const Umapinfo* umapinfo_ = nullptr;
   const RedefinedTypes* redefined_ = nullptr;
+  ThingLog* log_ = nullptr;
 };
 
 }  // namespace morvane

@@ -1,6 +1,9 @@
 #include "wad/things_rewrite.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 
 #include "io/file_error.h"
 #include "wad/map_rules.h"
@@ -39,7 +42,9 @@ void ThingsRewrite::Replace(std::size_t n, RandomAccessFile* out, std::int64_t o
   }
   // A lump read whole is judged and changed in one pass; when it turns out
   // another game's, nothing is written and the caller takes the draws back.
-  lump.judged_in_pass = lump.whole && rules.judging();
+  // With a log, the map is judged before anything is drawn, so that a map
+  // left alone tells no draws.
+  lump.judged_in_pass = lump.whole && rules.judging() && log_ == nullptr;
   if (rules.judging()) {
     const Game game = JudgeGame(lump, map.format, rules, result);
     if (game != Game::kDoom) {
@@ -63,9 +68,13 @@ Game ThingsRewrite::JudgeGame(const Lump& lump, MapFormat format, MapRules& rule
   const std::int64_t block_records = static_cast<std::int64_t>(kBlockSize) / lump.record_size;
   for (std::int64_t done = 0; done < result.things;) {
     const std::int64_t count = std::min(block_records, result.things - done);
-    ReadBlock(lump.offset + done * lump.record_size,
-              static_cast<std::size_t>(count * lump.record_size));
-    const std::byte* type_field = block_.data() + lump.layout.type_offset;
+    // A lump read whole is judged where it lies in the block (with a log).
+    const std::byte* base = block_.data() + (lump.whole ? done * lump.record_size : 0);
+    if (!lump.whole) {
+      ReadBlock(lump.offset + done * lump.record_size,
+                static_cast<std::size_t>(count * lump.record_size));
+    }
+    const std::byte* type_field = base + lump.layout.type_offset;
     for (std::int64_t r = 0; r < count; ++r, type_field += lump.layout.record_size) {
       judge.Add(LoadRaw<Le16>(type_field).get());
     }
@@ -90,7 +99,9 @@ void ThingsRewrite::WriteBlocks(const Lump& lump, RandomAccessFile* out, std::in
     } else {
       ReadBlock(lump.offset + done * lump.record_size, bytes);
     }
-    if (!lump.judged_in_pass) {
+    if (log_ != nullptr) {
+      result.changed += DrawAndLog(base, count, done, layout, rules, result);
+    } else if (!lump.judged_in_pass) {
       result.changed += rules.ChangeFields(base + layout.type_offset, count, layout.record_size);
     }
     if (out != nullptr) {
@@ -107,6 +118,41 @@ void ThingsRewrite::WriteBlocks(const Lump& lump, RandomAccessFile* out, std::in
     if (done < result.things) progress_.CheckStop();
   }
   if (in_place) CheckUnchanged();
+}
+
+std::int64_t ThingsRewrite::DrawAndLog(std::byte* base, std::int64_t count, std::int64_t first,
+                                       const ThingLayout& layout, MapRules& rules,
+                                       const MapResult& result) {
+  std::int64_t changed = 0;
+  LoggedThing logged;
+  logged.entry = result.entry;
+  logged.map = result.marker;
+  for (std::int64_t r = 0; r < count; ++r) {
+    std::byte* record = base + r * static_cast<std::int64_t>(layout.record_size);
+    const ThingType type = LoadRaw<Le16>(record + layout.type_offset).get();
+    const MapRules::Drawn drawn = rules.Draw(type);
+    if (!drawn.listed) continue;
+    changed += drawn.type != type;
+    const Le16 to{
+        {static_cast<std::uint8_t>(drawn.type), static_cast<std::uint8_t>(drawn.type >> 8)}};
+    std::memcpy(record + layout.type_offset, &to, sizeof to);
+    // Map coordinates are signed.
+    std::array<char, 8> x{}, y{};
+    const auto x_value = static_cast<std::int16_t>(LoadRaw<Le16>(record + layout.x_offset).get());
+    const auto y_value =
+        static_cast<std::int16_t>(LoadRaw<Le16>(record + layout.x_offset + sizeof(Le16)).get());
+    logged.x = std::string_view(
+        x.data(), std::to_chars(x.data(), x.data() + x.size(), x_value).ptr - x.data());
+    logged.y = std::string_view(
+        y.data(), std::to_chars(y.data(), y.data() + y.size(), y_value).ptr - y.data());
+    logged.index = first + r;
+    logged.category = drawn.category;
+    logged.from = type;
+    logged.to = drawn.type;
+    logged.rule = drawn.rule;
+    log_->Thing(logged);
+  }
+  return changed;
 }
 
 void ThingsRewrite::CheckUnchanged() const {

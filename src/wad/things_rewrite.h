@@ -12,6 +12,7 @@
 #include "random/random_source.h"
 #include "run/map_result.h"
 #include "run/run_progress.h"
+#include "run/thing_log.h"
 #include "run/walk_options.h"
 #include "wad/opened_wad.h"
 
@@ -34,6 +35,9 @@ class ThingsRewrite {
   void set_umapinfo(const Umapinfo* umapinfo) { umapinfo_ = umapinfo; }
   // The types the file's patches redefine (may be null), which maps keep.
   void set_redefined(const RedefinedTypes* redefined) { redefined_ = redefined; }
+  // Where the things drawn are told (may be null): set for the pass whose
+  // draws stand.
+  void set_log(ThingLog* log) { log_ = log; }
 
   // Rewrites the `n`th map's THINGS lump under the rules of the maps named
   // `rule_maps` (its own, and those of any that share it), drawing from
@@ -66,6 +70,11 @@ class ThingsRewrite {
   // blocks.
   void WriteBlocks(const Lump& lump, RandomAccessFile* out, std::int64_t out_offset,
                    MapRules& rules, MapResult& result);
+  // Changes the types of `count` records at `base`, the first of them the
+  // lump's record `first`, telling the log of each listed one; returns how
+  // many changed.
+  std::int64_t DrawAndLog(std::byte* base, std::int64_t count, std::int64_t first,
+                          const ThingLayout& layout, MapRules& rules, const MapResult& result);
   void ReadBlock(std::int64_t offset, std::size_t bytes);
   // Throws FileError kWrite when the walked file's size is not the one the
   // directory found.
@@ -79,6 +88,7 @@ class ThingsRewrite {
   const RunProgress& progress_;
   const Umapinfo* umapinfo_ = nullptr;
   const RedefinedTypes* redefined_ = nullptr;
+  ThingLog* log_ = nullptr;
   ByteBlock block_{kBlockSize};
 };
 

@@ -51,13 +51,16 @@ static_assert(sizeof(RawHexenThing) == 20 && offsetof(RawHexenThing, type) == 10
 struct ThingLayout {
   std::size_t record_size;
   std::size_t type_offset;
+  std::size_t x_offset;  // y follows it
 };
 
 // Where a binary map's records keep their types: Hexen's, or Doom's.
 constexpr ThingLayout LayoutOf(MapFormat format) {
   return format == MapFormat::kHexen
-             ? ThingLayout{sizeof(RawHexenThing), offsetof(RawHexenThing, type)}
-             : ThingLayout{sizeof(RawDoomThing), offsetof(RawDoomThing, type)};
+             ? ThingLayout{sizeof(RawHexenThing), offsetof(RawHexenThing, type),
+                           offsetof(RawHexenThing, x)}
+             : ThingLayout{sizeof(RawDoomThing), offsetof(RawDoomThing, type),
+                           offsetof(RawDoomThing, x)};
 }
 
 }  // namespace morvane

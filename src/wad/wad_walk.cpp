@@ -107,6 +107,9 @@ void WadWalk::WalkMaps(Pass pass, RandomAccessFile* out) {
   summary_ = {};
   shared_lumps_.clear();
   walked_.clear();
+  // Only the pass whose draws stand tells them.
+  things_->set_log(report ? run_.log() : nullptr);
+  textmaps_->set_log(report ? run_.log() : nullptr);
   for (std::size_t n = 0; const WadMap* map = wad_.maps.Map(n); ++n) {
     run_.CheckStop();
     if (marking) plan_->starts.push_back(random_.Here());
@@ -170,13 +173,16 @@ void WadWalk::PlanTextmap(std::size_t n, MapResult& result) {
   // A run that writes keeps what it drew, and the new text within bounds,
   // for the writing pass.
   const std::int64_t size = wad_.directory.LumpSize(map.entry);
-  const bool keep_text = !options_.dry_run && plan_->kept_text + size <= kMaxKeptText;
+  // With a log, the pass that writes draws every TEXTMAP again, and tells
+  // its draws then.
+  const bool keeping = !options_.dry_run && run_.log() == nullptr;
+  const bool keep_text = keeping && plan_->kept_text + size <= kMaxKeptText;
   TextmapDraws draws = textmaps_->Shuffle(n, random_, result, keep_text);
   if (result.changed > 0) {
     plan_->splices.push_back(
         {map.entry, wad_.directory.LumpOffset(map.entry), size, draws.new_size});
   }
-  if (!options_.dry_run && (result.changed == 0 || draws.text)) {
+  if (keeping && (result.changed == 0 || draws.text)) {
     plan_->kept_text += draws.text ? static_cast<std::int64_t>(draws.text->size()) : 0;
     plan_->kept.push_back({map.entry, result, std::move(draws.text)});
   }

@@ -83,7 +83,7 @@ std::vector<std::uint16_t> ByTheRule(const testing::Reference& rule,
   random.RandomState = seed;
   std::vector<std::uint16_t> expected;
   for (std::uint16_t type : types) {
-    bool kept = false;
+    KeptRule kept;
     expected.push_back(rule.Change(type, {}, random, kept));
   }
   return expected;
@@ -125,14 +125,16 @@ TEST(PatchedWalk, DrawsAsAnIndependentWalkOfTheRuleThingByThing) {
     reference.RandomState = seed;
     for (std::size_t m = 0; m < 3; ++m) {
       std::vector<std::uint16_t> expected;
-      std::int64_t kept = 0;
+      RuleCounts kept;
       for (std::uint16_t type : types) {
-        bool kept_redefined = false;
-        expected.push_back(rules[m].Change(type, {}, reference, kept_redefined));
-        kept += kept_redefined;
+        KeptRule rule;
+        expected.push_back(rules[m].Change(type, {}, reference, rule));
+        kept.kept_redefined += rule == KeptRule::kRedefined;
+        kept.kept_too_few += rule == KeptRule::kTooFewLeft;
       }
       EXPECT_EQ(after[m], expected) << "map " << m << ", seed " << seed;
-      EXPECT_EQ(walked.maps[m].rules.kept_redefined, kept) << "map " << m;
+      EXPECT_EQ(walked.maps[m].rules.kept_redefined, kept.kept_redefined) << "map " << m;
+      EXPECT_EQ(walked.maps[m].rules.kept_too_few, kept.kept_too_few) << "map " << m;
     }
   }
 }

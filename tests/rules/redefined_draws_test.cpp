@@ -94,23 +94,29 @@ TEST(RedefinedDraws, EqualAnIndependentWalkOfTheRule) {
                      << switches.Enabled(Category::kAmmo) << switches.Enabled(Category::kPowerUps));
         ThingChanger changer(switches, rules);
         std::int64_t kept_redefined = 0;
+        std::int64_t kept_too_few = 0;
         for (std::uint32_t t = 0; t < 4200; ++t) {
           const auto type = static_cast<ThingType>(t);
           for (std::uint32_t state : kStates) {
             RandomSource expected, by_changer, by_thing;
             expected.RandomState = by_changer.RandomState = by_thing.RandomState = state;
-            bool kept = false;
+            KeptRule kept;
             const std::uint16_t want = reference.Change(type, switches, expected, kept);
-            kept_redefined += kept;
+            kept_redefined += kept == KeptRule::kRedefined;
+            kept_too_few += kept == KeptRule::kTooFewLeft;
             ASSERT_EQ(changer.Change(type, by_changer), want) << "type " << t;
             ASSERT_EQ(by_changer.RandomState, expected.RandomState) << "type " << t;
             PlayableOutcome outcome;
             ASSERT_EQ(ChangeThingPlayably(type, switches, by_thing, rules, outcome), want);
             ASSERT_EQ(by_thing.RandomState, expected.RandomState) << "type " << t;
-            ASSERT_EQ(outcome == PlayableOutcome::kKeptRedefined, kept) << "type " << t;
+            ASSERT_EQ(outcome == PlayableOutcome::kKeptRedefined, kept == KeptRule::kRedefined)
+                << "type " << t;
+            ASSERT_EQ(outcome == PlayableOutcome::kKeptTooFewLeft, kept == KeptRule::kTooFewLeft)
+                << "type " << t;
           }
         }
         EXPECT_EQ(changer.Count(PlayableOutcome::kKeptRedefined), kept_redefined);
+        EXPECT_EQ(changer.Count(PlayableOutcome::kKeptTooFewLeft), kept_too_few);
       }
     }
   }
@@ -135,7 +141,7 @@ TEST(RedefinedDraws, JoinedRulesOfMapsThatShareALumpDrawAsTheRuleOfThemAll) {
           for (std::uint32_t state : kStates) {
             RandomSource expected, by_changer;
             expected.RandomState = by_changer.RandomState = state;
-            bool kept = false;
+            KeptRule kept;
             ASSERT_EQ(changer.Change(type, by_changer), reference.Change(type, {}, expected, kept))
                 << patch.what << ", " << a.map << " and " << b.map << ", type " << t;
             ASSERT_EQ(by_changer.RandomState, expected.RandomState) << "type " << t;
@@ -165,12 +171,14 @@ TEST(RedefinedDraws, AreTheSameInTheRecordPass) {
       RandomSource by_reference, by_block;
       by_reference.RandomState = by_block.RandomState = 0x2545F491u;
       std::int64_t kept_redefined = 0;
+      std::int64_t kept_too_few = 0;
       for (std::size_t r = 0; r < types.size(); ++r) {
         records[r * 10 + 6] = static_cast<std::byte>(types[r]);
         records[r * 10 + 7] = static_cast<std::byte>(types[r] >> 8);
-        bool kept = false;
+        KeptRule kept;
         const std::uint16_t after = reference.Change(types[r], {}, by_reference, kept);
-        kept_redefined += kept;
+        kept_redefined += kept == KeptRule::kRedefined;
+        kept_too_few += kept == KeptRule::kTooFewLeft;
         expected[r * 10 + 6] = static_cast<std::byte>(after);
         expected[r * 10 + 7] = static_cast<std::byte>(after >> 8);
       }
@@ -179,6 +187,8 @@ TEST(RedefinedDraws, AreTheSameInTheRecordPass) {
       EXPECT_EQ(records, expected) << patch.what << ", " << map.map;
       EXPECT_EQ(by_block.RandomState, by_reference.RandomState) << patch.what << ", " << map.map;
       EXPECT_EQ(changer.Count(PlayableOutcome::kKeptRedefined), kept_redefined)
+          << patch.what << ", " << map.map;
+      EXPECT_EQ(changer.Count(PlayableOutcome::kKeptTooFewLeft), kept_too_few)
           << patch.what << ", " << map.map;
     }
   }

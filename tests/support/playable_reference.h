@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "random/random_source.h"
+#include "run/map_result.h"
 #include "support/expected_groups.h"
 #include "things/categories.h"
 
@@ -33,15 +34,18 @@ struct Reference {
     return std::find(kDoom2.begin(), kDoom2.end(), type) != kDoom2.end();
   }
 
-  // The new type, and whether the thing was kept for a redefined type.
+  // The new type, and the rule that kept the thing, if one did.
   std::uint16_t Change(std::uint16_t type, const CategorySwitches& switches, RandomSource& random,
-                       bool& kept_redefined) const {
-    kept_redefined = false;
+                       KeptRule& kept) const {
+    kept = KeptRule::kNone;
     const ExpectedGroup* group = ExpectedGroupOf(type);
     if (group == nullptr || !switches.Enabled(group->category)) return type;
-    if (std::find(bosses.begin(), bosses.end(), type) != bosses.end()) return type;
+    if (std::find(bosses.begin(), bosses.end(), type) != bosses.end()) {
+      kept = KeptRule::kBoss;
+      return type;
+    }
     if (Redefined(type)) {
-      kept_redefined = true;
+      kept = KeptRule::kRedefined;
       return type;
     }
     std::vector<std::uint16_t> doom1_ones, remaining;
@@ -51,7 +55,8 @@ struct Reference {
       if (!Redefined(c)) remaining.push_back(c);
     }
     if (remaining.size() < 2) {
-      kept_redefined = doom1_ones.size() >= 2;  // else Doom 1 alone keeps it
+      // Doom 1 alone may keep it.
+      kept = doom1_ones.size() >= 2 ? KeptRule::kTooFewLeft : KeptRule::kDoom1;
       return type;
     }
     return remaining[random.RandomBelow(static_cast<std::uint32_t>(remaining.size()))];

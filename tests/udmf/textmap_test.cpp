@@ -431,3 +431,39 @@ TEST(TextmapRewrite, RefusesEditsOutOfOrderOverlappingOrPastTheText) {
 
 }  // namespace
 }  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// The place of each thing, as the spoiler log gives it: the block's last
+// unquoted `x` and `y` values as written, whatever comes between.
+TEST(TextmapPlace, IsTheLastXAndYAsWritten) {
+  struct Case {
+    const char* text;
+    const char* x;
+    const char* y;
+    bool has_type;
+  };
+  const std::vector<Case> cases = {
+      {"thing { x = 1.5; y = -2; type = 1; }", "1.5", "-2", true},
+      {"thing { type = 1; x = 1.0; x = 7.25; y = 0.0; y = +3.0; }", "7.25", "+3.0", true},
+      {"thing { X = 5.0; Y = 6.0; type = 1; }", "5.0", "6.0", true},
+      {"thing { x = 3.0; type = 1; y = 4.0; type = \"a\"; }", "3.0", "4.0", false},
+      {"thing { x = \"3.0\"; xx = 9.0; yy = 9.0; type = 1; }", "", "", true},
+      {"thing { type = 1; }", "", "", true},
+      {"vertex { x = 8.0; y = 8.0; } thing { type = 1; y = 2.0; }", "", "2.0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text;
+    const Textmap map = ParseTextmap(text);
+    ASSERT_EQ(map.things.size(), 1u);
+    const TextmapThing& thing = map.things[0];
+    EXPECT_EQ(text.substr(thing.x_offset, thing.x_length), c.x);
+    EXPECT_EQ(text.substr(thing.y_offset, thing.y_length), c.y);
+    EXPECT_EQ(thing.has_type, c.has_type);
+  }
+}
+
+}  // namespace
+}  // namespace morvane
