@@ -28,10 +28,12 @@ json OptionsObject(const CommandLine& command) {
       {"exact", command.walk.exact},
       {"game", command.walk.judge_games ? json(nullptr) : json("doom")},
       {"output", OrNull(command.output)},
+      {"pwad", OrNull(command.pwad)},
       {"backup", command.backup},
       {"force", command.force},
       {"dehacked", command.dehacked},
       {"log", OrNull(command.log)},
+      {"quiet", command.quiet},
   };
 }
 

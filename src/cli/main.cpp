@@ -81,6 +81,43 @@ bool PrintJson(const morvane::cli::JsonReport& json) {
   return false;
 }
 
+// Runs every FILE with the log and the JSON report asked for, and ends the
+// run: the exit status.
+int RunAndFinish(const morvane::cli::CommandLine& command, const morvane::RedefinedTypes& redefined,
+                 morvane::RandomSource& random, morvane::cli::Report& report) {
+  using namespace morvane::cli;
+  std::optional<JsonReport> json;
+  if (command.json) json.emplace(command, random.RandomState);
+  std::unique_ptr<morvane::FileStore> log_store;
+  std::unique_ptr<SpoilerLog> log;
+  try {
+    log = OpenLog(command, log_store);
+  } catch (const morvane::FileError& error) {
+    PrintError("--log: " + std::string(error.what()));
+    return 1;
+  }
+
+  bool stopped = false;
+  int status =
+      RunFiles(command, redefined, random, report, {json ? &*json : nullptr, log.get()}, stopped);
+  // 128 and the signal's number, as a shell reports a command the signal
+  // ended. A signal that came once every file was done left nothing undone.
+  // A stopped run's log keeps no name: it would list changes never written.
+  if (stopped && StopSignal() != 0) return 128 + StopSignal();
+  // Nothing is said of a pipe whose reader has gone: it would not be read.
+  if (!report.Flush() && report.OutputClosed()) return kOutputClosedStatus;
+  // The log takes its name only once the run has succeeded: a failed run's
+  // would list changes never written.
+  if (log && status == 0 && !stopped && !FinishLog(*log)) status = 1;
+  log.reset();
+  if (json && !PrintJson(*json)) status = 1;
+  if (!report.Flush()) {
+    PrintError("Cannot write to standard output. " + report.FailureReason());
+    status = 1;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,34 +173,5 @@ int main(int argc, char** argv) {
     PrintError("Cannot write to standard output. " + report.FailureReason());
     return 1;
   }
-  std::optional<JsonReport> json;
-  if (command.json) json.emplace(command, random.RandomState);
-  std::unique_ptr<morvane::FileStore> log_store;
-  std::unique_ptr<SpoilerLog> log;
-  try {
-    log = OpenLog(command, log_store);
-  } catch (const morvane::FileError& error) {
-    PrintError("--log: " + std::string(error.what()));
-    return 1;
-  }
-
-  bool stopped = false;
-  int status =
-      RunFiles(command, redefined, random, report, {json ? &*json : nullptr, log.get()}, stopped);
-  // 128 and the signal's number, as a shell reports a command the signal
-  // ended. A signal that came once every file was done left nothing undone.
-  // A stopped run's log keeps no name: it would list changes never written.
-  if (stopped && StopSignal() != 0) return 128 + StopSignal();
-  // Nothing is said of a pipe whose reader has gone: it would not be read.
-  if (!report.Flush() && report.OutputClosed()) return kOutputClosedStatus;
-  // The log takes its name only once the run has succeeded: a failed run's
-  // would list changes never written.
-  if (log && status == 0 && !stopped && !FinishLog(*log)) status = 1;
-  log.reset();
-  if (json && !PrintJson(*json)) status = 1;
-  if (!report.Flush()) {
-    PrintError("Cannot write to standard output. " + report.FailureReason());
-    status = 1;
-  }
-  return status;
+  return RunAndFinish(command, redefined, random, report);
 }
