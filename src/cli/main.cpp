@@ -44,12 +44,15 @@ std::unique_ptr<morvane::cli::SpoilerLog> OpenLog(const morvane::cli::CommandLin
 // Runs every FILE in turn, up to a stop; the exit status, but for the stop.
 int RunFiles(const morvane::cli::CommandLine& command, const morvane::RedefinedTypes& redefined,
              morvane::RandomSource& random, morvane::cli::Report& report,
-             const morvane::cli::RunExtras& extras, bool& stopped) {
+             morvane::cli::JsonReport* json, morvane::cli::SpoilerLog* log, bool& stopped) {
   using namespace morvane::cli;
-  // A reader that has gone (`| head -1`) stops the run as an interrupt
-  // does: what is left undone is left as it was, and nothing goes on
-  // without a record of it.
-  const auto stop = [&report] { return StopSignal() != 0 || report.OutputClosed(); };
+  // A reader that has gone (`| head -1`), of the report or of a log on
+  // standard output, stops the run as an interrupt does: what is left
+  // undone is left as it was, and nothing goes on without a record of it.
+  const auto stop = [&report, log] {
+    return StopSignal() != 0 || report.OutputClosed() || (log && log->OutputClosed());
+  };
+  const RunExtras extras{json, log};
   int status = 0;
   for (const std::string& name : command.files) {
     const Outcome outcome = RunFile(name, command, redefined, random, report, stop, extras);
@@ -99,7 +102,7 @@ int RunAndFinish(const morvane::cli::CommandLine& command, const morvane::Redefi
 
   bool stopped = false;
   int status =
-      RunFiles(command, redefined, random, report, {json ? &*json : nullptr, log.get()}, stopped);
+      RunFiles(command, redefined, random, report, json ? &*json : nullptr, log.get(), stopped);
   // 128 and the signal's number, as a shell reports a command the signal
   // ended. A signal that came once every file was done left nothing undone.
   // A stopped run's log keeps no name: it would list changes never written.
@@ -109,6 +112,8 @@ int RunAndFinish(const morvane::cli::CommandLine& command, const morvane::Redefi
   // The log takes its name only once the run has succeeded: a failed run's
   // would list changes never written.
   if (log && status == 0 && !stopped && !FinishLog(*log)) status = 1;
+  // Nor of a log on standard output whose reader has gone.
+  if (log && log->OutputClosed()) return kOutputClosedStatus;
   log.reset();
   if (json && !PrintJson(*json)) status = 1;
   if (!report.Flush()) {

@@ -55,14 +55,23 @@ void SpoilerLog::Thing(const LoggedThing& thing) {
   if (buffer_.size() >= kBlock) Write();
 }
 
+// No one reads a pipe whose reader has gone: that is no error to print.
+void SpoilerLog::StandardOutputFailed() {
+  if (errno == EPIPE) {
+    closed_ = true;
+    return;
+  }
+  throw FileError(FileError::Kind::kWrite, "standard output",
+                  std::generic_category().message(errno));
+}
+
 void SpoilerLog::Write() {
   if (buffer_.empty()) return;
   if (file_) {
     file_->WriteAt(written_, std::as_bytes(std::span(buffer_)));
     written_ += static_cast<std::int64_t>(buffer_.size());
-  } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) {
-    throw FileError(FileError::Kind::kWrite, "standard output",
-                    std::generic_category().message(errno));
+  } else if (!closed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) {
+    StandardOutputFailed();
   }
   buffer_.clear();
 }
@@ -74,9 +83,8 @@ void SpoilerLog::Finish() {
     std::unique_ptr<RandomAccessFile> held;
     file_->Commit(held);
     file_.reset();
-  } else if (std::fflush(out_) != 0) {
-    throw FileError(FileError::Kind::kWrite, "standard output",
-                    std::generic_category().message(errno));
+  } else if (!closed_ && std::fflush(out_) != 0) {
+    StandardOutputFailed();
   }
 }
 

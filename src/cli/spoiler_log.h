@@ -32,17 +32,23 @@ class SpoilerLog : public ThingLog {
   // Writes the rest, and gives a file its name. Throws FileError.
   void Finish();
 
+  // Standard output is a pipe whose reader has gone (EPIPE): the rest of
+  // the log is dropped, and the run stops as an interrupt stops it.
+  bool OutputClosed() const { return closed_; }
+
   // One field as the log writes it.
   static std::string Field(std::string_view text);
 
  private:
   void Add(std::string_view text) { buffer_ += text; }
   void Write();
+  void StandardOutputFailed();
 
   std::FILE* out_ = nullptr;
   std::unique_ptr<ReplacementFile> file_;
   std::int64_t written_ = 0;  // into the file
   std::string buffer_;
+  bool closed_ = false;
 };
 
 }  // namespace morvane::cli

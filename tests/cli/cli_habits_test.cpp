@@ -288,7 +288,9 @@ PipedRun RunIntoAClosingPipe(const std::vector<std::string>& args, const testing
 // were.
 TEST_F(CliHabits, AStandardOutputThatClosesPartWayStopsTheRunAndLeavesTheFileWhole) {
   const std::string path = dir_.File("many.wad");
-  const std::vector<bench::LumpPlace> things = bench::WriteGeneratedWad(path, 400, 4);
+  // Enough things that a log piped goes past its first 64 KiB block long
+  // before the last map.
+  const std::vector<bench::LumpPlace> things = bench::WriteGeneratedWad(path, 400, 40);
   const Bytes before = ReadBytes(path);
   const std::string whole = dir_.File("whole.wad");
   testing::WriteBytes(whole, before);
@@ -296,14 +298,30 @@ TEST_F(CliHabits, AStandardOutputThatClosesPartWayStopsTheRunAndLeavesTheFileWho
   const Bytes shuffled = ReadBytes(whole);
   std::filesystem::remove(whole);
 
-  for (const bool dry_run : {true, false}) {
-    SCOPED_TRACE(dry_run ? "a dry run" : "a run");
+  // What goes onto the pipe: the report, or a spoiler log (the report then
+  // goes to standard error).
+  struct Piped {
+    bool dry_run;
+    bool log;
+  };
+  for (const Piped piped : {Piped{true, false}, Piped{false, false}, Piped{true, true},
+                            Piped{false, true}}) {
+    const bool dry_run = piped.dry_run;
+    SCOPED_TRACE(std::string(dry_run ? "a dry run" : "a run") +
+                 (piped.log ? ", its log piped" : ", its report piped"));
     std::vector<std::string> args = {"--seed", "3", path};
     if (dry_run) args.insert(args.begin(), "--dry-run");
+    if (piped.log) args.insert(args.begin(), {"--log", "-"});
     const PipedRun run = RunIntoAClosingPipe(args, dir_);
     EXPECT_EQ(run.status, 141);
-    EXPECT_TRUE(run.first_line.starts_with("seed 3")) << run.first_line;
-    EXPECT_EQ(run.err, "");
+    if (piped.log) {
+      EXPECT_EQ(run.first_line, "entry,map,thing,x,y,category,from,to,rule\r");
+      EXPECT_TRUE(run.err.starts_with("seed 3")) << run.err;
+      EXPECT_EQ(run.err.find("morvane-cli:"), std::string::npos) << run.err;
+    } else {
+      EXPECT_TRUE(run.first_line.starts_with("seed 3")) << run.first_line;
+      EXPECT_EQ(run.err, "");
+    }
     const Bytes after = ReadBytes(path);
     ASSERT_EQ(after.size(), before.size());
     std::size_t rewritten = 0, left = 0;
