@@ -1,8 +1,13 @@
 #include <gcrypt.h>
 
+#ifdef MORVANE_GCRYPT_SONAME
+#include <dlfcn.h>
+#endif
+
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "io/byte_block.h"
 #include "io/file_error.h"
@@ -11,44 +16,93 @@
 namespace morvane {
 namespace {
 
-struct CloseDigest {
-  void operator()(gcry_md_hd_t digest) const { gcry_md_close(digest); }
+// The calls a digest makes. A build with MORVANE_GCRYPT_SONAME loads the
+// shared library at the first digest, so that the runs that make none (all
+// but --pwad) do not pay for loading it at start; one without links it.
+struct Gcrypt {
+  decltype(&::gcry_check_version) check_version;
+  decltype(&::gcry_control) control;
+  decltype(&::gcry_md_open) md_open;
+  decltype(&::gcry_md_close) md_close;
+  decltype(&::gcry_md_write) md_write;
+  decltype(&::gcry_md_read) md_read;
+  decltype(&::gcry_md_get_algo_dlen) md_get_algo_dlen;
 };
 
+#ifdef MORVANE_GCRYPT_SONAME
+[[noreturn]] void CannotLoad(const char* what) {
+  throw std::runtime_error(std::string("A SHA-256 digest needs libgcrypt (" MORVANE_GCRYPT_SONAME
+                                       "), which could not be loaded: ") +
+                           (what ? what : "no reason given"));
+}
+
+template <typename Function>
+void Find(void* library, const char* name, Function& function) {
+  ::dlerror();
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  if (function == nullptr) CannotLoad(::dlerror());
+}
+
+Gcrypt Load() {
+  // Never closed: the process ends with it loaded.
+  void* library = ::dlopen(MORVANE_GCRYPT_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) CannotLoad(::dlerror());
+  Gcrypt gcrypt;
+  Find(library, "gcry_check_version", gcrypt.check_version);
+  Find(library, "gcry_control", gcrypt.control);
+  Find(library, "gcry_md_open", gcrypt.md_open);
+  Find(library, "gcry_md_close", gcrypt.md_close);
+  Find(library, "gcry_md_write", gcrypt.md_write);
+  Find(library, "gcry_md_read", gcrypt.md_read);
+  Find(library, "gcry_md_get_algo_dlen", gcrypt.md_get_algo_dlen);
+  return gcrypt;
+}
+#else
+Gcrypt Load() {
+  return {&::gcry_check_version, &::gcry_control, &::gcry_md_open,         &::gcry_md_close,
+          &::gcry_md_write,      &::gcry_md_read, &::gcry_md_get_algo_dlen};
+}
+#endif
+
 // libgcrypt wants its version checked once before any other call; no
-// secure memory is asked for, as nothing here is a secret.
-void StartLibrary() {
-  static const bool started = [] {
-    if (gcry_check_version(nullptr) == nullptr) return false;
-    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    return true;
+// secure memory is asked for, as nothing here is a secret. Throws
+// std::runtime_error where the library cannot be loaded or started.
+const Gcrypt& Library() {
+  static const Gcrypt gcrypt = [] {
+    const Gcrypt loaded = Load();
+    if (loaded.check_version(nullptr) == nullptr) {
+      throw std::runtime_error("libgcrypt could not be started");
+    }
+    loaded.control(GCRYCTL_DISABLE_SECMEM, 0);
+    loaded.control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    return loaded;
   }();
-  if (!started) throw std::runtime_error("libgcrypt could not be started");
+  return gcrypt;
 }
 
 }  // namespace
 
 std::string Sha256Hex(RandomAccessFile& file, const std::function<void()>& check_stop) {
-  StartLibrary();
+  const Gcrypt& gcrypt = Library();
   gcry_md_hd_t handle = nullptr;
-  if (gcry_md_open(&handle, GCRY_MD_SHA256, 0) != 0) {
+  if (gcrypt.md_open(&handle, GCRY_MD_SHA256, 0) != 0) {
     throw std::runtime_error("libgcrypt could not make a SHA-256 digest");
   }
-  const std::unique_ptr<gcry_md_handle, CloseDigest> digest(handle);
+  const auto close = [&gcrypt](gcry_md_hd_t open) { gcrypt.md_close(open); };
+  const std::unique_ptr<gcry_md_handle, decltype(close)> digest(handle, close);
   ByteBlock block(kBlockSize);
   const std::int64_t size = file.Size();
   for (std::int64_t offset = 0; offset < size;) {
     if (check_stop) check_stop();
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, kBlockSize));
     ReadExactly(file, offset, std::span(block.data(), count));
-    gcry_md_write(digest.get(), block.data(), count);
+    gcrypt.md_write(digest.get(), block.data(), count);
     offset += static_cast<std::int64_t>(count);
   }
-  const unsigned char* sum = gcry_md_read(digest.get(), GCRY_MD_SHA256);
+  const unsigned char* sum = gcrypt.md_read(digest.get(), GCRY_MD_SHA256);
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
-  for (unsigned int i = 0; i < gcry_md_get_algo_dlen(GCRY_MD_SHA256); ++i) {
+  for (unsigned int i = 0; i < gcrypt.md_get_algo_dlen(GCRY_MD_SHA256); ++i) {
     hex += kDigits[sum[i] >> 4];
     hex += kDigits[sum[i] & 15];
   }
