@@ -304,8 +304,8 @@ TEST_F(CliHabits, AStandardOutputThatClosesPartWayStopsTheRunAndLeavesTheFileWho
     bool dry_run;
     bool log;
   };
-  for (const Piped piped : {Piped{true, false}, Piped{false, false}, Piped{true, true},
-                            Piped{false, true}}) {
+  for (const Piped piped :
+       {Piped{true, false}, Piped{false, false}, Piped{true, true}, Piped{false, true}}) {
     const bool dry_run = piped.dry_run;
     SCOPED_TRACE(std::string(dry_run ? "a dry run" : "a run") +
                  (piped.log ? ", its log piped" : ", its report piped"));
