@@ -1,5 +1,8 @@
 #include "cli/json_report.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "cli/report.h"
 
 #ifndef MORVANE_VERSION
@@ -14,6 +17,11 @@ using json = nlohmann::ordered_json;
 // The version of the document's layout; a change that drops or changes a
 // key raises it.
 constexpr int kFormat = 1;
+
+// Indented by two, with bytes that are not UTF-8 replaced (U+FFFD).
+std::string Dump(const json& value) {
+  return value.dump(2, ' ', false, json::error_handler_t::replace);
+}
 
 json OrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
@@ -45,11 +53,15 @@ std::string OutcomeOf(const MapResult& map) {
 
 }  // namespace
 
-JsonReport::JsonReport(const CommandLine& command, std::uint32_t seed) {
-  document_ = {
+JsonReport::JsonReport(const CommandLine& command, std::uint32_t seed, std::FILE* out) : out_(out) {
+  const json head = {
       {"format", kFormat}, {"program", "morvane-cli"},          {"version", MORVANE_VERSION},
       {"seed", seed},      {"options", OptionsObject(command)}, {"files", json::array()},
   };
+  // Up to the list of files, which opens here and closes in End().
+  std::string text = Dump(head);
+  const std::size_t list = text.rfind("[]");
+  Put(text.substr(0, list + 1));
 }
 
 json JsonReport::MapObject(const MapResult& map) {
@@ -100,12 +112,29 @@ void JsonReport::EndFile(const FileEnd& end) {
     file_["total"] = {{"maps", total.maps}, {"things", total.things}, {"changed", total.changed}};
   }
   if (!end.error.empty()) file_["error"] = end.error;
-  document_["files"].push_back(std::move(file_));
+  if (end.no_output) file_.erase("output");
+  // Indented as it stands in the list, two levels in.
+  std::string text = first_file_ ? "\n    " : ",\n    ";
+  for (const char c : Dump(file_)) {
+    text += c;
+    if (c == '\n') text += "    ";
+  }
+  Put(text);
+  first_file_ = false;
   file_ = nullptr;
 }
 
-std::string JsonReport::Text() const {
-  return document_.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+void JsonReport::End() { Put(first_file_ ? "]\n}\n" : "\n  ]\n}\n"); }
+
+std::string JsonReport::FailureReason() const { return std::generic_category().message(error_); }
+
+void JsonReport::Put(const std::string& text) {
+  if (failed_) return;
+  if (std::fputs(text.c_str(), out_) == EOF || std::fflush(out_) != 0) {
+    error_ = errno;
+    closed_ = error_ == EPIPE;
+    failed_ = true;
+  }
 }
 
 }  // namespace morvane::cli

@@ -49,8 +49,9 @@ int RunFiles(const morvane::cli::CommandLine& command, const morvane::RedefinedT
   // A reader that has gone (`| head -1`), of the report or of a log on
   // standard output, stops the run as an interrupt does: what is left
   // undone is left as it was, and nothing goes on without a record of it.
-  const auto stop = [&report, log] {
-    return StopSignal() != 0 || report.OutputClosed() || (log && log->OutputClosed());
+  const auto stop = [&report, json, log] {
+    return StopSignal() != 0 || report.OutputClosed() || (json && json->OutputClosed()) ||
+           (log && log->OutputClosed());
   };
   const RunExtras extras{json, log};
   int status = 0;
@@ -76,21 +77,21 @@ bool FinishLog(morvane::cli::SpoilerLog& log) {
   }
 }
 
-// False, with the error printed, where standard output failed.
-bool PrintJson(const morvane::cli::JsonReport& json) {
-  if (std::fputs(json.Text().c_str(), stdout) != EOF && std::fflush(stdout) == 0) return true;
-  morvane::cli::PrintError("Cannot write to standard output. " +
-                           std::generic_category().message(errno));
-  return false;
-}
-
 // Runs every FILE with the log and the JSON report asked for, and ends the
 // run: the exit status.
 int RunAndFinish(const morvane::cli::CommandLine& command, const morvane::RedefinedTypes& redefined,
                  morvane::RandomSource& random, morvane::cli::Report& report) {
   using namespace morvane::cli;
   std::optional<JsonReport> json;
-  if (command.json) json.emplace(command, random.RandomState);
+  if (command.json) {
+    // Its head holds the seed: without it on record, write nothing.
+    json.emplace(command, random.RandomState, stdout);
+    if (json->OutputClosed()) return kOutputClosedStatus;
+    if (!json->Good()) {
+      PrintError("Cannot write to standard output. " + json->FailureReason());
+      return 1;
+    }
+  }
   std::unique_ptr<morvane::FileStore> log_store;
   std::unique_ptr<SpoilerLog> log;
   try {
@@ -99,23 +100,31 @@ int RunAndFinish(const morvane::cli::CommandLine& command, const morvane::Redefi
     PrintError("--log: " + std::string(error.what()));
     return 1;
   }
+  // A log on standard output that no one reads: write nothing.
+  if (log && log->OutputClosed()) return kOutputClosedStatus;
 
   bool stopped = false;
   int status =
       RunFiles(command, redefined, random, report, json ? &*json : nullptr, log.get(), stopped);
+  // Whole however the run ended: a stopped run's files are in it too.
+  if (json) json->End();
   // 128 and the signal's number, as a shell reports a command the signal
   // ended. A signal that came once every file was done left nothing undone.
   // A stopped run's log keeps no name: it would list changes never written.
   if (stopped && StopSignal() != 0) return 128 + StopSignal();
   // Nothing is said of a pipe whose reader has gone: it would not be read.
   if (!report.Flush() && report.OutputClosed()) return kOutputClosedStatus;
+  if (json && json->OutputClosed()) return kOutputClosedStatus;
   // The log takes its name only once the run has succeeded: a failed run's
   // would list changes never written.
   if (log && status == 0 && !stopped && !FinishLog(*log)) status = 1;
   // Nor of a log on standard output whose reader has gone.
   if (log && log->OutputClosed()) return kOutputClosedStatus;
   log.reset();
-  if (json && !PrintJson(*json)) status = 1;
+  if (json && !json->Good()) {
+    PrintError("Cannot write to standard output. " + json->FailureReason());
+    status = 1;
+  }
   if (!report.Flush()) {
     PrintError("Cannot write to standard output. " + report.FailureReason());
     status = 1;

@@ -231,8 +231,13 @@ void Report::Replaced(const FileTotals& result) {
   file_open_ = false;
 }
 
-void Report::Pwad(bool written, const std::string& path) {
-  FileLine(written ? "  wrote the PWAD " + Printable(path) : "  no map changed: no PWAD written");
+void Report::Pwad(bool written, bool changed, const std::string& path) {
+  // Engines play the last map of a name: one changed before a later one of
+  // its name would stand over that one, so it does not go in.
+  FileLine(written   ? "  wrote the PWAD " + Printable(path)
+           : changed ? "  no map that engines play changed (each one changed comes before "
+                       "another of its name): no PWAD written"
+                     : "  no map changed: no PWAD written");
   file_open_ = false;
 }
 

@@ -61,8 +61,8 @@ class Report {
   // The file was rebuilt and the new one took its name.
   void Replaced(const FileTotals& totals);
   // The last line of a --pwad run: the PWAD written as `path`, or none, as
-  // no map changed.
-  void Pwad(bool written, const std::string& path);
+  // no map changed, or none that engines play (`changed`: some map did).
+  void Pwad(bool written, bool changed, const std::string& path);
   // In place of the total: how far the file got before the user stopped it.
   void Interrupted(const std::string& how_far);
   // In place of the total, where the file's lines have begun: how far the

@@ -139,7 +139,7 @@ void RewriteIntoPwad(const std::string& name, Context& context, std::uint32_t se
   std::unique_ptr<RandomAccessFile> held = std::move(input);
   context.totals = ShuffleFile(held, context.run, OpenZipArchive);
   context.report.Total(*context.totals, false);
-  context.report.Pwad(context.totals->rebuilt, pwad);
+  context.report.Pwad(context.totals->rebuilt, context.totals->summary.changed > 0, pwad);
 }
 
 // The name `path` has, or will have once made: its folders resolved as the
@@ -164,6 +164,7 @@ std::string CheckLogBeforeWriting(const CommandLine& command) {
   const std::string log_name = NameOnDisk(command.log);
   std::vector<std::string> others = command.files;
   if (!command.output.empty()) others.push_back(command.output);
+  if (!command.pwad.empty()) others.push_back(command.pwad);
   others.insert(others.end(), command.dehacked.begin(), command.dehacked.end());
   if (command.backup) {
     for (const std::string& file : command.files) others.push_back(FullPath(file) + ".bak");
@@ -313,6 +314,8 @@ Outcome RunFile(const std::string& name, const CommandLine& command,
   const Outcome outcome = RunCaught(name, context, end);
   if (json) {
     if (context.totals) end.totals = &*context.totals;
+    // A PWAD is made only where a map engines play changed.
+    end.no_output = !command.pwad.empty() && !(context.totals && context.totals->rebuilt);
     json->EndFile(end);
   }
   return outcome;

@@ -17,7 +17,13 @@ constexpr std::string_view kHeader = "entry,map,thing,x,y,category,from,to,rule\
 
 }  // namespace
 
-SpoilerLog::SpoilerLog(std::FILE* out) : out_(out) { Add(kHeader); }
+// The header goes out at once, as the report's seed line does: a reader
+// already gone is heard before anything is written.
+SpoilerLog::SpoilerLog(std::FILE* out) : out_(out) {
+  Add(kHeader);
+  Write();
+  if (!closed_ && std::fflush(out_) != 0) StandardOutputFailed();
+}
 
 SpoilerLog::SpoilerLog(std::unique_ptr<ReplacementFile> file) : file_(std::move(file)) {
   Add(kHeader);

@@ -190,7 +190,10 @@ void ArchiveWalk::WalkEntry(std::size_t entry) {
   taken_[entry].wad.reset();  // its directory is not read again
   result_.summary.Add(walked.summary);
   if (pwad_) {
-    // Every entry's maps are told, changed or not, for the last of a name.
+    // Every entry's maps are told, changed or not, for the last of a name;
+    // but an entry the engines do not see (another game's filter folder)
+    // gives no map they play.
+    if (!zip_.SeenName(entry)) return;
     return pwad_->Add(walked.replacement ? *walked.replacement : *taken_[entry].data, it.name,
                       walked.maps);
   }

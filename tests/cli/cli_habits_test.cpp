@@ -252,15 +252,19 @@ struct PipedRun {
   std::string err;
 };
 
-PipedRun RunIntoAClosingPipe(const std::vector<std::string>& args, const testing::TempDir& dir) {
+// With `gone`, the reader has gone before the run starts, as in
+// `morvane-cli ... | true` once true has ended.
+PipedRun RunIntoAClosingPipe(const std::vector<std::string>& args, const testing::TempDir& dir,
+                             bool gone = false) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return {};
+  if (gone) ::close(pipe_ends[0]);
   ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
   const std::string err = dir.File(".stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  if (!gone) posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
   posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv{const_cast<char*>(MORVANE_CLI)};
@@ -272,8 +276,10 @@ PipedRun RunIntoAClosingPipe(const std::vector<std::string>& args, const testing
   ::close(pipe_ends[1]);
   PipedRun run;
   char c = 0;
-  while (::read(pipe_ends[0], &c, 1) == 1 && c != '\n') run.first_line += c;
-  ::close(pipe_ends[0]);
+  if (!gone) {
+    while (::read(pipe_ends[0], &c, 1) == 1 && c != '\n') run.first_line += c;
+    ::close(pipe_ends[0]);
+  }
   if (spawned != 0) return run;
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -349,6 +355,28 @@ TEST_F(CliHabits, AStandardOutputThatClosesPartWayStopsTheRunAndLeavesTheFileWho
     EXPECT_EQ(testing::FolderListing(dir_.path()),
               (std::vector<std::string>{".stderr", ".stdout", "many.wad"}));
     testing::WriteBytes(path, before);
+  }
+}
+
+// A reader gone before the run starts is heard before anything is written,
+// whatever goes onto the pipe: the report's seed line, a log's header or
+// the JSON document's head.
+TEST_F(CliHabits, AStandardOutputAlreadyClosedWritesNothing) {
+  const std::string path = dir_.File("one.wad");
+  bench::WriteGeneratedWad(path, 1, 40);
+  const Bytes before = ReadBytes(path);
+  const std::vector<std::vector<std::string>> onto_the_pipe = {
+      {}, {"--log", "-"}, {"--json"}, {"--dry-run", "--json"}};
+  for (const std::vector<std::string>& options : onto_the_pipe) {
+    std::vector<std::string> args = options;
+    SCOPED_TRACE(args.empty() ? "the report" : args.back());
+    args.insert(args.end(), {"--seed", "3", path});
+    const PipedRun run = RunIntoAClosingPipe(args, dir_, true);
+    EXPECT_EQ(run.status, 141);
+    EXPECT_EQ(run.err.find("morvane-cli:"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(testing::FolderListing(dir_.path()),
+              (std::vector<std::string>{".stderr", "one.wad"}));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -362,6 +363,28 @@ TEST_F(CliInterruptions, ASignalStopsTheRunOnlyWhereItLeavesWorkUndone) {
       std::filesystem::remove(work_.File(name));
     }
   }
+}
+
+// With --json, a stopped run's document is whole: it names the file as
+// interrupted and gives the maps walked before the stop.
+TEST_F(CliInterruptions, ASignalLeavesAWholeJsonDocumentOfWhatWasDone) {
+  const Sample& binary = TwoBinaryMaps().sample;
+  const std::string path = Place(binary);
+  const Progress progress = MeasureAWholeRun(path);
+  testing::WriteBytes(path, binary.bytes);
+  const testing::ProgramResult run = SignalAt(
+      {"--json", path}, StopPoint{"written:" + std::to_string(progress.writes.at(1))}, SIGTERM);
+  EXPECT_EQ(run.status, 143);
+  EXPECT_EQ(run.err, "");
+  const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << run.out;
+  EXPECT_EQ(report["seed"], kSeed);
+  ASSERT_EQ(report["files"].size(), 1u);
+  const nlohmann::json& file = report["files"][0];
+  EXPECT_EQ(file["outcome"], "interrupted");
+  ASSERT_GE(file["maps"].size(), 1u);
+  EXPECT_EQ(file["maps"][0]["map"], "MAP01");
+  EXPECT_NE(testing::ReadBytes(path), binary.bytes) << "MAP01 was rewritten before the stop";
 }
 
 }  // namespace

@@ -384,6 +384,9 @@ TEST_F(CliLog, UsageErrorsWriteNothing) {
        {"--backup", "--log", "a.wad.bak", "a.wad"},
        "which the run reads or writes"},
       {"--force with --log -", {"--force", "--log", "-", "a.wad"}, "--force goes with"},
+      {"a log that is the PWAD",
+       {"--force", "--log", "new.csv", "--pwad", "new.csv", "a.wad"},
+       "which the run reads or writes"},
   };
   const Bytes wad = PatchedWad(false);
   for (const Case& c : cases) {

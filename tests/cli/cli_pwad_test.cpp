@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +231,14 @@ const std::vector<PwadCase> kPwadCases = {
       {.name = "maps/MAP02.wad", .data = WadEntry(OneMapWad("MAP02", {3004, 3001, 9}))}},
      {{"maps/MAP02.wad", "MAP02"}},
      {"MAP03", "MAP02"}},
+    // Another game's filter folder, which engines playing Doom do not see:
+    // its MAP01 stands over nothing.
+    {"filter.pk3",
+     true,
+     {{.name = "maps/MAP01.wad", .data = WadEntry(OneMapWad("MAP01", {3004, 3001, 9, 2048}))},
+      {.name = "filter/heretic/maps/MAP01.wad", .data = WadEntry(OneMapWad("MAP01", {1}))}},
+     {{"maps/MAP01.wad", "MAP01"}},
+     {"MAP01"}},
 };
 
 class CliPwadMaps : public CliPwad, public ::testing::WithParamInterface<PwadCase> {};
@@ -256,6 +266,7 @@ TEST_P(CliPwadMaps, HoldsTheChangedMapsAsAnInPlaceRunWritesThem) {
     ASSERT_EQ(after.entries.size(), c.entries.size());
     for (std::size_t i = 0; i < c.entries.size(); ++i) {
       if (!c.entries[i].name.ends_with(".wad")) continue;
+      if (c.entries[i].name.starts_with("filter/heretic/")) continue;  // not seen
       const auto named = c.first_names.find(c.entries[i].name);
       sources.push_back({BytesOf(c.entries[i].data), BytesOf(after.entries[i].data),
                          named == c.first_names.end() ? "" : named->second});
@@ -380,6 +391,36 @@ TEST_F(CliPwad, WhereNoMapChangesNoPwadIsWritten) {
   const auto result = Run({"--seed", "3", "--only", "armor", "--pwad", dir_.File("out.wad"), path});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(result.out.ends_with("  no map changed: no PWAD written\n")) << result.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("out.wad")));
+  EXPECT_EQ(ReadBytes(path), bytes);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// Engines play the last map of a name: a changed map before an unchanged
+// one of its name would stand over the map they play, so none goes in, and
+// the last line and the JSON report say no PWAD was made.
+TEST_F(CliPwad, AMapChangedBeforeAnotherOfItsNameGoesIntoNoPwad) {
+  WadBuilder wad;
+  AddBinaryMap(wad, "MAP01", {3004, 3001, 9, 2048, 3004, 3001});
+  AddBinaryMap(wad, "MAP01", {1, 2});
+  const Bytes bytes = wad.Build();
+  const std::string path = Write("twice.wad", bytes);
+  const auto result = Run({"--seed", "3", "--pwad", dir_.File("out.wad"), path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(
+      std::regex_search(result.out, std::regex("total: 2 maps, 8 things, [1-9][0-9]* changed")))
+      << "the first MAP01 changed: " << result.out;
+  EXPECT_TRUE(
+      result.out.ends_with("  no map that engines play changed (each one changed comes "
+                           "before another of its name): no PWAD written\n"))
+      << result.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("out.wad")));
+  const auto json = Run({"--seed", "3", "--json", "--pwad", dir_.File("out.wad"), path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << json.out;
+  EXPECT_FALSE(report["files"][0].contains("output")) << json.out;
+  EXPECT_EQ(report["files"][0]["outcome"], "shuffled");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out.wad")));
   EXPECT_EQ(ReadBytes(path), bytes);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
