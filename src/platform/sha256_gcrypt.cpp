@@ -1,9 +1,5 @@
 #include <gcrypt.h>
 
-#ifdef MORVANE_GCRYPT_SONAME
-#include <dlfcn.h>
-#endif
-
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +8,10 @@
 #include "io/byte_block.h"
 #include "io/file_error.h"
 #include "platform/sha256.h"
+
+#ifdef MORVANE_GCRYPT_SONAME
+#include "platform/shared_library.h"
+#endif
 
 namespace morvane {
 namespace {
@@ -30,31 +30,16 @@ struct Gcrypt {
 };
 
 #ifdef MORVANE_GCRYPT_SONAME
-[[noreturn]] void CannotLoad(const char* what) {
-  throw std::runtime_error(std::string("A SHA-256 digest needs libgcrypt (" MORVANE_GCRYPT_SONAME
-                                       "), which could not be loaded: ") +
-                           (what ? what : "no reason given"));
-}
-
-template <typename Function>
-void Find(void* library, const char* name, Function& function) {
-  ::dlerror();
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  if (function == nullptr) CannotLoad(::dlerror());
-}
-
 Gcrypt Load() {
-  // Never closed: the process ends with it loaded.
-  void* library = ::dlopen(MORVANE_GCRYPT_SONAME, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) CannotLoad(::dlerror());
+  const SharedLibrary library(MORVANE_GCRYPT_SONAME, "A SHA-256 digest needs libgcrypt");
   Gcrypt gcrypt;
-  Find(library, "gcry_check_version", gcrypt.check_version);
-  Find(library, "gcry_control", gcrypt.control);
-  Find(library, "gcry_md_open", gcrypt.md_open);
-  Find(library, "gcry_md_close", gcrypt.md_close);
-  Find(library, "gcry_md_write", gcrypt.md_write);
-  Find(library, "gcry_md_read", gcrypt.md_read);
-  Find(library, "gcry_md_get_algo_dlen", gcrypt.md_get_algo_dlen);
+  library.Find("gcry_check_version", gcrypt.check_version);
+  library.Find("gcry_control", gcrypt.control);
+  library.Find("gcry_md_open", gcrypt.md_open);
+  library.Find("gcry_md_close", gcrypt.md_close);
+  library.Find("gcry_md_write", gcrypt.md_write);
+  library.Find("gcry_md_read", gcrypt.md_read);
+  library.Find("gcry_md_get_algo_dlen", gcrypt.md_get_algo_dlen);
   return gcrypt;
 }
 #else

@@ -6,12 +6,11 @@
 // and every function looked up, at the first call, so a missing one fails
 // there and never midway through an archive.
 
-#include <dlfcn.h>
 #include <zip.h>
 
 #include <cstdarg>
-#include <stdexcept>
-#include <string>
+
+#include "platform/shared_library.h"
 
 #ifndef MORVANE_LIBZIP_SONAME
 #error "MORVANE_LIBZIP_SONAME names the shared libzip to load"
@@ -50,51 +49,36 @@ struct Libzip {
   decltype(&::zip_unchange) unchange;
 };
 
-[[noreturn]] void CannotLoad(const char* what) {
-  throw std::runtime_error(std::string("Reading ZIP archives needs libzip (" MORVANE_LIBZIP_SONAME
-                                       "), which could not be loaded: ") +
-                           (what ? what : "no reason given"));
-}
-
-template <typename Function>
-void Find(void* library, const char* name, Function& function) {
-  ::dlerror();
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  if (function == nullptr) CannotLoad(::dlerror());
-}
-
 Libzip Load() {
-  // Never closed: the process ends with it loaded.
-  void* library = ::dlopen(MORVANE_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) CannotLoad(::dlerror());
+  const SharedLibrary library(MORVANE_LIBZIP_SONAME, "Reading ZIP archives needs libzip");
   Libzip zip;
-  Find(library, "zip_close", zip.close);
-  Find(library, "zip_compression_method_supported", zip.compression_method_supported);
-  Find(library, "zip_discard", zip.discard);
-  Find(library, "zip_error_code_zip", zip.error_code_zip);
-  Find(library, "zip_error_fini", zip.error_fini);
-  Find(library, "zip_error_init", zip.error_init);
-  Find(library, "zip_error_init_with_code", zip.error_init_with_code);
-  Find(library, "zip_error_set", zip.error_set);
-  Find(library, "zip_error_strerror", zip.error_strerror);
-  Find(library, "zip_error_to_data", zip.error_to_data);
-  Find(library, "zip_fclose", zip.fclose);
-  Find(library, "zip_file_get_error", zip.file_get_error);
-  Find(library, "zip_file_replace", zip.file_replace);
-  Find(library, "zip_file_set_mtime", zip.file_set_mtime);
-  Find(library, "zip_fopen_index", zip.fopen_index);
-  Find(library, "zip_fread", zip.fread);
-  Find(library, "zip_get_error", zip.get_error);
-  Find(library, "zip_get_num_entries", zip.get_num_entries);
-  Find(library, "zip_open_from_source", zip.open_from_source);
-  Find(library, "zip_register_cancel_callback_with_state", zip.register_cancel_callback_with_state);
-  Find(library, "zip_set_file_compression", zip.set_file_compression);
-  Find(library, "zip_source_free", zip.source_free);
-  Find(library, "zip_source_function_create", zip.source_function_create);
-  Find(library, "zip_source_seek_compute_offset", zip.source_seek_compute_offset);
-  Find(library, "zip_stat_index", zip.stat_index);
-  Find(library, "zip_stat_init", zip.stat_init);
-  Find(library, "zip_unchange", zip.unchange);
+  library.Find("zip_close", zip.close);
+  library.Find("zip_compression_method_supported", zip.compression_method_supported);
+  library.Find("zip_discard", zip.discard);
+  library.Find("zip_error_code_zip", zip.error_code_zip);
+  library.Find("zip_error_fini", zip.error_fini);
+  library.Find("zip_error_init", zip.error_init);
+  library.Find("zip_error_init_with_code", zip.error_init_with_code);
+  library.Find("zip_error_set", zip.error_set);
+  library.Find("zip_error_strerror", zip.error_strerror);
+  library.Find("zip_error_to_data", zip.error_to_data);
+  library.Find("zip_fclose", zip.fclose);
+  library.Find("zip_file_get_error", zip.file_get_error);
+  library.Find("zip_file_replace", zip.file_replace);
+  library.Find("zip_file_set_mtime", zip.file_set_mtime);
+  library.Find("zip_fopen_index", zip.fopen_index);
+  library.Find("zip_fread", zip.fread);
+  library.Find("zip_get_error", zip.get_error);
+  library.Find("zip_get_num_entries", zip.get_num_entries);
+  library.Find("zip_open_from_source", zip.open_from_source);
+  library.Find("zip_register_cancel_callback_with_state", zip.register_cancel_callback_with_state);
+  library.Find("zip_set_file_compression", zip.set_file_compression);
+  library.Find("zip_source_free", zip.source_free);
+  library.Find("zip_source_function_create", zip.source_function_create);
+  library.Find("zip_source_seek_compute_offset", zip.source_seek_compute_offset);
+  library.Find("zip_stat_index", zip.stat_index);
+  library.Find("zip_stat_init", zip.stat_init);
+  library.Find("zip_unchange", zip.unchange);
   return zip;
 }
 
